@@ -1,0 +1,17 @@
+#include "catalog/records.h"
+
+namespace zelkor::catalog {
+
+PathString directoryTable[kMaxDirIndex + 1];
+std::int16_t dirCount = 0;
+std::int32_t distinctNameCount = 0;
+NameTreeNode* nameTreeRoot = nullptr;
+FileEntry* catalogHead = nullptr;
+IndexNode* indexRoot = nullptr;
+std::uint8_t catalogLoaded = 0;
+FileEntry* listHead[kMaxLists + 1] = {};
+std::uint8_t listTagged[kMaxLists + 1] = {};
+std::uint8_t secureMode = 0;
+std::uint8_t driveValid[kMaxDrives + 1] = {};
+
+}  // namespace zelkor::catalog

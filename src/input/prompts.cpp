@@ -1,0 +1,48 @@
+#include "input/prompts.h"
+
+#include "input/mouse.h"
+#include "platform/console.h"
+
+namespace zelkor::input {
+
+void drainKeyboard() {
+    while (platform::keyPressed()) platform::readKey();
+}
+
+std::int16_t readListLetter() {
+    std::uint8_t code = readUpperKey();
+    return code <= 64 ? std::int16_t{0} : static_cast<std::int16_t>(code - 64);
+}
+
+std::uint8_t readUpperKey() {
+    std::uint8_t code = platform::readKey();
+    return code >= 'a' && code <= 'z' ? static_cast<std::uint8_t>(code - 32) : code;
+}
+
+void pressAnyKey(int showPrompt) {
+    drainKeyboard();
+    if (showPrompt > 0) platform::writeText("press any key");
+    mouseClearPresses();
+    std::int16_t left = 0, right = 0, row = 0, column = 0;
+    while (true) {
+        if (mousePresent) {
+            left = mousePressInfo(0, row, column);
+            right = mousePressInfo(1, row, column);
+        }
+        if (platform::keyPressed() || left > 0 || right > 0) return;
+    }
+}
+
+void showSuccess(bool flag) {
+    platform::writeText(flag ? "success" : "no success");
+    platform::writeLineEnd();
+}
+
+void writePathLine(std::string_view name, std::string_view path) {
+    std::size_t len = path.size();
+    platform::writeText(len > 25 ? path.substr(len - 26) : path);
+    platform::writeText(name);
+    platform::writeLineEnd();
+}
+
+}  // namespace zelkor::input

@@ -1,0 +1,21 @@
+// Drive letters A..J mapped to host directories: the disk operating system's drive services.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zelkor::platform {
+
+void unmapAllDrives();
+// drive 1 = A ... 10 = J. Fails with a reason when the directory cannot be opened.
+bool mapDrive(int drive, const std::string& hostDirectory, std::string& error);
+
+// Given a letter A-J and a colon, whether the letter is mapped; touches no disk.
+bool driveExists(std::string_view letterColon);
+
+// Free space of the drive's file system in bytes, capped at 2,147,483,647; -1 when the drive is
+// not mapped or its directory cannot be opened and listed.
+std::int32_t freeBytes(int drive);
+
+}  // namespace zelkor::platform

@@ -1,0 +1,36 @@
+#include "shell/menus.h"
+#include "shell/program.h"
+#include "screen/window_stack.h"
+
+namespace zelkor::shell {
+
+namespace {
+
+constexpr std::string_view kItems[] = {"&Select drive", "Delete &Mode", "&Delete files",
+                                       "&Text file output", "&Exit"};
+
+std::uint8_t dispatchFiles(std::uint8_t choice) {
+    switch (choice) {
+    case 'S':
+        return 0;  // Select drive always closes the menu, whatever happened in the dialog
+    case 'M': break;
+    case 'D': break;
+    case 'T': break;
+    case 'E':
+    case 'X':
+        quitRequested = exitConfirm() ? 1 : 0;
+        break;
+    default: break;
+    }
+    return quitRequested ? 0 : choice;
+}
+
+}  // namespace
+
+void filesMenu() {
+    static const PullDownMenu kFiles{1, 4, 19, 10, 2, 2, "Files", screen::colorAttr(7, 0), 15,
+                                     kItems, 5, "SMDTE", "SDTXEM"};
+    runPullDownMenu(kFiles, dispatchFiles);
+}
+
+}  // namespace zelkor::shell

@@ -1,0 +1,35 @@
+// Runs the whole program on the scripted host and hands back what the user would have seen.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+#include "platform/scripted_host.h"
+#include "support/script.h"
+
+namespace zelkor::test {
+
+struct RunResult {
+    bool finished = false;  // the program returned on its own
+    int status = -1;        // its exit code, 130 after the break key
+    std::string stopReason; // why the run stopped when it did not finish
+    std::vector<platform::ScriptedHost::Snapshot> shots;
+    platform::ScreenImage finalScreen{};
+    int bells = 0;
+
+    // The snapshot of that label; a test failure when there is none.
+    const platform::ScreenImage& shot(const std::string& label) const;
+};
+
+// A fresh machine each run: the catalog and lists of an earlier run are released first.
+RunResult runProgram(const Script& script, const platform::MachineSetup& setup = {});
+
+// The machine of most tests: given drives, with or without a mouse.
+platform::MachineSetup machineWith(bool mouse, std::vector<std::pair<char, std::string>> drives = {});
+
+// The keys that end the program from the menu bar: Files, Exit, yes, and a key for the
+// closing screen.
+Script& exitFromMenuBar(Script& script);
+
+}  // namespace zelkor::test

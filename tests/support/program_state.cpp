@@ -1,0 +1,56 @@
+#include "support/program_state.h"
+
+#include <vector>
+
+#include "catalog/records.h"
+#include "shell/program.h"
+
+namespace zelkor::test {
+
+using namespace zelkor::catalog;
+
+namespace {
+
+void releaseEntries(FileEntry*& head) {
+    while (head != nullptr) {
+        FileEntry* next = head->next;
+        delete head;
+        head = next;
+    }
+}
+
+template <typename Node>
+void releaseTree(Node* root) {
+    std::vector<Node*> pending;
+    if (root != nullptr) pending.push_back(root);
+    while (!pending.empty()) {
+        Node* node = pending.back();
+        pending.pop_back();
+        if (node->left != nullptr) pending.push_back(node->left);
+        if (node->right != nullptr) pending.push_back(node->right);
+        if constexpr (std::is_same_v<Node, NameTreeNode>) releaseEntries(node->sameName);
+        delete node;
+    }
+}
+
+}  // namespace
+
+void releaseProgramState() {
+    releaseEntries(catalogHead);
+    releaseTree(indexRoot);
+    indexRoot = nullptr;
+    releaseTree(nameTreeRoot);
+    nameTreeRoot = nullptr;
+    for (int i = 1; i <= kMaxLists; ++i) {
+        releaseEntries(listHead[i]);
+        listTagged[i] = 0;
+    }
+    for (auto& path : directoryTable) path.clear();
+    dirCount = 0;
+    distinctNameCount = 0;
+    catalogLoaded = 0;
+    secureMode = 0;
+    shell::quitRequested = 0;
+}
+
+}  // namespace zelkor::test

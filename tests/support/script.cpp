@@ -1,0 +1,65 @@
+#include "support/script.h"
+
+namespace zelkor::test {
+
+using platform::ScriptStep;
+
+Script& Script::type(std::string_view keys) {
+    for (char c : keys) {
+        ScriptStep step;
+        step.keys.push_back(static_cast<std::uint8_t>(c));
+        steps.push_back(std::move(step));
+    }
+    return *this;
+}
+
+Script& Script::typeAhead(std::string_view keys) {
+    ScriptStep step;
+    for (char c : keys) step.keys.push_back(static_cast<std::uint8_t>(c));
+    steps.push_back(std::move(step));
+    return *this;
+}
+
+Script& Script::key(Key extended) {
+    ScriptStep step;
+    step.keys = {0, static_cast<std::uint8_t>(extended)};
+    steps.push_back(std::move(step));
+    return *this;
+}
+
+Script& Script::click(int column, int row, int button) {
+    ScriptStep step;
+    step.kind = ScriptStep::Kind::click;
+    step.column = column;
+    step.row = row;
+    step.button = button;
+    steps.push_back(std::move(step));
+    return *this;
+}
+
+Script& Script::movePointer(int column, int row) {
+    ScriptStep step;
+    step.kind = ScriptStep::Kind::pointer;
+    step.column = column;
+    step.row = row;
+    steps.push_back(std::move(step));
+    return *this;
+}
+
+Script& Script::shot(std::string label) {
+    ScriptStep step;
+    step.kind = ScriptStep::Kind::snapshot;
+    step.label = std::move(label);
+    steps.push_back(std::move(step));
+    return *this;
+}
+
+Script& Script::act(std::function<void()> action) {
+    ScriptStep step;
+    step.kind = ScriptStep::Kind::action;
+    step.action = std::move(action);
+    steps.push_back(std::move(step));
+    return *this;
+}
+
+}  // namespace zelkor::test
