@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "catalog/name_index.h"
 #include "catalog/records.h"
 #include "shell/program.h"
 
@@ -10,14 +11,6 @@ namespace zelkor::test {
 using namespace zelkor::catalog;
 
 namespace {
-
-void releaseEntries(FileEntry*& head) {
-    while (head != nullptr) {
-        FileEntry* next = head->next;
-        delete head;
-        head = next;
-    }
-}
 
 template <typename Node>
 void releaseTree(Node* root) {
@@ -28,7 +21,7 @@ void releaseTree(Node* root) {
         pending.pop_back();
         if (node->left != nullptr) pending.push_back(node->left);
         if (node->right != nullptr) pending.push_back(node->right);
-        if constexpr (std::is_same_v<Node, NameTreeNode>) releaseEntries(node->sameName);
+        if constexpr (std::is_same_v<Node, NameTreeNode>) releaseChain(node->sameName);
         delete node;
     }
 }
@@ -36,13 +29,13 @@ void releaseTree(Node* root) {
 }  // namespace
 
 void releaseProgramState() {
-    releaseEntries(catalogHead);
+    releaseChain(catalogHead);
     releaseTree(indexRoot);
     indexRoot = nullptr;
     releaseTree(nameTreeRoot);
     nameTreeRoot = nullptr;
     for (int i = 1; i <= kMaxLists; ++i) {
-        releaseEntries(listHead[i]);
+        releaseChain(listHead[i]);
         listTagged[i] = 0;
     }
     for (auto& path : directoryTable) path.clear();

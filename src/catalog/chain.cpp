@@ -1,0 +1,13 @@
+#include "catalog/name_index.h"
+
+namespace zelkor::catalog {
+
+void releaseChain(FileEntry*& head) {
+    while (head != nullptr) {
+        FileEntry* next = head->next;
+        delete head;
+        head = next;
+    }
+}
+
+}  // namespace zelkor::catalog

@@ -1,0 +1,19 @@
+// The Drive Selection dialog: the only producer of a catalog.
+#pragma once
+
+#include <cstdint>
+
+#include "catalog/records.h"
+#include "platform/disk.h"
+
+namespace zelkor::catalog {
+
+void driveSelectionDialog();
+
+// Reads one directory: subdirectories into the DirectoryTable, files into the name tree.
+void scanDirectory(PathString path, std::int16_t dirIndex, std::int32_t& fileCount);
+
+// Adds one found file to the name tree at nameTreeRoot.
+void insertName(const platform::SearchRecord& record, std::int16_t dirIndex);
+
+}  // namespace zelkor::catalog
