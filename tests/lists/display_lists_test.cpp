@@ -341,5 +341,19 @@ TEST(DisplayLists, ClickColumnsOfTheLetterRow) {
     }
 }
 
+TEST(DisplayLists, OnlyYesOnTheReviseRowOpensTheDropDialog) {
+    const std::pair<int, bool> cases[] = {{42, false}, {43, true}, {45, true}, {46, false}, {49, false}};
+    for (auto [column, opens] : cases) {
+        Script script;
+        script.click(40, 12).act([] {
+            installCatalog({});
+            installList(1, {{"A1", 0}});
+        });
+        script.click(24, 2).click(26, 5).click(35, 8).click(column, 8).shot("after");
+        RunResult run = runProgram(script, machineWith(true));
+        EXPECT_EQ(textAt(run.shot("after"), 18, 12, "drop number...?"), opens) << column;
+    }
+}
+
 }  // namespace
 }  // namespace zelkor::test
