@@ -1,3 +1,4 @@
+#include "fileops/file_operations.h"
 #include "shell/menus.h"
 #include "shell/program.h"
 #include "screen/window_stack.h"
@@ -13,7 +14,7 @@ std::uint8_t dispatchFiles(std::uint8_t choice) {
     switch (choice) {
     case 'S':
         return 0;  // Select drive always closes the menu, whatever happened in the dialog
-    case 'M': break;
+    case 'M': fileops::deleteModeDialog(); break;
     case 'D': break;
     case 'T': break;
     case 'E':
