@@ -15,8 +15,8 @@ std::uint8_t dispatchFiles(std::uint8_t choice) {
     case 'S':
         return 0;  // Select drive always closes the menu, whatever happened in the dialog
     case 'M': fileops::deleteModeDialog(); break;
-    case 'D': break;
-    case 'T': break;
+    case 'D': fileops::fileDeletionDialog(); break;
+    case 'T': fileops::textOutputDialog(); break;
     case 'E':
     case 'X':
         quitRequested = exitConfirm() ? 1 : 0;
