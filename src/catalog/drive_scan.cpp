@@ -24,9 +24,12 @@ bool isDotEntry(std::string_view name) { return name == "." || name == ".."; }
 // A subdirectory whose path does not fit a PathString is left out altogether (neither stored
 // nor read, and not counted in dirCount): a cut path could name another directory, or make its
 // search pattern match the parent's files, and a later erase would hit a file the user never
-// saw. From the 500th directory on, every directory found overwrites the last slot.
-void addDirectory(const PathString& parent, std::string_view name) {
+// saw. From the 500th directory on, every directory found overwrites the last slot until that
+// slot is read; from then on the slot's path belongs to the files read from it, and a directory
+// found while it is read (one the scan would never read) is left out as well.
+void addDirectory(const PathString& parent, std::int16_t parentIndex, std::string_view name) {
     if (parent.size() + name.size() + 1 > PathString::capacity()) return;
+    if (parentIndex == kMaxDirIndex) return;
     dirCount = static_cast<std::int16_t>(dirCount + 1);
     if (dirCount > kMaxDirIndex) dirCount = kMaxDirIndex;
     PathString& slot = directoryTable[dirCount];
@@ -128,7 +131,7 @@ void scanDirectory(PathString path, std::int16_t dirIndex, std::int32_t& fileCou
         std::string_view name = record.name.view();
         if (!isDotEntry(name)) {
             if ((record.attribute() & platform::kAttrDirectory) != 0) {
-                addDirectory(path, name);
+                addDirectory(path, dirIndex, name);
             } else {
                 ++fileCount;
                 insertName(record, dirIndex);
