@@ -1,3 +1,4 @@
+#include "catalog/drive_scan.h"
 #include "fileops/file_operations.h"
 #include "shell/menus.h"
 #include "shell/program.h"
@@ -13,6 +14,7 @@ constexpr std::string_view kItems[] = {"&Select drive", "Delete &Mode", "&Delete
 std::uint8_t dispatchFiles(std::uint8_t choice) {
     switch (choice) {
     case 'S':
+        catalog::driveSelectionDialog();
         return 0;  // Select drive always closes the menu, whatever happened in the dialog
     case 'M': fileops::deleteModeDialog(); break;
     case 'D': fileops::fileDeletionDialog(); break;
