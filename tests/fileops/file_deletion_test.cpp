@@ -67,7 +67,7 @@ TEST(FileDeletion, ErasesTheTaggedListsFilesAndTouchesNothingElse) {
     scanDrive(script);
     search(script, 'F', {"tmp"});
     tagLists(script, "A");
-    script.type("FD").shot("question").type("y").shot("done").type("x");
+    script.type("FD").shot("question").type("y").shot("done").escape();
     exitFromMenuBar(script);
     RunResult run = runProgram(script, machineWith(false, {{'C', tree.root()}}));
     ASSERT_TRUE(run.finished) << run.stopReason;
@@ -75,8 +75,8 @@ TEST(FileDeletion, ErasesTheTaggedListsFilesAndTouchesNothingElse) {
     EXPECT_TRUE(rowsMatch(run.shot("question"), {
         {6, {filesMenuPart(6)[0], filesMenuPart(6)[1], filesMenuPart(6)[2], filesMenuPart(6)[3],
              {"┌────────────────", 0x74}, {"File Deletion", 0x74}, {"───────────────┐", 0x74}, fill(0x17)}},
-        deletionRow(7, "C:\\SUB\\DEEP\\TMP1.TXT"),
-        deletionRow(8, "C:\\TMP1.TXT"),
+        deletionRow(7, "C:\\TMP1.TXT"),
+        deletionRow(8, "C:\\SUB\\DEEP\\TMP1.TXT"),
         deletionRow(9, "C:\\SUB\\TMPFILE"),
         deletionRow(10, "C:\\SUB\\TMPX.DAT"),
         deletionRow(11, "delete (y/n)"),
@@ -91,7 +91,7 @@ TEST(FileDeletion, ErasesTheTaggedListsFilesAndTouchesNothingElse) {
         deletionRow(12, "press any key"),
     }));
     EXPECT_EQ(tree.snapshot(), without(before, {"TMP1.TXT", "SUB/TMPX.DAT", "SUB/TMPFILE", "SUB/DEEP/TMP1.TXT"}));
-    EXPECT_EQ(deletedInCatalog(), (std::vector<std::string>{"C:\\SUB\\DEEP\\TMP1.TXT", "C:\\TMP1.TXT",
+    EXPECT_EQ(deletedInCatalog(), (std::vector<std::string>{"C:\\TMP1.TXT", "C:\\SUB\\DEEP\\TMP1.TXT",
                                                             "C:\\SUB\\TMPFILE", "C:\\SUB\\TMPX.DAT"}));
     EXPECT_EQ(search::nextFreeList(), 1);  // the list is released
     EXPECT_EQ(catalog::listTagged[1], 0);
@@ -150,7 +150,7 @@ TEST(FileDeletion, ListsAAndCTaggedAreErasedFromTheTopAndBMovesDown) {
     search(script, 'F', {"B"});
     search(script, 'F', {"C"});
     tagLists(script, "AC");
-    script.type("FD").shot("list C").type("Y").shot("list A").type("Y").shot("end").type("x");
+    script.type("FD").shot("list C").type("Y").shot("list A").type("Y").shot("end").escape();
     exitFromMenuBar(script);
     RunResult run = runProgram(script, machineWith(false, {{'C', tree.root()}}));
     ASSERT_TRUE(run.finished) << run.stopReason;
@@ -182,7 +182,7 @@ TEST(FileDeletion, NoTaggedListsVisitsEveryListAndSaysSo) {
     Script script = startScript();
     scanDrive(script);
     search(script, 'F', {"A"});
-    script.type("FD").shot("end").type("x");
+    script.type("FD").shot("end").escape();
     exitFromMenuBar(script);
     RunResult run = runProgram(script, machineWith(false, {{'C', tree.root()}}));
     ASSERT_TRUE(run.finished) << run.stopReason;
@@ -204,7 +204,7 @@ TEST(FileDeletion, AFileInTwoListsIsErasedOnceAndNotShownAgain) {
         // Between the two lists a new file takes the erased one's place: the second list must
         // leave it alone, as its record is already marked deleted.
         .act([&tree] { tree.file("DUP.TXT", "newcomer"); })
-        .shot("list A").type("Y").type("x");
+        .shot("list A").type("Y").escape();
     exitFromMenuBar(script);
     RunResult run = runProgram(script, machineWith(false, {{'C', tree.root()}}));
     ASSERT_TRUE(run.finished) << run.stopReason;
@@ -223,10 +223,10 @@ TEST(FileDeletion, AFileRemovedBehindTheProgramsBackCountsAsErased) {
         tree.file("TMP3.TXT");
         Script script = startScript();
         scanDrive(script);
-        if (secure) script.type("FMS").escape().type("x");
+        if (secure) script.type("FMS").escape().escape();
         search(script, 'F', {"TMP"});
         tagLists(script, "A");
-        script.type("FD").act([&tree] { tree.remove("TMP2.TXT"); }).type("Y").shot("done").type("x");
+        script.type("FD").act([&tree] { tree.remove("TMP2.TXT"); }).type("Y").shot("done").escape();
         exitFromMenuBar(script);
         RunResult run = runProgram(script, machineWith(false, {{'C', tree.root()}}));
         ASSERT_TRUE(run.finished) << run.stopReason;
@@ -254,7 +254,7 @@ TEST(FileDeletion, AnEraseTheFileSystemRefusesIsReportedAndTheFileStaysFindable)
     scanDrive(script);
     search(script, 'F', {"TMP"});
     tagLists(script, "A");
-    script.type("FD").type("Y").shot("done").type("x");
+    script.type("FD").type("Y").shot("done").escape();
     search(script, 'F', {"TMP2"});
     exitFromMenuBar(script);
     RunResult run = runProgram(script, machineWith(false, {{'C', drive}}));
@@ -291,7 +291,7 @@ TEST(FileDeletion, RefusalsInAHigherListWaitForAKeyThatAnswersNothing) {
     search(script, 'F', {"A"});
     search(script, 'F', {"B"});
     tagLists(script, "AB");
-    script.type("FD").type("Y").shot("refused").type("Y").shot("list A").type("n").type("x");
+    script.type("FD").type("Y").shot("refused").type("Y").shot("list A").type("n").escape();
     exitFromMenuBar(script);
     RunResult run = runProgram(script, machineWith(false, {{'C', drive}}));
     ASSERT_TRUE(run.finished) << run.stopReason;

@@ -129,7 +129,7 @@ Script& tagLists(Script& script, const std::string& letters) {
 Script& deleteTagged(Script& script, const std::string& answers) {
     script.type("FD");
     for (char answer : answers) script.type(std::string(1, answer));
-    return script.type("x");  // answers "press any key", then closes the Files menu
+    return script.escape();  // answers "press any key", then closes the Files menu
 }
 
 std::vector<std::vector<std::string>> listPaths() {
