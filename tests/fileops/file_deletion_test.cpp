@@ -6,6 +6,7 @@
 
 #include "catalog/records.h"
 #include "file_tree.h"
+#include "files_menu_cells.h"
 #include "search/list_store.h"
 #include "support/program_run.h"
 #include "support/screen_match.h"
@@ -15,28 +16,9 @@ namespace {
 
 using Files = std::vector<std::pair<std::string, std::string>>;
 
-// The Files menu's cells left of the deletion window, rows 6 to 23.
-Row filesMenuPart(int row) {
-    switch (row) {
-    case 6: return {{"║Delete ", 0x71}, {"M", 0x7F}, {"ode      ║", 0x71}, blanks(1, 0x07)};
-    case 7: return {{"║", 0x71}, {"D", 0x7F}, {"elete files     ║", 0x71}, blanks(1, 0x07)};
-    case 8: return {{"║", 0x71}, {"T", 0x7F}, {"ext file output ║", 0x71}, blanks(1, 0x07)};
-    case 9: return {{"║", 0x71}, {"E", 0x7F}, {"xit             ║", 0x71}, blanks(1, 0x07)};
-    case 10: return {{"╚═════════════════╝", 0x71}, blanks(1, 0x07)};
-    case 11: return {blanks(1, 0x17), blanks(19, 0x07)};
-    default: return {blanks(20, 0x17)};
-    }
-}
-
 ExpectedRow deletionRow(int row, const std::string& text) {
-    Row r = filesMenuPart(row);
-    r.push_back({"│", 0x74});
-    r.push_back({text, 0x74});
-    r.push_back(blanks(44 - static_cast<int>(text.size()), 0x74));
-    r.push_back({"│", 0x74});
-    r.push_back(blanks(1, 0x07));
-    r.push_back(fill(0x17));
-    return {row, r};
+    return {row, besideFilesMenu(row, {{"│", 0x74}, {text, 0x74}, blanks(44 - static_cast<int>(text.size()), 0x74),
+                                       {"│", 0x74}, blanks(1, 0x07), fill(0x17)})};
 }
 
 Files without(Files files, std::initializer_list<const char*> gone) {
@@ -73,8 +55,8 @@ TEST(FileDeletion, ErasesTheTaggedListsFilesAndTouchesNothingElse) {
     ASSERT_TRUE(run.finished) << run.stopReason;
 
     EXPECT_TRUE(rowsMatch(run.shot("question"), {
-        {6, {filesMenuPart(6)[0], filesMenuPart(6)[1], filesMenuPart(6)[2], filesMenuPart(6)[3],
-             {"┌────────────────", 0x74}, {"File Deletion", 0x74}, {"───────────────┐", 0x74}, fill(0x17)}},
+        {6, besideFilesMenu(6, {{"┌────────────────", 0x74}, {"File Deletion", 0x74},
+                                {"───────────────┐", 0x74}, fill(0x17)})},
         deletionRow(7, "C:\\TMP1.TXT"),
         deletionRow(8, "C:\\SUB\\DEEP\\TMP1.TXT"),
         deletionRow(9, "C:\\SUB\\TMPFILE"),
