@@ -24,17 +24,13 @@ FileEntry* rememberedStart(const InsertionPoint& point, std::string_view name) {
 }
 
 // Takes the directories of the name run that starts at run (null: no run) into the point.
-// A directory index the bit set cannot hold leaves the run unknown, to be walked each time.
+// Indices the bit set cannot hold are left out: they are looked up by walking the run.
 void learnRun(InsertionPoint& point, const FileEntry* run, std::string_view name) {
     point.runName = name;
     point.runDirs.reset();
     point.runKnown = true;
     for (; run != nullptr && sameText(run->name, name); run = run->next) {
-        if (isDirIndex(run->dirIndex)) {
-            point.runDirs.set(static_cast<std::size_t>(run->dirIndex));
-        } else {
-            point.runKnown = false;
-        }
+        if (isDirIndex(run->dirIndex)) point.runDirs.set(static_cast<std::size_t>(run->dirIndex));
     }
 }
 
@@ -62,7 +58,11 @@ void addToList(const FileEntry& entry, std::int16_t slot) {
 void addToList(const FileEntry& entry, std::int16_t slot, InsertionPoint& point) {
     if (!isListSlot(slot)) return;
     FileEntry*& head = listHead[slot];
-    if (point.slot != slot || point.head != head || head == nullptr) point = InsertionPoint{};
+    if (point.slot != slot || point.head != head) {
+        point = InsertionPoint{};
+        point.slot = slot;
+        point.head = head;
+    }
     std::string_view name = entry.name;
 
     // behind: the entry to link the new one after (null: in front of the list);
@@ -85,12 +85,10 @@ void addToList(const FileEntry& entry, std::int16_t slot, InsertionPoint& point)
         }
     }
 
-    bool tracked = point.slot == slot && point.runKnown && sameText(point.runName, name);
-    if (!tracked) learnRun(point, run, name);
-    bool present = point.runKnown && isDirIndex(entry.dirIndex)
+    if (!point.runKnown || !sameText(point.runName, name)) learnRun(point, run, name);
+    bool present = isDirIndex(entry.dirIndex)
                        ? point.runDirs.test(static_cast<std::size_t>(entry.dirIndex))
                        : runHolds(run, name, entry.dirIndex);
-    point.slot = slot;
     if (present) return;
 
     auto* added = new FileEntry{entry.name, entry.dirIndex, entry.deleted, nullptr};
@@ -104,11 +102,7 @@ void addToList(const FileEntry& entry, std::int16_t slot, InsertionPoint& point)
     point.head = head;
     point.before = behind;
     point.added = added;
-    if (isDirIndex(entry.dirIndex)) {
-        point.runDirs.set(static_cast<std::size_t>(entry.dirIndex));
-    } else {
-        point.runKnown = false;
-    }
+    if (isDirIndex(entry.dirIndex)) point.runDirs.set(static_cast<std::size_t>(entry.dirIndex));
 }
 
 void compactLists() {

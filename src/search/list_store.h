@@ -24,14 +24,15 @@ inline constexpr std::string_view kDroppedMarker = "killme#now";
 // Owned by the search that fills the list, on its stack, and good only while it runs: nothing
 // else changes a list between two of its additions, as the program is modal. A point whose
 // slot or list head does not match the list is forgotten and the addition walks from the
-// first entry; so does one whose name is smaller than the last one (a new search string).
+// first entry; so does an addition whose name sorts before the remembered ones (the pass of
+// the next search string starts again at the front of the catalog).
 struct InsertionPoint {
     std::int16_t slot = 0;                 // 0: nothing remembered
     catalog::FileEntry* head = nullptr;    // the list's first entry after the last addition
     catalog::FileEntry* before = nullptr;  // the entry the last addition was linked behind
     catalog::FileEntry* added = nullptr;   // the last added entry
-    catalog::NameString runName;           // the name run whose directories runDirs holds
-    bool runKnown = false;                 // runDirs is complete for runName's run
+    bool runKnown = false;                 // runDirs holds the directories of runName's run
+    catalog::NameString runName;
     std::bitset<catalog::kMaxDirIndex + 1> runDirs;
 };
 
