@@ -14,7 +14,8 @@ namespace zelkor::platform {
 
 namespace {
 
-// Opens an entry the directory listed as a regular file. O_NONBLOCK keeps a FIFO that has
+// Opens an entry the directory listed as a regular file. A read-only file is refused as the
+// disk operating system refuses it, whoever runs the program. O_NONBLOCK keeps a FIFO that has
 // taken the name since from blocking the open; the fstat then refuses it.
 std::int16_t openExisting(const OpenedDirectory& directory, const FoundEntry& found, ExistingFile existing,
                           bool single, int& fd) {
@@ -22,8 +23,8 @@ std::int16_t openExisting(const OpenedDirectory& directory, const FoundEntry& fo
     int opened = openat(directory.fd, found.hostName.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (opened < 0) return errno == ENOENT ? kFileNotFound : kAccessDenied;
     struct stat st {};
-    bool usable = fstat(opened, &st) == 0 && S_ISREG(st.st_mode) && !(single && st.st_nlink > 1) &&
-                  (existing == ExistingFile::kept || ftruncate(opened, 0) == 0);
+    bool usable = fstat(opened, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) != 0 &&
+                  !(single && st.st_nlink > 1) && (existing == ExistingFile::kept || ftruncate(opened, 0) == 0);
     if (!usable) {
         close(opened);
         return kAccessDenied;

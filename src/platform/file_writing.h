@@ -15,8 +15,8 @@ enum class ExistingFile : std::uint8_t {
 
 // Opens the regular file path names for writing, without following a link; a name whose last
 // component names nothing yet is created, with that component as typed. The name of a
-// directory or of anything but a regular file is refused (kAccessDenied), and so is a file
-// with other hard links when single is set. Gives the descriptor in fd.
+// directory or of anything but a regular file is refused (kAccessDenied), and so are a
+// read-only file and, when single is set, a file with other hard links. Gives the fd.
 std::int16_t openForWriting(std::string_view path, ExistingFile existing, bool single, int& fd);
 
 // Writes every byte, going on after a short write; false when the host fails (a full disk).
