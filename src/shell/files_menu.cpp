@@ -1,3 +1,4 @@
+#include "catalog/drive_scan.h"
 #include "shell/menus.h"
 #include "shell/program.h"
 #include "screen/window_stack.h"
@@ -12,6 +13,7 @@ constexpr std::string_view kItems[] = {"&Select drive", "Delete &Mode", "&Delete
 std::uint8_t dispatchFiles(std::uint8_t choice) {
     switch (choice) {
     case 'S':
+        catalog::driveSelectionDialog();
         return 0;  // Select drive always closes the menu, whatever happened in the dialog
     case 'M': break;
     case 'D': break;
