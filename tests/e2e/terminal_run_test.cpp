@@ -131,6 +131,11 @@ TEST_P(KeysOnTerminalType, SplashMenusExitAndTheShellBack) {
     ASSERT_TRUE(t.waitForText("Files     Search     Lists     Help")) << t.capture();
     t.sendKey("F");
     ASSERT_TRUE(t.waitForText("Select drive")) << t.capture();
+    t.sendKey("Escape");  // a lone Escape closes the menu once the escape delay has passed
+    ASSERT_TRUE(t.waitFor([](const std::string& s) { return s.find("Select drive") == std::string::npos; }))
+        << t.capture();
+    t.sendKey("F");
+    ASSERT_TRUE(t.waitForText("Select drive")) << t.capture();
     PaneRows menu = t.captureStyled();
     EXPECT_TRUE(cellIs(menu, 1, 4, "╔", kBlue, kLightGrey));
     EXPECT_TRUE(cellIs(menu, 2, 9, "E", kWhite, kLightGrey)) << "the item letter in its highlight";
@@ -144,7 +149,10 @@ TEST_P(KeysOnTerminalType, SplashMenusExitAndTheShellBack) {
 
 INSTANTIATE_TEST_SUITE_P(TerminalTypes, KeysOnTerminalType,
                          ::testing::Values(TerminalType{"xterm-256color", false}, TerminalType{"screen-256color", true}),
-                         [](const auto& param) { return std::string(param.param.name).substr(0, 5); });
+                         [](const auto& param) {
+                             std::string name = param.param.name;
+                             return name.substr(0, name.find('-'));
+                         });
 
 TEST_F(TerminalRun, MouseClicksPickFilesAndExit) {
     TmuxSession& t = openTerminal();
