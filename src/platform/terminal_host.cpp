@@ -177,17 +177,25 @@ std::unique_ptr<Host> openTerminalHost(const TerminalOptions& options, std::stri
         error = "the terminal's modes cannot be read";
         return nullptr;
     }
+    // Until the handlers are armed, a signal that ends the program would leave the terminal raw:
+    // those from outside wait until then.
+    sigset_t ending, previousMask;
+    sigemptyset(&ending);
+    for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&ending, signal);
+    sigprocmask(SIG_BLOCK, &ending, &previousMask);
     PresenterOptions shown;
     shown.mono = options.mono;
-    if (!openPresenter(stdout, stdin, shown, error)) return nullptr;
+    bool opened = openPresenter(stdout, stdin, shown, error);
     terminal.mouse = options.mouse;
     std::string restoreBytes = (terminal.mouse ? std::string(kMouseOff) : std::string()) + presenterRestoreBytes();
-    if (!armTerminalSignals(STDIN_FILENO, STDOUT_FILENO, terminal.savedModes, restoreBytes)) {
+    if (opened && !armTerminalSignals(STDIN_FILENO, STDOUT_FILENO, terminal.savedModes, restoreBytes)) {
         closePresenter();
         tcsetattr(STDIN_FILENO, TCSANOW, &terminal.savedModes);
         error = "the terminal's signals cannot be watched";
-        return nullptr;
+        opened = false;
     }
+    sigprocmask(SIG_SETMASK, &previousMask, nullptr);
+    if (!opened) return nullptr;
     if (terminal.mouse) writeToTerminal(kMouseOn);
     terminal.open = true;
     terminal.lastFrame = Clock::now();
