@@ -198,6 +198,25 @@ TEST_F(TerminalRun, SmallTerminalShowsTheNoticeAndLosesNothing) {
     expectShellBack("0");
 }
 
+TEST_F(TerminalRun, MonochromeShowsTheMenusInReverse) {
+    TmuxSession& t = openTerminal();
+    t.runLine(zelkorLine("--mono"));
+    waitForSplash();
+    t.sendKey("x");
+    t.sendKey("F");
+    ASSERT_TRUE(t.waitForText("Select drive")) << t.capture();
+    PaneRows menu = t.captureStyled();
+    const PaneCell& frame = menu[3][0];  // the Files menu's corner, blue on light grey
+    EXPECT_EQ(frame.glyph, "╔");
+    EXPECT_TRUE(frame.reverse && !frame.underline && !frame.bold);
+    EXPECT_EQ(frame.foreground, -1) << "no colours on a monochrome display";
+    const PaneCell& letter = menu[4][1];  // S of Select drive, white on light grey
+    EXPECT_EQ(letter.glyph, "S");
+    EXPECT_TRUE(letter.bold && !letter.reverse);
+    t.sendKey("C-c");
+    expectShellBack("130");
+}
+
 TEST_F(TerminalRun, CtrlCEndsWithStatus130) {
     TmuxSession& t = openTerminal();
     t.runLine(zelkorLine("--mouse"));

@@ -28,6 +28,10 @@ void applySgr(const std::vector<int>& codes, PaneCell& style) {
             style.bold = true;
         } else if (c == 22) {
             style.bold = false;
+        } else if (c == 4 || c == 24) {
+            style.underline = c == 4;
+        } else if (c == 7 || c == 27) {
+            style.reverse = c == 7;
         } else if (c >= 30 && c <= 37) {
             style.foreground = c - 30;
         } else if (c >= 90 && c <= 97) {

@@ -16,6 +16,8 @@ struct PaneCell {
     int foreground = -1;
     int background = -1;
     bool bold = false;
+    bool underline = false;
+    bool reverse = false;
 };
 using PaneRows = std::vector<std::vector<PaneCell>>;
 
