@@ -188,8 +188,9 @@ CellLook cellLook(std::uint8_t attribute, ColourDepth depth) {
         look.bold = foreground >= 8;
         break;
     case ColourDepth::mono:
-        // A dark foreground on light grey is reverse video; a monochrome adapter shows the
-        // dark text colours alike and marks blue (1) by underlining it.
+        // A dark foreground on light grey is reverse video, so windows and menus stand out;
+        // bright foregrounds are bold; blue (1 and 9) is underlined, but not in reverse, which a
+        // monochrome adapter never underlines; a foreground equal to its background shows nothing.
         look.bold = foreground >= 8;
         look.reverse = background == 7 && foreground < 8;
         look.underline = !look.reverse && (foreground & 7) == 1;
