@@ -32,15 +32,20 @@ void extended(Events& events, std::uint8_t scanCode) {
 
 std::int16_t cellCoordinate(int value) { return static_cast<std::int16_t>(std::clamp(value, 1, 9999)); }
 
-// One mouse report, SGR or X10 alike: b is the button byte without the X10 offset.
+// One mouse report, SGR or X10 alike: b is the button byte without the X10 offset. Motion and a
+// release move the pointer; a left or right press moves it and counts; the middle button, the
+// wheel and the extra buttons are ignored.
 void mouseReport(Events& events, int b, int column, int row, bool release) {
-    if ((b & (64 | 128)) != 0) return;  // the wheel and the extra buttons
-    InputEvent event{Kind::pointer, 0, 0, cellCoordinate(column), cellCoordinate(row)};
+    if ((b & (64 | 128)) != 0) return;
     int button = b & 3;
     bool motion = (b & 32) != 0;
-    if (!motion && !release && (button == 0 || button == 2)) {
-        event.kind = Kind::press;
-        event.button = button == 0 ? 0 : 1;
+    InputEvent event{Kind::pointer, 0, 0, cellCoordinate(column), cellCoordinate(row)};
+    if (!motion && !release) {
+        if (button == 1) return;
+        if (button != 3) {
+            event.kind = Kind::press;
+            event.button = button == 0 ? 0 : 1;
+        }
     }
     events.push_back(event);
 }

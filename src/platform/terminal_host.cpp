@@ -60,14 +60,6 @@ void writeToTerminal(const char* bytes) {
     }
 }
 
-void present() {
-    PointerState pointer = pointerState();
-    FramePointer shown{pointer.installed && pointer.visibility == 0, pointer.column, pointer.row};
-    presentFrame(screenCells(), consoleWindowLeft() + cursorColumn() - 1,
-                 consoleWindowTop() + cursorRow() - 1, shown);
-    terminal.lastFrame = Clock::now();
-}
-
 void handleTerminalEvents() {
     TerminalEvents noted = takeTerminalEvents();
     if (noted.continued) {
@@ -76,6 +68,15 @@ void handleTerminalEvents() {
     } else if (noted.resized) {
         presenterResized();
     }
+}
+
+void present() {
+    handleTerminalEvents();
+    PointerState pointer = pointerState();
+    FramePointer shown{pointer.installed && pointer.visibility == 0, pointer.column, pointer.row};
+    presentFrame(screenCells(), consoleWindowLeft() + cursorColumn() - 1,
+                 consoleWindowTop() + cursorRow() - 1, shown);
+    terminal.lastFrame = Clock::now();
 }
 
 // The terminal is gone: nothing can be shown or typed any more. Ends as a hang-up would.
@@ -132,7 +133,6 @@ public:
     void takeInput() override { readTerminal(); }
 
     void waitForInput(Awaited) override {
-        handleTerminalEvents();
         present();
         milliseconds timeout = kIdleWait;
         if (hasPendingInput(terminal.decoder)) {
@@ -141,10 +141,7 @@ public:
         }
         pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {terminalWakeFd(), POLLIN, 0}};
         poll(watched, 2, static_cast<int>(timeout.count()));
-        if (watched[1].revents != 0) {
-            handleTerminalEvents();
-            present();
-        }
+        if (watched[1].revents != 0) present();  // a resize is shown at once
     }
 
     void screenTouched() override {
@@ -180,17 +177,25 @@ std::unique_ptr<Host> openTerminalHost(const TerminalOptions& options, std::stri
         error = "the terminal's modes cannot be read";
         return nullptr;
     }
+    // Until the handlers are armed, a signal that ends the program would leave the terminal raw:
+    // those from outside wait until then.
+    sigset_t ending, previousMask;
+    sigemptyset(&ending);
+    for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&ending, signal);
+    sigprocmask(SIG_BLOCK, &ending, &previousMask);
     PresenterOptions shown;
     shown.mono = options.mono;
-    if (!openPresenter(stdout, stdin, shown, error)) return nullptr;
+    bool opened = openPresenter(stdout, stdin, shown, error);
     terminal.mouse = options.mouse;
     std::string restoreBytes = (terminal.mouse ? std::string(kMouseOff) : std::string()) + presenterRestoreBytes();
-    if (!armTerminalSignals(STDIN_FILENO, STDOUT_FILENO, terminal.savedModes, restoreBytes)) {
+    if (opened && !armTerminalSignals(STDIN_FILENO, STDOUT_FILENO, terminal.savedModes, restoreBytes)) {
         closePresenter();
         tcsetattr(STDIN_FILENO, TCSANOW, &terminal.savedModes);
         error = "the terminal's signals cannot be watched";
-        return nullptr;
+        opened = false;
     }
+    sigprocmask(SIG_SETMASK, &previousMask, nullptr);
+    if (!opened) return nullptr;
     if (terminal.mouse) writeToTerminal(kMouseOn);
     terminal.open = true;
     terminal.lastFrame = Clock::now();

@@ -30,6 +30,24 @@ constexpr int kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_
 
 int cursesColour(int pcColour) { return kPcToCurses[pcColour & 7] + (pcColour & 8); }
 
+// Colour pairs are numbered by background and foreground from 1. Eight colours are often all a
+// terminal of 64 pairs (0-63) has, and pair 0 is curses' fixed light grey on black: there that
+// combination takes pair 0, so that all 64 fit. (Pair 0 costs a few bytes more to switch to, so
+// sixteen colours, which come with hundreds of pairs, keep it out of use.)
+constexpr int kPairZeroIndex = 7;  // background 0, foreground 7
+
+int pairForIndex(int index, ColourDepth depth) {
+    if (depth != ColourDepth::eight) return index + 1;
+    if (index == kPairZeroIndex) return 0;
+    return index < kPairZeroIndex ? index + 1 : index;
+}
+
+int indexForPair(int pair, ColourDepth depth) {
+    if (depth != ColourDepth::eight) return pair - 1;
+    if (pair == 0) return kPairZeroIndex;
+    return pair <= kPairZeroIndex ? pair - 1 : pair;
+}
+
 struct Presenter {
     SCREEN* screen = nullptr;
     ColourDepth depth = ColourDepth::mono;
@@ -163,15 +181,16 @@ CellLook cellLook(std::uint8_t attribute, ColourDepth depth) {
     look.blink = (attribute & 0x80) != 0;
     switch (depth) {
     case ColourDepth::sixteen:
-        look.pair = static_cast<std::int16_t>(1 + background * 16 + foreground);
+        look.pair = static_cast<std::int16_t>(pairForIndex(background * 16 + foreground, depth));
         break;
     case ColourDepth::eight:
-        look.pair = static_cast<std::int16_t>(1 + background * 8 + (foreground & 7));
+        look.pair = static_cast<std::int16_t>(pairForIndex(background * 8 + (foreground & 7), depth));
         look.bold = foreground >= 8;
         break;
     case ColourDepth::mono:
-        // A dark foreground on light grey is reverse video; a monochrome adapter shows the
-        // dark text colours alike and marks blue (1) by underlining it.
+        // A dark foreground on light grey is reverse video, so windows and menus stand out;
+        // bright foregrounds are bold; blue (1 and 9) is underlined, but not in reverse, which a
+        // monochrome adapter never underlines; a foreground equal to its background shows nothing.
         look.bold = foreground >= 8;
         look.reverse = background == 7 && foreground < 8;
         look.underline = !look.reverse && (foreground & 7) == 1;
@@ -185,14 +204,14 @@ CellLook cellLook(std::uint8_t attribute, ColourDepth depth) {
 int colourPairCount(ColourDepth depth) {
     switch (depth) {
     case ColourDepth::sixteen: return 8 * 16;
-    case ColourDepth::eight: return 8 * 8;
+    case ColourDepth::eight: return 8 * 8 - 1;
     case ColourDepth::mono: return 0;
     }
     return 0;
 }
 
 void pairColours(int pair, ColourDepth depth, int& foreground, int& background) {
-    int index = pair - 1;
+    int index = indexForPair(pair, depth);
     int perBackground = depth == ColourDepth::sixteen ? 16 : 8;
     foreground = cursesColour(index % perBackground);
     background = cursesColour(index / perBackground);

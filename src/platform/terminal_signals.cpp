@@ -32,6 +32,10 @@ int wakePipe[2] = {-1, -1};
 bool armed = false;
 struct sigaction previous[kHandled];
 
+// A crash by stack overflow leaves no stack for a handler: the ending signals run on their own.
+alignas(16) char handlerStack[64 * 1024];
+stack_t previousStack{};
+
 void writeAll(int fd, const char* bytes, std::size_t length) {
     while (length > 0) {
         ssize_t n = write(fd, bytes, length);
@@ -81,8 +85,12 @@ bool armTerminalSignals(int inputFd, int outputFd, const termios& savedModes, co
     std::memcpy(restore.bytes, restoreBytes.data(), restore.length);
     resized = 0;
     continued = 0;
+    stack_t own{};
+    own.ss_sp = handlerStack;
+    own.ss_size = sizeof handlerStack;
+    sigaltstack(&own, &previousStack);
     int slot = 0;
-    for (int signal : kEndingSignals) install(signal, endingSignal, SA_RESETHAND, previous[slot++]);
+    for (int signal : kEndingSignals) install(signal, endingSignal, SA_RESETHAND | SA_ONSTACK, previous[slot++]);
     for (int signal : kNotedSignals) install(signal, notedSignal, SA_RESTART, previous[slot++]);
     armed = true;
     return true;
@@ -93,6 +101,7 @@ void disarmTerminalSignals() {
     int slot = 0;
     for (int signal : kEndingSignals) sigaction(signal, &previous[slot++], nullptr);
     for (int signal : kNotedSignals) sigaction(signal, &previous[slot++], nullptr);
+    sigaltstack(&previousStack, nullptr);
     close(wakePipe[0]);
     close(wakePipe[1]);
     wakePipe[0] = wakePipe[1] = -1;

@@ -105,7 +105,7 @@ const DecodeCase kCases[] = {
     {"SGR left and right press", {"\x1b[<0;10;5M\x1b[<0;10;5m\x1b[<2;3;4M"}, false,
      {B(10, 5, 0), P(10, 5), B(3, 4, 1)}},
     {"SGR motion moves", {"\x1b[<35;40;12M\x1b[<32;41;12M"}, false, {P(40, 12), P(41, 12)}},
-    {"SGR middle button only moves", {"\x1b[<1;7;7M"}, false, {P(7, 7)}},
+    {"SGR middle button ignored", {"\x1b[<1;7;7M"}, false, {}},
     {"SGR wheel ignored", {"\x1b[<64;7;7M\x1b[<65;7;7M"}, false, {}},
     {"SGR press with modifiers", {"\x1b[<16;2;2M"}, false, {B(2, 2, 0)}},
     {"SGR far off the screen", {"\x1b[<0;300;99M"}, false, {B(300, 99, 0)}},

@@ -33,10 +33,17 @@ TEST(TerminalPresenter, EveryAttributeGetsItsPcColoursInSixteenColours) {
     }
 }
 
+// A terminal of eight colours has 64 pairs, 0 to 63, and pair 0 cannot be set.
+TEST(TerminalPresenter, EightColoursFitSixtyFourPairs) {
+    EXPECT_EQ(platform::colourPairCount(ColourDepth::eight), 63);
+    EXPECT_EQ(platform::cellLook(0x07, ColourDepth::eight).pair, 0);
+}
+
 TEST(TerminalPresenter, EightColoursShowBrightForegroundsAsBold) {
     for (int attribute = 0; attribute < 256; ++attribute) {
         CellLook look = platform::cellLook(static_cast<std::uint8_t>(attribute), ColourDepth::eight);
         int fg = -1, bg = -1;
+        ASSERT_GE(look.pair, 0);
         ASSERT_LE(look.pair, platform::colourPairCount(ColourDepth::eight));
         platform::pairColours(look.pair, ColourDepth::eight, fg, bg);
         EXPECT_EQ(fg, kCursesOfPc[attribute & 7]);
