@@ -88,6 +88,10 @@ TEST(DriveScan, ReadsLevelByLevelAndRunsStartWithTheFirstFound) {
             << "after directory " << i << ": " << states[i].top << " / " << states[i].bottom;
     }
     EXPECT_TRUE(rowsMatch(run.shot("done"), {
+        {10, {{"╚═════════════════╝", 0x71}, {"╔", 0x70}, repeated("═", 4, 0x70), {"Drive Selection", 0x70},
+              repeated("═", 4, 0x70), {"╗", 0x70}, fill(0x17)}},
+        {11, {blanks(1, 0x17), blanks(18, 0x07), {"║", 0x70}, {"Select Drive:          ", 0x70}, {"║", 0x70},
+              blanks(1, 0x07), fill(0x17)}},
         {12, dialogRow("    C               ")},
         {13, dialogRow("scanning--> C:\\")},
         {14, dialogRow("Directories 6")},
