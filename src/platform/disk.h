@@ -22,7 +22,9 @@ enum : std::int16_t {
     kFileNotFound = 2,
     kPathNotFound = 3,
     kAccessDenied = 5,
+    kInvalidHandle = 6,   // a write or close of a file that was never opened
     kNoMoreFiles = 18,
+    kWriteFault = 29,     // the host failed a write, a sync or a close (a full disk)
 };
 
 enum : std::uint8_t {
@@ -41,10 +43,15 @@ struct FindStateRelease {
 
 // One entry found by findFirst/findNext. The search in progress belongs to the record:
 // destroying or reusing the record ends it.
+//
+// The name and the kind of an entry come with the listing; whether it may be written and its
+// size are asked of the host only when attribute() or size() is called, so a caller that only
+// needs to tell directories from files should ask isDirectory(), which costs nothing.
 struct SearchRecord {
     BoundedText<12> name;  // the short name, NAME.EXT
     std::uint8_t attribute() const;
     std::uint32_t size() const;  // capped at 4,294,967,295
+    bool isDirectory() const;    // attribute() has kAttrDirectory
 
     std::unique_ptr<FindState, FindStateRelease> state;
 };

@@ -104,7 +104,7 @@ struct ContinuationCase {
 TEST(FilesMenu, StaysOpenAfterItsOwnItemsAndANoToExit) {
     const ContinuationCase cases[] = {
         {"M", true}, {"d", true}, {"T", true}, {"EN", true}, {"X\x1b", true},
-        {"\x1b", false}, {" ", false}, {"7", false}, {"Q", false}, {"S", false},
+        {"\x1b", false}, {" ", false}, {"7", false}, {"Q", false}, {"S\x1b", false},
     };
     for (const ContinuationCase& c : cases) {
         Script script;

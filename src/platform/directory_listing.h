@@ -1,0 +1,58 @@
+// One reading of a host directory as the disk operating system shows it: every entry on the
+// drive's file system with its short name, in the byte order of the host names.
+//
+// A listing costs one pass of getdents and no stat per file: the kind of an entry comes from
+// the directory itself; only subdirectories (and entries of file systems that do not tell the
+// kind) are examined, to leave out mount points. Whatever else a caller wants to know of a
+// file (its size, whether it may be written) it asks of the host when it needs it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/drive_table.h"
+#include "platform/short_names.h"
+
+namespace zelkor::platform {
+
+enum class EntryKind : std::uint8_t {
+    regular,
+    directory,
+    other,  // symbolic links, FIFOs, sockets, devices
+    gone,   // erased by the program since the listing was read
+};
+
+struct ListedEntry {
+    ShortCode code;            // the short name (the sort key while the listing is read)
+    std::uint32_t nameOffset;  // the host name within DirectoryListing::names
+    std::uint8_t nameLength;
+    EntryKind kind;
+    std::uint8_t readOnly;     // directories only: 1 when the owner may not write it
+};
+
+struct DirectoryListing {
+    std::string names;                  // the host names, back to back
+    std::vector<ListedEntry> entries;   // in host-name byte order
+    std::vector<std::uint32_t> byCode;  // entry index + 1 by short name; empty until indexed
+
+    std::string_view hostName(const ListedEntry& entry) const {
+        return {names.data() + entry.nameOffset, entry.nameLength};
+    }
+};
+
+// Reads the directory open at fd (its offset is rewound) and names its entries with the
+// directory's records. Codes: 0; kAccessDenied when the directory may not be read;
+// kPathNotFound when it cannot be listed (removed, an I/O error).
+std::int16_t readDirectory(int fd, const DriveRoot& root, NameRecords& records, DirectoryListing& listing);
+
+// Builds the short-name index that lets a kept listing answer lookups at once.
+void indexByShortName(DirectoryListing& listing);
+
+// The entry a last path component names, -1 when none: a component that is a valid short
+// name names only the entry with that short name; any other names the entry with exactly that
+// host name. An entry the program has erased is named by nothing.
+std::int32_t findListedEntry(const DirectoryListing& listing, std::string_view component);
+
+}  // namespace zelkor::platform

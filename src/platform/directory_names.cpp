@@ -1,0 +1,102 @@
+#include "platform/directory_names.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "platform/disk.h"
+
+namespace zelkor::platform {
+
+namespace {
+
+struct IdentityHash {
+    std::size_t operator()(const DirectoryIdentity& d) const {
+        return std::hash<std::uint64_t>{}(static_cast<std::uint64_t>(d.inode) * 0x9E3779B97F4A7C15ULL ^ d.device);
+    }
+};
+
+std::unordered_map<DirectoryIdentity, DirectoryNames, IdentityHash> registry;
+std::uint64_t lookupClock = 0;
+std::size_t keptEntries = 0;
+
+// About 40 bytes a kept entry: enough for every directory of a few hundred thousand files
+// that one deletion walks through, little beside the catalog of a drive of millions.
+constexpr std::size_t kKeptEntryBudget = std::size_t{1} << 19;
+
+void dropKept(DirectoryNames& names) {
+    if (!names.kept) return;
+    keptEntries -= names.kept->entries.size();
+    names.kept.reset();
+}
+
+void keepWithinBudget(const DirectoryNames& inUse) {
+    while (keptEntries > kKeptEntryBudget) {
+        DirectoryNames* oldest = nullptr;
+        for (auto& [identity, names] : registry) {
+            if (&names == &inUse || !names.kept) continue;
+            if (oldest == nullptr || names.lastLookup < oldest->lastLookup) oldest = &names;
+        }
+        if (oldest == nullptr) return;
+        dropKept(*oldest);
+    }
+}
+
+}  // namespace
+
+DirectoryNames& directoryNames(const DirectoryIdentity& directory) { return registry[directory]; }
+
+void forgetAllDirectoryNames() {
+    registry.clear();
+    keptEntries = 0;
+    lookupClock = 0;
+}
+
+std::int16_t listDirectory(int fd, const DriveRoot& root, DirectoryNames& names, DirectoryListing& listing) {
+    std::int16_t code = readDirectory(fd, root, names.records, listing);
+    if (code != kDosOk) return code;
+    names.subdirectories.clear();
+    for (const ListedEntry& entry : listing.entries) {
+        if (entry.kind == EntryKind::directory) {
+            names.subdirectories.push_back({entry.code, std::string(listing.hostName(entry))});
+        }
+    }
+    std::sort(names.subdirectories.begin(), names.subdirectories.end(),
+              [](const SubdirectoryName& a, const SubdirectoryName& b) { return a.code < b.code; });
+    names.subdirectories.shrink_to_fit();
+    return kDosOk;
+}
+
+const SubdirectoryName* findSubdirectory(const DirectoryNames& names, std::string_view component) {
+    ShortCode code = shortCodeOf(component);
+    if (code != kNoShortName) {
+        auto it = std::lower_bound(names.subdirectories.begin(), names.subdirectories.end(), code,
+                                   [](const SubdirectoryName& s, ShortCode c) { return s.code < c; });
+        return it != names.subdirectories.end() && it->code == code ? &*it : nullptr;
+    }
+    for (const SubdirectoryName& s : names.subdirectories) {
+        if (sameText(s.hostName, component)) return &s;
+    }
+    return nullptr;
+}
+
+DirectoryListing* keptListing(int fd, const DriveRoot& root, DirectoryNames& names, bool fresh, bool& readNow,
+                              std::int16_t& code) {
+    names.lastLookup = ++lookupClock;
+    readNow = false;
+    code = kDosOk;
+    if (names.kept && !fresh) return names.kept.get();
+    dropKept(names);
+    auto listing = std::make_unique<DirectoryListing>();
+    code = listDirectory(fd, root, names, *listing);
+    if (code != kDosOk) return nullptr;
+    indexByShortName(*listing);
+    listing->names.shrink_to_fit();
+    listing->entries.shrink_to_fit();
+    keptEntries += listing->entries.size();
+    names.kept = std::move(listing);
+    readNow = true;
+    keepWithinBudget(names);
+    return names.kept.get();
+}
+
+}  // namespace zelkor::platform

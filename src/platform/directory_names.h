@@ -1,0 +1,56 @@
+// What the file services remember of each directory they have listed, for the rest of the
+// run (until the drives are mapped afresh):
+//   - the name records, so that the directory keeps its short names (4 bytes per entry that
+//     kept its own name, 12 per alias);
+//   - the short and host names of its subdirectories, so that a path is walked without
+//     listing every directory on the way;
+//   - for the directories the program looks files up in (erasing, wiping, writing a report),
+//     a kept listing with a short-name index, so that a run of lookups in the same directory
+//     costs no new listing. Kept listings are dropped, least recently used first, beyond a
+//     budget of entries.
+// Directories are told apart by device and inode.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/directory_listing.h"
+#include "platform/drive_table.h"
+#include "platform/short_names.h"
+
+namespace zelkor::platform {
+
+struct SubdirectoryName {
+    ShortCode code;
+    std::string hostName;
+};
+
+struct DirectoryNames {
+    NameRecords records;
+    std::vector<SubdirectoryName> subdirectories;  // of the latest listing, by short name
+    std::unique_ptr<DirectoryListing> kept;        // indexed listing for lookups, or null
+    std::uint64_t lastLookup = 0;
+};
+
+DirectoryNames& directoryNames(const DirectoryIdentity& directory);
+
+// Drops everything remembered: a fresh machine names its directories afresh.
+void forgetAllDirectoryNames();
+
+// Reads the directory open at fd with its names (readDirectory) and refreshes its
+// subdirectory table.
+std::int16_t listDirectory(int fd, const DriveRoot& root, DirectoryNames& names, DirectoryListing& listing);
+
+// The subdirectory a path component names in the latest listing, or nullptr.
+const SubdirectoryName* findSubdirectory(const DirectoryNames& names, std::string_view component);
+
+// The kept listing of the directory open at fd, read (and kept) when there is none or when
+// fresh is set; nullptr with the code when it cannot be read. readNow tells whether it was
+// read by this call. The pointer holds until the next call.
+DirectoryListing* keptListing(int fd, const DriveRoot& root, DirectoryNames& names, bool fresh, bool& readNow,
+                              std::int16_t& code);
+
+}  // namespace zelkor::platform

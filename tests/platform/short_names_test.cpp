@@ -1,0 +1,143 @@
+// Short names as a directory of host entries shows them, and the way back from each name to
+// exactly its own host file.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/disk.h"
+#include "platform/disk_fixture.h"
+
+namespace zelkor::test {
+namespace {
+
+using namespace zelkor::platform;
+
+struct NameCase {
+    const char* hostName;
+    const char* shortName;
+};
+
+// Listed in the byte order of the host names, which is the order names are given in.
+const std::vector<NameCase> kNameTable = {
+    {" lead.txt", "LEAD~1.TXT"},         // leading space dropped
+    {"...", "_~1"},                      // nothing left of the basis
+    {".git", "GIT~1"},                   // leading dot
+    {"DATA.BIN", "DATA.BIN"},            // already a short name
+    {"My File.txt", "MYFILE~1.TXT"},     // space dropped
+    {"PACKAG~1.JSO", "PACKAG~1.JSO"},    // a host name that looks like an alias keeps it...
+    {"README.TXT", "README.TXT"},
+    {"Readme.txt", "README~1.TXT"},      // ...clashes without case get the next tails
+    {"UPPER.TXTX", "UPPER~1.TXT"},       // extension too long
+    {"a+b.txt", "A_B~1.TXT"},            // a character DOS forbids
+    {"a.b.c", "AB~1.C"},                 // several dots: the last one starts the extension
+    {"abcdefghi", "ABCDEF~1"},           // too long
+    {"caf\xc3\xa9.txt", "CAF_~1.TXT"},   // one '_' for a character above 127
+    {"notes.md", "NOTES.MD"},            // lower case only: upper-cased, no alias
+    {"package.json", "PACKAG~2.JSO"},    // ~1 is taken by the host name above
+    {"readme.txt", "README~2.TXT"},
+    {"trailing.", "TRAILI~1"},           // a final point
+    {"~tmp", "~TMP"},
+};
+
+class ShortNamesTest : public DiskTest {
+protected:
+    // Each file's size is its place in the table plus one, so a size tells which file it is.
+    void makeTable(const std::vector<NameCase>& table) {
+        for (std::size_t i = 0; i < table.size(); ++i) makeFile(table[i].hostName, std::string(i + 1, 'x'));
+    }
+};
+
+TEST_F(ShortNamesTest, HostNamesGetTheirShortNamesInByteOrder) {
+    makeTable(kNameTable);
+    std::vector<Found> found = find("C:\\*.*", 63);
+    ASSERT_EQ(found.size(), kNameTable.size());
+    for (std::size_t i = 0; i < kNameTable.size(); ++i) {
+        EXPECT_EQ(found[i].name, kNameTable[i].shortName) << "host name '" << kNameTable[i].hostName << "'";
+        EXPECT_EQ(found[i].size, i + 1) << kNameTable[i].hostName;
+    }
+}
+
+TEST_F(ShortNamesTest, EachShortNameFindsItsOwnFileAndAHostNameFindsItsFile) {
+    makeTable(kNameTable);
+    for (std::size_t i = 0; i < kNameTable.size(); ++i) {
+        SearchRecord record;
+        ASSERT_EQ(findFirst(std::string("C:\\") + kNameTable[i].shortName, 63, record), kDosOk)
+            << kNameTable[i].shortName;
+        EXPECT_EQ(record.size(), i + 1) << kNameTable[i].shortName;
+        EXPECT_EQ(record.name.str(), kNameTable[i].shortName);
+    }
+    // A host name that is no short name names its own file; one that is a short name (in any
+    // case) names the entry with that short name, whatever host file has it.
+    SearchRecord record;
+    ASSERT_EQ(findFirst("package.json", 63, record), kDosOk);
+    EXPECT_EQ(record.name.str(), "PACKAG~2.JSO");
+    ASSERT_EQ(findFirst("readme.txt", 63, record), kDosOk);
+    EXPECT_EQ(record.name.str(), "README.TXT");
+    EXPECT_EQ(record.size(), 7u);
+}
+
+TEST_F(ShortNamesTest, ErasingEachShortNameRemovesExactlyItsHostFile) {
+    makeTable(kNameTable);
+    ASSERT_EQ(names("*.*", 63).size(), kNameTable.size());
+    // Erase from the end of the table, so that names whose clash partner is gone come first.
+    std::vector<std::string> left = hostEntries("");
+    for (std::size_t i = kNameTable.size(); i-- > 0;) {
+        ASSERT_EQ(eraseFile(std::string("C:\\") + kNameTable[i].shortName), kDosOk) << kNameTable[i].shortName;
+        left.erase(std::find(left.begin(), left.end(), kNameTable[i].hostName));
+        EXPECT_EQ(hostEntries(""), left) << "after erasing " << kNameTable[i].shortName;
+    }
+}
+
+TEST_F(ShortNamesTest, NumericTailsGoBeyondNineByShorteningTheBasis) {
+    std::vector<std::string> expected;
+    for (int i = 1; i <= 12; ++i) {
+        std::string number = (i < 10 ? "0" : "") + std::to_string(i);
+        makeFile("longfilename" + number + ".txt", number);
+        expected.push_back(i <= 9 ? "LONGFI~" + std::to_string(i) + ".TXT" : "LONGF~" + std::to_string(i) + ".TXT");
+    }
+    EXPECT_EQ(names("*.*", 63), expected);
+    SearchRecord record;
+    ASSERT_EQ(findFirst("LONGF~11.TXT", 63, record), kDosOk);
+    EXPECT_EQ(record.size(), 2u);
+    ASSERT_EQ(eraseFile("LONGF~11.TXT"), kDosOk);
+    EXPECT_FALSE(exists("longfilename11.txt"));
+    EXPECT_EQ(hostEntries("").size(), 11u);
+}
+
+TEST_F(ShortNamesTest, ADirectoryKeepsItsNamesWhenEntriesComeAndGo) {
+    makeFile("readme.txt", "first");
+    EXPECT_EQ(names("*.*", 63), (std::vector<std::string>{"README.TXT"}));
+
+    // Newcomers that come first in byte order do not take a name already given...
+    makeFile("Readme.Txt", "second");
+    makeFile("README.TXT", "third");
+    EXPECT_EQ(names("*.*", 63), (std::vector<std::string>{"README~1.TXT", "README~2.TXT", "README.TXT"}));
+
+    // ...and the alias of an erased entry is not given again.
+    ASSERT_EQ(eraseFile("README~2.TXT"), kDosOk);
+    EXPECT_FALSE(exists("Readme.Txt"));
+    makeFile("readme.TXT", "fourth");
+    EXPECT_EQ(names("*.*", 63), (std::vector<std::string>{"README~1.TXT", "README~3.TXT", "README.TXT"}));
+
+    // The name the catalog took at the start still means the first file.
+    ASSERT_EQ(eraseFile("C:\\README.TXT"), kDosOk);
+    EXPECT_FALSE(exists("readme.txt"));
+    EXPECT_EQ(hostEntries(""), (std::vector<std::string>{"README.TXT", "readme.TXT"}));
+}
+
+TEST_F(ShortNamesTest, SubdirectoriesKeepTheirNamesAcrossPathLookups) {
+    makeDirectory("Program Files");
+    makeDirectory("program data");
+    makeFile("Program Files/app.cfg", "12345");
+    EXPECT_EQ(names("*.*", 16), (std::vector<std::string>{"PROGRA~1", "PROGRA~2"}));
+    EXPECT_EQ(names("C:\\PROGRA~1\\*.*", 63), (std::vector<std::string>{".", "..", "APP.CFG"}));
+    EXPECT_EQ(names("C:\\Program Files\\*.*", 63), (std::vector<std::string>{".", "..", "APP.CFG"}));
+    EXPECT_EQ(names("C:\\progra~2\\*.*", 63), (std::vector<std::string>{".", ".."}));
+}
+
+}  // namespace
+}  // namespace zelkor::test
