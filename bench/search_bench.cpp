@@ -1,210 +1,60 @@
-// Times the First and Partial searches and the duplicate finder over a large catalog, each run
-// through its real dialog on the scripted host, beside a plain tool doing the same count over
-// the names file.
+// Times the First and Partial searches and the duplicate finder through their real dialogs on
+// the scripted host, over the catalog of a large tree scanned first, each beside a plain tool
+// that does the same count over the tree's names file in the same run.
 //
-//   mktree DIR --dirs 499 --files 1000000 --repeat 0.3 --names NAMES
-//   search_bench NAMES
+//   search_bench [--tree DIR] [--names FILE] [--mktree PATH]
 //
-// Until the drive scan can read the tree itself, the catalog is built from the names file:
-// file k lies in directory k mod 499, as mktree spreads them; each host name becomes a short
-// name the way the platform forms them (upper-cased when it is a valid short name, else an
-// alias BASIS~N.EXT unique in its directory); the chain is sorted with each name run in the
-// scan's order (first found, then the others newest first). Building it is not timed; each
-// figure is the best of five.
-#include <algorithm>
+// Without --tree the tree is /tmp/zelkor-search-bench, made when it is not there yet with
+//   mktree DIR --dirs 499 --files 1000000 --repeat 0.3 --names FILE
+// Each figure is the best of five: the search from the Enter that ends its strings (the
+// duplicate finder from its menu key) to its "press any key". Goal: each at most its baseline.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <iostream>
-#include <set>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "catalog/name_index.h"
 #include "catalog/records.h"
-#include "platform/host.h"
-#include "platform/machine.h"
-#include "platform/scripted_host.h"
-#include "screen/window_stack.h"
-#include "search/duplicates.h"
-#include "search/name_search.h"
-#include "support/script.h"
+#include "support/program_run.h"
 
 namespace {
 
 using namespace zelkor;
-using catalog::FileEntry;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kDirectories = 499;
 constexpr int kRounds = 5;
 
-std::vector<std::string> readNames(const char* path) {
-    std::ifstream in(path);
-    std::vector<std::string> names;
-    for (std::string line; std::getline(in, line);) names.push_back(line);
-    return names;
-}
+double milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-bool allowedInShortName(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
-}
+struct Options {
+    std::string tree = "/tmp/zelkor-search-bench", names, mktree = "/work/shared/tools/mktree";
+};
 
-std::string upperCased(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+bool parse(int argc, char** argv, Options& o) {
+    if (argc % 2 == 0) return false;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string option = argv[i];
+        if (option == "--tree") o.tree = argv[i + 1];
+        else if (option == "--names") o.names = argv[i + 1];
+        else if (option == "--mktree") o.mktree = argv[i + 1];
+        else return false;
     }
-    return text;
+    if (o.names.empty()) o.names = o.tree + ".names";
+    return true;
 }
 
-// NAME.EXT of 1-8 and 0-3 allowed characters, once upper-cased.
-bool isShortName(const std::string& upper) {
-    std::size_t dot = upper.find('.');
-    std::string base = upper.substr(0, dot);
-    std::string ext = dot == std::string::npos ? "" : upper.substr(dot + 1);
-    if (base.empty() || base.size() > 8 || ext.size() > 3 || ext.find('.') != std::string::npos) return false;
-    if (dot != std::string::npos && ext.empty()) return false;
-    return std::all_of(base.begin(), base.end(), allowedInShortName) &&
-           std::all_of(ext.begin(), ext.end(), allowedInShortName);
+bool exists(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0;
 }
 
-std::string allowedPart(const std::string& text, std::size_t most) {
-    std::string out;
-    for (char c : text) {
-        if (c == '.' || c == ' ') continue;
-        out += allowedInShortName(c) ? c : '_';
-        if (out.size() == most) break;
-    }
-    return out;
-}
-
-// The short names of one directory's host names, given in the host names' byte order.
-std::vector<std::string> shortNamesOf(std::vector<std::string> hostNames) {
-    std::sort(hostNames.begin(), hostNames.end());
-    std::vector<std::string> taken;
-    std::set<std::string> given;
-    auto isTaken = [&given](const std::string& n) { return given.count(n) > 0; };
-    for (const std::string& host : hostNames) {
-        std::string upper = upperCased(host);
-        if (isShortName(upper) && !isTaken(upper)) {
-            taken.push_back(upper);
-            given.insert(upper);
-            continue;
-        }
-        std::size_t lastDot = upper.rfind('.');
-        std::string basis = allowedPart(upper.substr(0, lastDot), 8);
-        std::string ext = lastDot == std::string::npos ? "" : allowedPart(upper.substr(lastDot + 1), 3);
-        if (basis.empty()) basis = "_";
-        for (int tail = 1;; ++tail) {
-            std::string suffix = "~" + std::to_string(tail);
-            std::string alias = basis.substr(0, 8 - suffix.size()) + suffix + (ext.empty() ? "" : "." + ext);
-            if (!isTaken(alias)) {
-                taken.push_back(alias);
-                given.insert(alias);
-                break;
-            }
-        }
-    }
-    return taken;
-}
-
-void buildCatalog(const std::vector<std::string>& hostNames) {
-    struct Occurrence {
-        catalog::NameString name;
-        std::int16_t dir;
-        std::size_t found;  // the scan finds directories in order, each one's names in byte order
-    };
-    std::vector<std::vector<std::string>> byDirectory(kDirectories);
-    for (std::size_t k = 0; k < hostNames.size(); ++k) byDirectory[k % kDirectories].push_back(hostNames[k]);
-    std::vector<Occurrence> all;
-    all.reserve(hostNames.size());
-    for (int d = 0; d < kDirectories; ++d) {
-        for (const std::string& name : shortNamesOf(byDirectory[d])) {
-            all.push_back({catalog::NameString(name), static_cast<std::int16_t>(d), all.size()});
-        }
-    }
-    std::sort(all.begin(), all.end(), [](const Occurrence& a, const Occurrence& b) {
-        int c = compareText(a.name, b.name);
-        return c != 0 ? c < 0 : a.found < b.found;
-    });
-    catalog::directoryTable[0] = "C:\\";
-    for (int d = 1; d < kDirectories; ++d) {
-        char path[32];
-        std::snprintf(path, sizeof path, "C:\\D%05d\\", d);
-        catalog::directoryTable[d] = path;
-    }
-    catalog::dirCount = kDirectories - 1;
-    FileEntry** tail = &catalog::catalogHead;
-    for (std::size_t i = 0; i < all.size();) {
-        std::size_t end = i + 1;
-        while (end < all.size() && sameText(all[end].name, all[i].name)) ++end;
-        std::vector<const Occurrence*> run{&all[i]};
-        for (std::size_t j = end; j-- > i + 1;) run.push_back(&all[j]);
-        for (const Occurrence* o : run) {
-            *tail = new FileEntry{o->name, o->dir, 0, nullptr};
-            tail = &(*tail)->next;
-        }
-        i = end;
-    }
-    catalog::catalogLoaded = 1;
-}
-
-std::size_t catalogSize() {
-    std::size_t n = 0;
-    for (const FileEntry* p = catalog::catalogHead; p != nullptr; p = p->next) ++n;
-    return n;
-}
-
-std::size_t listLength(std::int16_t slot) {
-    std::size_t n = 0;
-    for (const FileEntry* p = catalog::listHead[slot]; p != nullptr; p = p->next) ++n;
-    return n;
-}
-
-void releaseLists() {
-    for (int i = 1; i <= catalog::kMaxLists; ++i) {
-        catalog::releaseChain(catalog::listHead[i]);
-        catalog::listTagged[i] = 0;
-    }
-}
-
-// One dialog on a fresh scripted machine; the catalog stays. Returns the milliseconds it took
-// and leaves its list in slot 1 for the caller to count.
-double timeDialog(const test::Script& script, const std::function<void()>& dialog) {
-    releaseLists();
-    platform::MachineSetup setup;
-    std::string error;
-    if (!platform::configureMachine(setup, error)) {
-        std::cerr << "search_bench: " << error << "\n";
-        std::exit(1);
-    }
-    platform::ScriptedHost host(script.steps);
-    platform::installHost(&host);
-    double ms = -1;
-    try {
-        screen::windowStackStartup();
-        screen::initWindowStack(7, 1);
-        auto start = Clock::now();
-        dialog();
-        ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    } catch (const platform::RunEnded& ended) {
-        std::cerr << "search_bench: the dialog stopped: " << ended.reason << "\n";
-        std::exit(1);
-    }
-    platform::installHost(nullptr);
-    return ms;
-}
-
-double bestOf(const std::function<double()>& once) {
-    double best = 1e300;
-    for (int i = 0; i < kRounds; ++i) best = std::min(best, once());
-    return best;
-}
-
-// Runs a shell command, returns its milliseconds and the last line of its output.
+// Runs a shell command; its milliseconds, and the last line of its output in output.
 double timeCommand(const std::string& command, std::string& output) {
-    auto start = Clock::now();
+    Clock::time_point start = Clock::now();
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return -1;
     char buffer[256];
@@ -212,84 +62,128 @@ double timeCommand(const std::string& command, std::string& output) {
     while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output = buffer;
     pclose(pipe);
     if (!output.empty() && output.back() == '\n') output.pop_back();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    return milliseconds(Clock::now() - start);
 }
 
-// The letter that starts the share of catalog names nearest to a tenth.
-char prefixForATenth(std::size_t total) {
-    std::size_t counts[256] = {};
-    for (const FileEntry* p = catalog::catalogHead; p != nullptr; p = p->next) {
-        if (p->name.length > 0) ++counts[p->name.at(0)];
+double bestCommand(const std::string& command, std::string& output) {
+    double best = 1e300;
+    for (int i = 0; i < kRounds; ++i) {
+        double ms = timeCommand(command, output);
+        if (ms < best) best = ms;
     }
-    int best = 'A';
+    return best;
+}
+
+// The letter that begins the share of names nearest to a tenth. A short name begins with the
+// first letter of its host name upper-cased, so the names file tells.
+char letterForATenth(const std::string& namesFile) {
+    std::ifstream in(namesFile);
+    long counts[256] = {}, total = 0;
+    for (std::string line; std::getline(in, line); ++total) {
+        if (!line.empty()) ++counts[static_cast<unsigned char>(line[0] >= 'a' && line[0] <= 'z' ? line[0] - 32 : line[0])];
+    }
+    char best = 'A';
     double bestGap = 1e9;
     for (int c = 'A'; c <= 'Z'; ++c) {
-        double gap = std::abs(static_cast<double>(counts[c]) / static_cast<double>(total) - 0.1);
-        if (gap < bestGap) bestGap = gap, best = c;
+        double gap = std::abs(static_cast<double>(counts[c]) / static_cast<double>(total > 0 ? total : 1) - 0.1);
+        if (gap < bestGap) bestGap = gap, best = static_cast<char>(c);
     }
-    return static_cast<char>(best);
+    return best;
 }
 
-test::Script typed(const std::string& searchString) {
-    test::Script script;
-    script.line(searchString).enter().type(" ");  // the string, the empty line, press any key
-    return script;
-}
+struct Figures {
+    double best = 1e300;
+    long entries = 0;
+    void take(double ms) {
+        if (ms < best) best = ms;
+        entries = 0;
+        for (const catalog::FileEntry* e = catalog::listHead[1]; e != nullptr; e = e->next) ++entries;
+    }
+};
 
-void report(const char* what, double ms, std::size_t found, std::size_t total, const char* baseline,
-            double baselineMs, const std::string& baselineCount) {
-    std::printf("%-34s %9.1f ms  %8zu entries (%5.1f%%)   %-30s %9.1f ms  (%s)\n", what, ms, found,
-                100.0 * static_cast<double>(found) / static_cast<double>(total), baseline, baselineMs,
-                baselineCount.c_str());
+// The list is counted and released behind the program's back, so every round fills slot 1.
+void releaseLists() {
+    for (int i = 1; i <= catalog::kMaxLists; ++i) catalog::releaseChain(catalog::listHead[i]);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::cerr << "usage: search_bench NAMES   (the --names file of mktree)\n";
+    Options o;
+    if (!parse(argc, argv, o)) {
+        std::fprintf(stderr, "usage: search_bench [--tree DIR] [--names FILE] [--mktree PATH]\n");
         return 2;
     }
-    std::string names = argv[1];
-    std::vector<std::string> hostNames = readNames(argv[1]);
-    if (hostNames.empty()) {
-        std::cerr << "search_bench: no names in " << names << "\n";
+    if (!exists(o.tree)) {
+        std::string make = "python3 " + o.mktree + " '" + o.tree +
+                           "' --dirs 499 --files 1000000 --repeat 0.3 --names '" + o.names + "'";
+        std::printf("making the tree: %s\n", make.c_str());
+        std::fflush(stdout);
+        if (std::system(make.c_str()) != 0) return 1;
+    }
+    if (!exists(o.names)) {
+        std::fprintf(stderr, "search_bench: no names file %s (mktree --names)\n", o.names.c_str());
         return 1;
     }
-    auto buildStart = Clock::now();
-    buildCatalog(hostNames);
-    double buildMs = std::chrono::duration<double, std::milli>(Clock::now() - buildStart).count();
-    std::size_t total = catalogSize();
-    std::printf("catalog: %zu records from %zu names in %d directories (built in %.0f ms, not timed below)\n\n",
-                total, hostNames.size(), kDirectories, buildMs);
+    std::string letter(1, letterForATenth(o.names));
 
-    std::string count;
-    std::string prefix(1, prefixForATenth(total));
-    std::string lower(1, static_cast<char>(prefix[0] + 32));
-
-    double firstMs = bestOf([&] { return timeDialog(typed(prefix), [] { search::searchDialog(1); }); });
-    std::size_t firstFound = listLength(1);
-    double grepFirstMs = bestOf([&] {
-        return timeCommand("grep -c '^[" + prefix + lower + "]' '" + names + "'", count);
+    Figures first, partial, duplicates;
+    long files = 0;
+    Clock::time_point start;
+    auto startClock = [&start] { start = Clock::now(); };
+    test::Script script;
+    script.type(" ").type("FS").type("C");
+    double walkMs = 1e300;
+    script.act([&files, &walkMs] {  // at "press any key": the catalog is built
+        for (int round = 0; round < kRounds; ++round) {
+            Clock::time_point walkStart = Clock::now();
+            long n = 0;
+            for (const catalog::FileEntry* e = catalog::catalogHead; e != nullptr; e = e->next) n += e->deleted == 0;
+            double ms = milliseconds(Clock::now() - walkStart);
+            if (ms < walkMs) walkMs = ms;
+            files = n;
+        }
     });
-    report(("First search " + prefix).c_str(), firstMs, firstFound, total,
-           ("grep -c '^[" + prefix + lower + "]'").c_str(), grepFirstMs, count);
+    script.type(" ").type("S");
+    // The key that answers "press any key" is the Search menu's next choice.
+    for (int round = 0; round < kRounds; ++round) {
+        script.type("F").line(letter).act(startClock).enter();
+        script.act([&] { first.take(milliseconds(Clock::now() - start)); releaseLists(); });
+    }
+    for (int round = 0; round < kRounds; ++round) {
+        script.type("P").line(".").act(startClock).enter();
+        script.act([&] { partial.take(milliseconds(Clock::now() - start)); releaseLists(); });
+    }
+    for (int round = 0; round < kRounds; ++round) {
+        script.act(startClock).type("D");
+        script.act([&] { duplicates.take(milliseconds(Clock::now() - start)); releaseLists(); });
+    }
+    script.escape();
+    test::exitFromMenuBar(script);
+    test::RunResult run = test::runProgram(script, test::machineWith(false, {{'C', o.tree}}));
+    if (!run.finished) {
+        std::fprintf(stderr, "search_bench: the run stopped: %s\n", run.stopReason.c_str());
+        return 1;
+    }
 
-    double partialMs = bestOf([&] { return timeDialog(typed("."), [] { search::searchDialog(3); }); });
-    std::size_t partialFound = listLength(1);
-    double grepAllMs = bestOf([&] { return timeCommand("grep -c . '" + names + "'", count); });
-    report("Partial search .", partialMs, partialFound, total, "grep -c .", grepAllMs, count);
+    std::string count, lower(1, static_cast<char>(letter[0] + 32));
+    std::string grepFirst = "grep -c '^[" + letter + lower + "]' '" + o.names + "'";
+    double grepFirstMs = bestCommand(grepFirst, count);
+    std::string firstCount = count;
+    double grepAllMs = bestCommand("grep -c . '" + o.names + "'", count);
+    std::string allCount = count;
+    double uniqMs = bestCommand("LC_ALL=C sort '" + o.names + "' | uniq -d | wc -l", count);
 
-    test::Script anyKey;
-    anyKey.type(" ");
-    double duplicatesMs = bestOf([&] { return timeDialog(anyKey, [] { search::findDuplicates(); }); });
-    std::size_t duplicatesFound = listLength(1);
-    double uniqMs = bestOf([&] {
-        return timeCommand("LC_ALL=C sort '" + names + "' | uniq -d | wc -l", count);
-    });
-    report("Duplicates", duplicatesMs, duplicatesFound, total, "LC_ALL=C sort | uniq -d", uniqMs, count + " names");
-
-    releaseLists();
-    catalog::releaseChain(catalog::catalogHead);
+    auto share = [files](long n) { return files > 0 ? 100.0 * static_cast<double>(n) / static_cast<double>(files) : 0.0; };
+    std::printf("tree %s: %ld files in the catalog\n", o.tree.c_str(), files);
+    std::printf("a walk of the catalog chain alone, the least any search costs: %.1f ms\n\n", walkMs);
+    std::printf("%-22s %8.1f ms  %8ld entries (%4.1f%%)   %-30s %8.1f ms  (%s lines)\n", ("First search " + letter).c_str(),
+                first.best, first.entries, share(first.entries), grepFirst.substr(0, grepFirst.rfind(' ')).c_str(),
+                grepFirstMs, firstCount.c_str());
+    std::printf("%-22s %8.1f ms  %8ld entries (%4.1f%%)   %-30s %8.1f ms  (%s lines)\n", "Partial search .",
+                partial.best, partial.entries, share(partial.entries), "grep -c .", grepAllMs, allCount.c_str());
+    std::printf("%-22s %8.1f ms  %8ld entries (%4.1f%%)   %-30s %8.1f ms  (%s names)\n", "Duplicates",
+                duplicates.best, duplicates.entries, share(duplicates.entries), "LC_ALL=C sort | uniq -d", uniqMs,
+                count.c_str());
     return 0;
 }
