@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
     }
     std::string letter(1, letterForATenth(o.names));
 
-    Figures first, partial, duplicates;
+    Figures first, twoStrings, partial, duplicates;
     long files = 0;
     Clock::time_point start;
     auto startClock = [&start] { start = Clock::now(); };
@@ -149,6 +149,11 @@ int main(int argc, char** argv) {
     for (int round = 0; round < kRounds; ++round) {
         script.type("F").line(letter).act(startClock).enter();
         script.act([&] { first.take(milliseconds(Clock::now() - start)); releaseLists(); });
+    }
+    // A second string whose matches the first pass has stored already.
+    for (int round = 0; round < kRounds; ++round) {
+        script.type("F").line(letter).line(letter + "E").act(startClock).enter();
+        script.act([&] { twoStrings.take(milliseconds(Clock::now() - start)); releaseLists(); });
     }
     for (int round = 0; round < kRounds; ++round) {
         script.type("P").line(".").act(startClock).enter();
@@ -180,6 +185,8 @@ int main(int argc, char** argv) {
     std::printf("%-22s %8.1f ms  %8ld entries (%4.1f%%)   %-30s %8.1f ms  (%s lines)\n", ("First search " + letter).c_str(),
                 first.best, first.entries, share(first.entries), grepFirst.substr(0, grepFirst.rfind(' ')).c_str(),
                 grepFirstMs, firstCount.c_str());
+    std::printf("%-22s %8.1f ms  %8ld entries (%4.1f%%)\n", ("First search " + letter + ", " + letter + "E").c_str(),
+                twoStrings.best, twoStrings.entries, share(twoStrings.entries));
     std::printf("%-22s %8.1f ms  %8ld entries (%4.1f%%)   %-30s %8.1f ms  (%s lines)\n", "Partial search .",
                 partial.best, partial.entries, share(partial.entries), "grep -c .", grepAllMs, allCount.c_str());
     std::printf("%-22s %8.1f ms  %8ld entries (%4.1f%%)   %-30s %8.1f ms  (%s names)\n", "Duplicates",

@@ -101,68 +101,57 @@ void addToList(const FileEntry& entry, std::int16_t slot, InsertionPoint& point)
     }
     const catalog::NameString& name = entry.name;
 
-    // behind: the entry to link the new one after (null: in front of the list);
-    // run: the first entry of the list bearing the name, if any.
+    // behind: the entry the newcomer is linked after (null: in front of the list);
+    // first: the first entry of the list bearing the name (null: none yet).
     FileEntry* behind = nullptr;
-    FileEntry* run = nullptr;
-    int sinceAdded = point.added != nullptr ? nameOrder(name, point.added->name) : -1;
-    if (sinceAdded == 0) {
-        // The name of the last addition: its run starts at the first entry when that bears the
-        // name too (the newcomer then goes directly behind it), else at the last addition.
-        if (point.behindEqualHead || point.before == nullptr) {
-            behind = head;
-            run = head;
-        } else {
-            behind = point.before;
-            run = point.added;
-        }
+    FileEntry* first = nullptr;
+    int sinceLast = point.run != nullptr ? nameOrder(name, point.run->name) : -1;
+    if (sinceLast == 0) {
+        // The run is known. When it starts the list the newcomer goes directly behind the first
+        // entry, otherwise in front of the whole run.
+        first = point.run;
+        behind = point.beforeRun != nullptr ? point.beforeRun : head;
     } else {
         // A remembered entry that sorts before the name may start the walk; it also tells that
         // the first entry sorts before the name, so the tie rule cannot apply.
-        if (sinceAdded > 0) {
-            behind = point.added;
-        } else if (point.before != nullptr && nameOrder(point.before->name, name) < 0) {
-            behind = point.before;
+        if (sinceLast > 0) {
+            behind = point.run;
+        } else if (point.beforeRun != nullptr && nameOrder(point.beforeRun->name, name) < 0) {
+            behind = point.beforeRun;
         } else if (head != nullptr) {
             int order = nameOrder(head->name, name);
             if (order == 0) {
                 // An equal first entry keeps its place; the newcomer goes directly behind it.
                 behind = head;
-                run = head;
+                first = head;
             } else if (order < 0) {
                 behind = head;
             }
         }
-        if (behind != nullptr && run == nullptr) {
+        if (behind != nullptr && first == nullptr) {
             while (behind->next != nullptr && nameOrder(behind->next->name, name) < 0) behind = behind->next;
-            if (behind->next != nullptr && sameName(behind->next->name, name)) run = behind->next;
+            if (behind->next != nullptr && sameName(behind->next->name, name)) first = behind->next;
         }
+        learnRun(point, first, name);  // costs nothing when no entry bears the name yet
     }
 
-    // The stamps hold the last addition's run; any other run is learned first, which costs
-    // nothing when no entry bears the name (the usual case for ascending names).
-    if (sinceAdded != 0 || !point.stampsOfAdded) {
-        learnRun(point, run, name);
-        point.stampsOfAdded = sinceAdded == 0;
-    }
     bool present = isDirIndex(entry.dirIndex) ? point.dirStamp[entry.dirIndex] == point.runStamp
-                                              : runHolds(run, name, entry.dirIndex);
-    if (present) return;
-
-    auto* added = new FileEntry{entry.name, entry.dirIndex, entry.deleted, nullptr};
-    if (behind == nullptr) {
-        added->next = head;
-        head = added;
-    } else {
-        added->next = behind->next;
-        behind->next = added;
+                                              : runHolds(first, name, entry.dirIndex);
+    if (!present) {
+        auto* added = new FileEntry{entry.name, entry.dirIndex, entry.deleted, nullptr};
+        if (behind == nullptr) {
+            added->next = head;
+            head = added;
+        } else {
+            added->next = behind->next;
+            behind->next = added;
+        }
+        if (first == nullptr || behind != first) first = added;  // unless it went behind an equal first entry
+        if (isDirIndex(entry.dirIndex)) point.dirStamp[entry.dirIndex] = point.runStamp;
     }
     point.head = head;
-    point.before = behind;
-    point.added = added;
-    point.behindEqualHead = behind != nullptr && behind == run;
-    point.stampsOfAdded = true;
-    if (isDirIndex(entry.dirIndex)) point.dirStamp[entry.dirIndex] = point.runStamp;
+    point.run = first;
+    point.beforeRun = first == head ? nullptr : behind;
 }
 
 void compactLists() {
