@@ -155,6 +155,7 @@ std::int16_t findByWildcard(OpenedDirectory& directory, std::string_view last, s
     std::int16_t code = listDirectory(directory.fd, *directory.drive, *directory.names, state->listing);
     if (code != kDosOk) return code;
     state->fd = directory.release();
+    if (state->fd < 0) return kPathNotFound;
     patternFields(last, state->pattern);
     state->everyName = std::all_of(state->pattern, state->pattern + 11, [](char c) { return c == '?'; });
     state->mask = mask;
