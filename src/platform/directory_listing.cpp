@@ -54,7 +54,6 @@ std::string_view listedName(const void* context, std::size_t index) {
 std::int16_t readDirectory(int fd, const DriveRoot& root, NameRecords& records, DirectoryListing& listing) {
     listing.names.clear();
     listing.entries.clear();
-    listing.byShortName = false;
     if (lseek(fd, 0, SEEK_SET) < 0) return kPathNotFound;
     while (true) {
         long got = getdents64(fd, direntBuffer, sizeof direntBuffer);
@@ -104,7 +103,6 @@ std::int16_t readDirectory(int fd, const DriveRoot& root, NameRecords& records, 
 void sortByShortName(DirectoryListing& listing) {
     std::sort(listing.entries.begin(), listing.entries.end(),
               [](const ListedEntry& a, const ListedEntry& b) { return a.code < b.code; });
-    listing.byShortName = true;
 }
 
 std::int32_t findListedEntry(const DirectoryListing& listing, std::string_view component) {
@@ -112,21 +110,13 @@ std::int32_t findListedEntry(const DirectoryListing& listing, std::string_view c
     auto at = entries.end();
     ShortCode code = shortCodeOf(component);
     if (code != kNoShortName) {
-        if (listing.byShortName) {
-            at = std::lower_bound(entries.begin(), entries.end(), code,
-                                  [](const ListedEntry& e, ShortCode c) { return e.code < c; });
-            if (at != entries.end() && at->code != code) at = entries.end();
-        } else {
-            at = std::find_if(entries.begin(), entries.end(), [code](const ListedEntry& e) { return e.code == code; });
-        }
-    } else if (listing.byShortName) {
+        at = std::lower_bound(entries.begin(), entries.end(), code,
+                              [](const ListedEntry& e, ShortCode c) { return e.code < c; });
+        if (at != entries.end() && at->code != code) at = entries.end();
+    } else {
+        // Only a typed long name comes here; a walk through the listing is soon enough.
         at = std::find_if(entries.begin(), entries.end(),
                           [&](const ListedEntry& e) { return sameText(listing.hostName(e), component); });
-    } else {
-        at = std::lower_bound(entries.begin(), entries.end(), component, [&](const ListedEntry& e, std::string_view c) {
-            return compareText(listing.hostName(e), c) < 0;
-        });
-        if (at != entries.end() && !sameText(listing.hostName(*at), component)) at = entries.end();
     }
     if (at == entries.end() || at->kind == EntryKind::gone) return -1;
     return static_cast<std::int32_t>(at - entries.begin());

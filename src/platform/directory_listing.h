@@ -35,7 +35,6 @@ struct ListedEntry {
 struct DirectoryListing {
     std::string names;                 // the host names, back to back
     std::vector<ListedEntry> entries;  // in host-name byte order, or by short name once sorted so
-    bool byShortName = false;
 
     std::string_view hostName(const ListedEntry& entry) const {
         return {names.data() + entry.nameOffset, entry.nameLength};
@@ -50,9 +49,9 @@ std::int16_t readDirectory(int fd, const DriveRoot& root, NameRecords& records, 
 // Orders a kept listing by short name, so that a lookup is a binary search.
 void sortByShortName(DirectoryListing& listing);
 
-// The entry a last path component names, -1 when none: a component that is a valid short
-// name names only the entry with that short name; any other names the entry with exactly that
-// host name. An entry the program has erased is named by nothing.
+// The entry a last path component names in a listing sorted by short name, -1 when none: a
+// component that is a valid short name names only the entry with that short name; any other
+// names the entry with exactly that host name. An entry the program erased is named by nothing.
 std::int32_t findListedEntry(const DirectoryListing& listing, std::string_view component);
 
 }  // namespace zelkor::platform
