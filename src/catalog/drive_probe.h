@@ -5,6 +5,9 @@
 
 namespace zelkor::catalog {
 
+// The letter of drive 1 (A) to 10 (J).
+inline char driveLetter(int drive) { return static_cast<char>(64 + drive); }
+
 // Fills driveValid[1..10] once at start-up; touches no disk.
 void probeDrives();
 

@@ -111,6 +111,8 @@ void moveCursor(int column, int row) {
 int cursorColumn() { return console.column; }
 int cursorRow() { return console.row; }
 int consoleWindowWidth() { return windowWidth(); }
+int consoleWindowLeft() { return console.left; }
+int consoleWindowTop() { return console.top; }
 
 void setTextColor(int colour) {
     int foreground = colour & 0x0F;

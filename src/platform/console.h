@@ -21,6 +21,10 @@ void moveCursor(int column, int row);  // clamped into the window
 int cursorColumn();
 int cursorRow();
 int consoleWindowWidth();  // columns of the clipping window
+// The clipping window's top-left cell in 1-based screen columns and rows: a presenter puts the
+// terminal's cursor at this origin plus the window-relative cursor.
+int consoleWindowLeft();
+int consoleWindowTop();
 
 // Foreground 0-15; bits 4-7 of the value give the blink bit (128 is blinking black).
 void setTextColor(int colour);

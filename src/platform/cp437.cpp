@@ -62,9 +62,11 @@ bool unicodeToCp437(char32_t codePoint, std::uint8_t& code) {
         code = static_cast<std::uint8_t>(codePoint);
         return true;
     }
-    for (int i = 128; i < 256; ++i) {
-        if (kGlyphs[i] == codePoint) {
-            code = static_cast<std::uint8_t>(i);
+    // The upper half first, then the glyphs of the control codes (127 is the house).
+    for (int i = 128; i < 256 + 32; ++i) {
+        int candidate = i < 256 ? i : (i == 256 ? 127 : i - 256);
+        if (candidate != 0 && kGlyphs[candidate] == codePoint) {
+            code = static_cast<std::uint8_t>(candidate);
             return true;
         }
     }

@@ -23,7 +23,7 @@ struct BoundedText {
 
     void assign(std::string_view text) {
         length = static_cast<std::uint8_t>(text.size() < N ? text.size() : N);
-        std::memcpy(bytes, text.data(), length);
+        if (length > 0) std::memcpy(bytes, text.data(), length);
     }
     BoundedText& operator=(std::string_view text) {
         assign(text);
@@ -32,7 +32,7 @@ struct BoundedText {
     void append(std::string_view text) {
         std::size_t room = N - length;
         std::size_t take = text.size() < room ? text.size() : room;
-        std::memcpy(bytes + length, text.data(), take);
+        if (take > 0) std::memcpy(bytes + length, text.data(), take);
         length = static_cast<std::uint8_t>(length + take);
     }
     void clear() { length = 0; }

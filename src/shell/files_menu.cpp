@@ -1,3 +1,5 @@
+#include "catalog/drive_scan.h"
+#include "fileops/file_operations.h"
 #include "shell/menus.h"
 #include "shell/program.h"
 #include "screen/window_stack.h"
@@ -12,10 +14,11 @@ constexpr std::string_view kItems[] = {"&Select drive", "Delete &Mode", "&Delete
 std::uint8_t dispatchFiles(std::uint8_t choice) {
     switch (choice) {
     case 'S':
+        catalog::driveSelectionDialog();
         return 0;  // Select drive always closes the menu, whatever happened in the dialog
-    case 'M': break;
-    case 'D': break;
-    case 'T': break;
+    case 'M': fileops::deleteModeDialog(); break;
+    case 'D': fileops::fileDeletionDialog(); break;
+    case 'T': fileops::textOutputDialog(); break;
     case 'E':
     case 'X':
         quitRequested = exitConfirm() ? 1 : 0;

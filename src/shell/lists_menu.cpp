@@ -1,4 +1,5 @@
 #include "catalog/records.h"
+#include "lists/list_dialogs.h"
 #include "screen/window_stack.h"
 #include "shell/menus.h"
 
@@ -10,10 +11,10 @@ constexpr std::string_view kItems[] = {"&Display", "(&Un)&Tag", "d&Rop"};
 
 std::uint8_t dispatchLists(std::uint8_t choice) {
     switch (choice) {
-    case 'D': break;
+    case 'D': lists::displayListsDialog(); break;
     case 'T':
-    case 'U': break;
-    case 'R': break;
+    case 'U': lists::tagListsDialog(); break;
+    case 'R': lists::dropListsDialog(); break;
     default: break;
     }
     return choice;

@@ -1,5 +1,7 @@
 #include "catalog/records.h"
 #include "screen/window_stack.h"
+#include "search/duplicates.h"
+#include "search/name_search.h"
 #include "shell/menus.h"
 
 namespace zelkor::shell {
@@ -11,10 +13,10 @@ constexpr std::string_view kItems[] = {"&First letters", "&Partial name", "&Dupl
 
 std::uint8_t dispatchSearch(std::uint8_t choice) {
     switch (choice) {
-    case 'F': break;
-    case 'P': break;
-    case 'D': break;
-    case 'E': break;
+    case 'F': search::searchDialog(1); break;
+    case 'P': search::searchDialog(3); break;
+    case 'D': search::findDuplicates(); break;
+    case 'E': search::searchDialog(2); break;
     default: break;
     }
     return choice;

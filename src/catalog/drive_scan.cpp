@@ -1,0 +1,144 @@
+// The Drive Selection dialog: picks a drive, throws away the old catalog and every result list,
+// reads each directory of the drive once, breadth-first, and builds the new catalog.
+//
+// The breadth-first order comes from the DirectoryTable itself: a directory found while slot k
+// is read goes into the next free slot, and the scan loop reads the slots in turn until it has
+// passed dirCount. No call stack grows with the depth of the drive.
+#include "catalog/drive_scan.h"
+
+#include "catalog/drive_probe.h"
+#include "catalog/name_index.h"
+#include "input/mouse.h"
+#include "input/prompts.h"
+#include "platform/console.h"
+#include "screen/window_stack.h"
+
+namespace zelkor::catalog {
+
+namespace {
+
+constexpr std::uint8_t kEveryEntryKind = 63;
+
+bool isDotEntry(std::string_view name) { return name == "." || name == ".."; }
+
+// A subdirectory whose path does not fit a PathString is left out altogether (neither stored
+// nor read, and not counted in dirCount): a cut path could name another directory, or make its
+// search pattern match the parent's files, and a later erase would hit a file the user never
+// saw. From the 500th directory on, every directory found overwrites the last slot until that
+// slot is read; from then on the slot's path belongs to the files read from it, and a directory
+// found while it is read (one the scan would never read) is left out as well.
+void addDirectory(const PathString& parent, std::int16_t parentIndex, std::string_view name) {
+    if (parent.size() + name.size() + 1 > PathString::capacity()) return;
+    if (parentIndex == kMaxDirIndex) return;
+    dirCount = static_cast<std::int16_t>(dirCount + 1);
+    if (dirCount > kMaxDirIndex) dirCount = kMaxDirIndex;
+    PathString& slot = directoryTable[dirCount];
+    slot = parent.view();
+    slot.append(name);
+    slot.append("\\");
+}
+
+void releaseCatalogAndLists() {
+    if (catalogLoaded) {
+        if (indexRoot != nullptr) releaseIndexTree(indexRoot);
+        indexRoot = nullptr;
+        releaseChain(catalogHead);
+    }
+    for (auto& path : directoryTable) path.clear();
+    for (int i = 1; i <= kMaxLists; ++i) {
+        releaseChain(listHead[i]);
+        listTagged[i] = 0;
+    }
+}
+
+void writeCount(std::string_view label, long count) {
+    platform::writeText(label);
+    platform::writeNumber(count, 0);
+}
+
+// Reads the DirectoryTable slot by slot from the root while the progress window shows the
+// subdirectories and files found so far after each directory.
+void scanDrive(std::int32_t& fileCount) {
+    std::int16_t scanPosition = 0;
+    do {
+        scanDirectory(directoryTable[scanPosition], scanPosition, fileCount);
+        ++scanPosition;
+        platform::writeLineEnd();
+        writeCount("Directories ", dirCount);
+        platform::writeLineEnd();
+        writeCount("Files       ", fileCount);
+    } while (scanPosition <= dirCount);
+}
+
+void buildCatalog() {
+    catalogHead = nullptr;
+    indexRoot = nullptr;
+    flattenTree(nameTreeRoot);
+    releaseNameTree(nameTreeRoot);
+    nameTreeRoot = nullptr;
+    indexRoot = new IndexNode{};
+    buildIndex(indexRoot, distinctNameCount, catalogHead);
+}
+
+}  // namespace
+
+void driveSelectionDialog() {
+    screen::openWindow(20, 10, 44, 22, 0, 7, 2, 2);
+    screen::writeWindowTitle("Drive Selection", 0, screen::colorAttr(7, 0));
+    std::int16_t drive = selectDrive();
+    if (drive <= 0) {
+        screen::closeWindow();
+        return;
+    }
+    const char letter = driveLetter(drive);
+    platform::writeText("scanning--> ");
+    platform::writeChar(static_cast<std::uint8_t>(letter));
+    platform::writeText(":\\");
+    platform::writeLineEnd();
+
+    dirCount = 0;
+    std::int32_t fileCount = 0;
+    distinctNameCount = 0;
+    nameTreeRoot = nullptr;
+    releaseCatalogAndLists();
+    directoryTable[0] = std::string_view{&letter, 1};
+    directoryTable[0].append(":\\");
+
+    screen::openWindow(21, 14, 40, 15, 0, 7, 0, 0);
+    input::mouseHide();
+    scanDrive(fileCount);
+    screen::closeWindow();
+    input::mouseShow();
+
+    catalogLoaded = 1;
+    buildCatalog();
+    writeCount("Directories ", dirCount + 1);
+    platform::writeLineEnd();
+    writeCount("Files       ", fileCount);
+    platform::writeLineEnd();
+    platform::writeText("done....");
+    platform::writeLineEnd();
+    input::pressAnyKey(1);
+    screen::closeWindow();
+}
+
+void scanDirectory(PathString path, std::int16_t dirIndex, std::int32_t& fileCount) {
+    Text pattern = path.view();
+    pattern.append("*.*");
+    platform::SearchRecord record;
+    std::int16_t code = platform::findFirst(pattern, kEveryEntryKind, record);
+    while (code == platform::kDosOk) {
+        std::string_view name = record.name.view();
+        if (!isDotEntry(name)) {
+            if ((record.attribute() & platform::kAttrDirectory) != 0) {
+                addDirectory(path, dirIndex, name);
+            } else {
+                ++fileCount;
+                insertName(record, dirIndex);
+            }
+        }
+        code = platform::findNext(record);
+    }
+}
+
+}  // namespace zelkor::catalog

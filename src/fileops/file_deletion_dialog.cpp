@@ -1,0 +1,108 @@
+// The File Deletion dialog: every tagged list, from the highest slot down, is shown and, once the
+// user confirms it, its files are erased (overwritten first in secure mode), marked deleted in
+// the catalog and in every list, and the list is released.
+//
+// A file the file system refuses to erase while it is still there (its directory not writable,
+// a read-only file system) is reported on a line of its own and keeps its marks, so that the
+// searches still find it; its list record is released with the list all the same. A file that is
+// already gone counts as erased.
+#include "catalog/records.h"
+#include "fileops/deletion_marks.h"
+#include "fileops/file_operations.h"
+#include "fileops/full_path.h"
+#include "fileops/secure_wipe.h"
+#include "input/prompts.h"
+#include "platform/console.h"
+#include "platform/disk.h"
+#include "screen/window_stack.h"
+#include "search/list_store.h"
+
+namespace zelkor::fileops {
+
+using catalog::FileEntry;
+using catalog::listHead;
+using catalog::listTagged;
+
+namespace {
+
+constexpr int kRed = 4;
+
+void showList(std::int16_t slot) {
+    for (const FileEntry* r = listHead[slot]; r != nullptr; r = r->next) {
+        if (r->deleted == 0) input::writePathLine(r->name, catalog::directoryTable[r->dirIndex]);
+    }
+}
+
+// True when the file is gone afterwards.
+bool eraseOne(std::string_view path, const WipeBuffer* wipe) {
+    platform::setFileAttributes(path, platform::kAttrArchive);  // read-only, hidden and system off
+    if (wipe != nullptr) wipeFile(path, *wipe);
+    std::int16_t code = platform::eraseFile(path);
+    return code == platform::kDosOk || code == platform::kFileNotFound || code == platform::kPathNotFound;
+}
+
+// Consumes the list from its head, so that its head is always the record in hand, and frees the
+// slot. Returns the number of files the file system refused to erase.
+long eraseList(std::int16_t slot, const WipeBuffer* wipe) {
+    long refused = 0;
+    beginListMarks(slot);
+    while (FileEntry* r = listHead[slot]) {
+        Text path = fullPath(*r);
+        bool gone = r->deleted == 1 || eraseOne(path, wipe);
+        if (gone) {
+            markErased(*r);
+        } else {
+            platform::writeText("not erased: ");
+            platform::writeText(path);
+            platform::writeLineEnd();
+            ++refused;
+        }
+        listHead[slot] = r->next;
+        delete r;
+    }
+    listTagged[slot] = 0;
+    search::compactLists();
+    return refused;
+}
+
+// The refusals stay on screen until the user has seen them; the key that does it answers nothing.
+void acknowledgeRefusals() {
+    input::pressAnyKey(1);
+    platform::writeLineEnd();
+    input::drainKeyboard();
+}
+
+}  // namespace
+
+void fileDeletionDialog() {
+    std::int16_t slot = static_cast<std::int16_t>(search::nextFreeList() - 1);
+    if (slot <= 0 || catalog::catalogLoaded == 0) return;
+    screen::openWindow(21, 6, 66, 24, kRed, 7, 1, 2);
+    screen::writeWindowTitle("File Deletion", 0, screen::colorAttr(7, kRed));
+    const bool secure = catalog::secureMode == 1;
+    if (secure) screen::writeWindowTitle("WARNING-Secure Mode is set", 3, screen::colorAttr(7, kRed));
+    platform::setTextColor(kRed);
+    WipeBuffer wipe;
+    if (secure) fillWipeBuffer(wipe);
+    bool anyTagged = false;
+    for (; slot > 0; --slot) {
+        platform::clearConsoleWindow();
+        if (listTagged[slot] != 1) continue;
+        anyTagged = true;
+        showList(slot);
+        platform::writeText("delete (y/n)");
+        std::uint8_t key = input::readUpperKey();
+        platform::writeLineEnd();
+        if (key != 'Y') continue;
+        long refused = eraseList(slot, secure ? &wipe : nullptr);
+        if (refused > 0 && slot > 1) acknowledgeRefusals();  // the next list's clearing would hide them
+    }
+    if (!anyTagged) {
+        platform::writeText("no tagged lists");
+        platform::writeLineEnd();
+    }
+    input::pressAnyKey(1);
+    screen::closeWindow();
+}
+
+}  // namespace zelkor::fileops

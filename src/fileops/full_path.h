@@ -1,0 +1,15 @@
+// The full path of a catalogued file: its directory's DirectoryTable path, then its name.
+#pragma once
+
+#include "catalog/records.h"
+#include "platform/text.h"
+
+namespace zelkor::fileops {
+
+inline Text fullPath(const catalog::FileEntry& entry) {
+    Text path = catalog::directoryTable[entry.dirIndex].view();
+    path.append(entry.name);
+    return path;
+}
+
+}  // namespace zelkor::fileops

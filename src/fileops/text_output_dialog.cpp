@@ -1,0 +1,84 @@
+// The Text File Output dialog: the full paths of the tagged lists' files, in slot order, one per
+// line, into a file whose name the user types. It asks before it replaces an existing file and
+// changes nothing in the catalog or the lists.
+//
+// A report that could not be made whole (the file cannot be created, the disk fills up) is not
+// passed over in silence: the dialog says so and waits for a key before it closes.
+#include "catalog/records.h"
+#include "fileops/file_operations.h"
+#include "fileops/full_path.h"
+#include "input/prompts.h"
+#include "platform/console.h"
+#include "platform/disk.h"
+#include "screen/window_stack.h"
+#include "search/list_store.h"
+
+namespace zelkor::fileops {
+
+using catalog::FileEntry;
+
+namespace {
+
+constexpr int kBlue = 1;
+constexpr std::uint8_t kExistingFileMask = 70;  // hidden and system files count as existing
+
+enum class NameVerdict { write, quit, askAgain };
+
+NameVerdict judgeName(const Text& name) {
+    if (name.empty()) return NameVerdict::quit;
+    platform::SearchRecord found;
+    std::int16_t code = platform::findFirst(name, kExistingFileMask, found);
+    if (code == platform::kDosOk) {
+        platform::writeText("File exists,");
+        platform::writeLineEnd();
+        platform::writeText("overwrite(y/n)");
+        std::uint8_t answer = input::readUpperKey();
+        platform::writeLineEnd();
+        return answer == 'Y' ? NameVerdict::write : NameVerdict::quit;
+    }
+    if (code == platform::kFileNotFound || code == platform::kNoMoreFiles) return NameVerdict::write;
+    return NameVerdict::askAgain;  // no such directory, or the name cannot be looked up
+}
+
+// Returns the reason the report is not whole, or an empty text when it is.
+std::string_view writeReport(const Text& name) {
+    platform::TextFile* file = nullptr;
+    if (platform::createTextFile(name, file) != platform::kDosOk) return "cannot create";
+    bool whole = true;
+    for (int i = 1; i <= catalog::kMaxLists && whole; ++i) {
+        if (catalog::listTagged[i] != 1) continue;
+        for (const FileEntry* r = catalog::listHead[i]; r != nullptr && whole; r = r->next) {
+            whole = platform::writeTextLine(file, fullPath(*r)) == platform::kDosOk;
+        }
+    }
+    if (platform::closeTextFile(file) != platform::kDosOk) whole = false;
+    return whole ? std::string_view{} : "disk full";
+}
+
+}  // namespace
+
+void textOutputDialog() {
+    if (catalog::catalogLoaded == 0 || search::nextFreeList() <= 1) return;
+    screen::openWindow(29, 10, 60, 15, kBlue, 7, 1, 2);
+    screen::writeWindowTitle("Text File Output", 0, screen::colorAttr(7, kBlue));
+    Text name;
+    NameVerdict verdict = NameVerdict::askAgain;
+    while (verdict == NameVerdict::askAgain) {
+        platform::writeText("Enter output filename");
+        platform::writeLineEnd();
+        name = platform::readLine();
+        verdict = judgeName(name);
+    }
+    if (verdict == NameVerdict::write) {
+        std::string_view failure = writeReport(name);
+        if (!failure.empty()) {
+            platform::writeText("not written: ");
+            platform::writeText(failure);
+            platform::writeLineEnd();
+            input::pressAnyKey(1);
+        }
+    }
+    screen::closeWindow();
+}
+
+}  // namespace zelkor::fileops

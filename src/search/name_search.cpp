@@ -1,0 +1,81 @@
+#include "search/name_search.h"
+
+#include "input/prompts.h"
+#include "platform/console.h"
+#include "screen/window_stack.h"
+#include "search/list_store.h"
+
+namespace zelkor::search {
+
+using catalog::FileEntry;
+
+namespace {
+
+constexpr std::int16_t kFirst = 1;
+constexpr std::int16_t kExtension = 2;
+constexpr std::int16_t kPartial = 3;
+
+std::string_view searchTitle(std::int16_t type) {
+    switch (type) {
+    case kExtension: return "File Name Extension Search";
+    case kPartial: return "Partial Search";
+    default: return "First Search";
+    }
+}
+
+// leftPart and rightPart hand back views of the name, so no copy is cut per record.
+bool nameMatches(std::int16_t type, std::string_view name, std::string_view s) {
+    auto n = static_cast<int>(s.size());
+    switch (type) {
+    case kFirst: return sameText(input::leftPart(name, n), s);
+    case kExtension: return sameText(input::rightPart(name, n), s);
+    case kPartial: return name.find(s) != std::string_view::npos;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+void searchDialog(std::int16_t type) {
+    if (type < kFirst || type > kPartial) type = kFirst;
+    screen::openWindow(24, 10, 54, 21, 0, 7, 3, 2);
+    screen::writeWindowTitle(searchTitle(type), 0, screen::colorAttr(7, 0));
+    platform::clearConsoleWindow();
+    platform::writeText("Enter up to ");
+    platform::writeNumber(input::kMaxSearchStrings, 2);
+    platform::writeText(" strings");
+    platform::writeLineEnd();
+
+    catalog::NameString strings[input::kMaxSearchStrings + 1];
+    std::int16_t count = input::enterStrings(strings);
+    if (type == kExtension) {
+        for (std::int16_t i = 1; i <= count; ++i) {
+            catalog::NameString ending(input::rightPart(strings[i], 3));
+            strings[i] = ending;
+        }
+    }
+
+    std::int16_t slot = nextFreeList();
+    bool found = false;
+    if (slot <= catalog::kMaxLists && count > 0) found = runNameSearch(type, slot, count, strings);
+    input::showSuccess(found);
+    input::pressAnyKey(1);
+    screen::closeWindow();
+}
+
+bool runNameSearch(std::int16_t type, std::int16_t slot, std::int16_t count,
+                   const catalog::NameString (&strings)[input::kMaxSearchStrings + 1]) {
+    bool found = false;
+    InsertionPoint point;
+    for (std::int16_t i = 1; i <= count && i <= input::kMaxSearchStrings; ++i) {
+        std::string_view s = strings[i];
+        for (const FileEntry* r = catalog::catalogHead; r != nullptr; r = r->next) {
+            if (r->deleted == 1 || !nameMatches(type, r->name, s)) continue;
+            addToList(*r, slot, point);
+            found = true;
+        }
+    }
+    return found;
+}
+
+}  // namespace zelkor::search

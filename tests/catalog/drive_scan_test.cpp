@@ -1,0 +1,318 @@
+// The Drive Selection dialog over small trees on the scripted host: the directory table in
+// breadth-first order, the catalog chain with its name runs, the running and final counts, the
+// directory limit, paths too long to keep, unreadable directories, and picks that scan nothing.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "catalog/records.h"
+#include "progress_watch.h"
+#include "support/program_run.h"
+#include "support/screen_match.h"
+#include "temp_drive.h"
+
+namespace zelkor::test {
+namespace {
+
+using namespace zelkor::catalog;
+using Counts = ProgressWatch::Counts;
+
+// Picks the drive from the menu bar (F, S, the letter) and answers "press any key" after the
+// snapshot "done"; the watch is laid over the host at the splash.
+Script scanScript(ProgressWatch& watch, char letter) {
+    Script script;
+    script.act([&watch] { watch.install(); }).type(" ");
+    script.type("FS").type(std::string(1, letter)).shot("done").type(" ");
+    return script;
+}
+
+std::vector<std::string> directorySlots() {
+    std::vector<std::string> slots;
+    for (int i = 0; i <= dirCount; ++i) slots.push_back(directoryTable[i].str());
+    return slots;
+}
+
+// The catalog chain as full paths, in chain order.
+std::vector<std::string> catalogPaths() {
+    std::vector<std::string> paths;
+    for (const FileEntry* e = catalogHead; e != nullptr; e = e->next) {
+        paths.push_back(directoryTable[e->dirIndex].str() + e->name.str());
+    }
+    return paths;
+}
+
+// A row of the Drive Selection window's interior: frame, 23 cells of text, frame, shadow.
+Row dialogRow(const std::string& text) {
+    std::string cells = text + std::string(23 - text.size(), ' ');
+    return {blanks(19, 0x17), {"║", 0x70}, {cells, 0x70}, {"║", 0x70}, blanks(1, 0x07), fill(0x17)};
+}
+
+bool sameCounts(const Counts& counts, long directories, long files) {
+    return counts.top == "Directories " + std::to_string(directories) &&
+           counts.bottom == "Files       " + std::to_string(files);
+}
+
+TEST(DriveScan, ReadsLevelByLevelAndRunsStartWithTheFirstFound) {
+    TempDrive drive;
+    drive.file("FILE1.TXT");
+    drive.file("README");
+    drive.file("A/DUP.TXT");
+    drive.file("A/X/DUP.TXT");
+    drive.file("B/DUP.TXT");
+    drive.file("B/Y/Z/Q.DAT");
+    ProgressWatch watch;
+    RunResult run = runProgram(scanScript(watch, 'C'), machineWith(false, {{'C', drive.root()}}));
+
+    EXPECT_EQ(directorySlots(), (std::vector<std::string>{"C:\\", "C:\\A\\", "C:\\B\\", "C:\\A\\X\\",
+                                                          "C:\\B\\Y\\", "C:\\B\\Y\\Z\\"}));
+    EXPECT_TRUE(directoryTable[6].empty());
+    // DUP.TXT was found in A, B and A\X in that order: A first, then the others newest first.
+    EXPECT_EQ(catalogPaths(), (std::vector<std::string>{"C:\\A\\DUP.TXT", "C:\\A\\X\\DUP.TXT",
+                                                        "C:\\B\\DUP.TXT", "C:\\FILE1.TXT",
+                                                        "C:\\B\\Y\\Z\\Q.DAT", "C:\\README"}));
+    EXPECT_EQ(distinctNameCount, 4);
+    EXPECT_EQ(catalogLoaded, 1);
+    ASSERT_NE(indexRoot, nullptr);
+    EXPECT_EQ(indexRoot->entry->name.str(), "README");  // four names: the root holds the fourth
+
+    // After each directory: the subdirectories and files found so far.
+    const std::vector<Counts>& states = watch.states();
+    ASSERT_EQ(states.size(), 6u);
+    const long want[6][2] = {{2, 2}, {3, 3}, {4, 4}, {4, 5}, {5, 5}, {5, 6}};
+    for (std::size_t i = 0; i < states.size(); ++i) {
+        EXPECT_TRUE(sameCounts(states[i], want[i][0], want[i][1]))
+            << "after directory " << i << ": " << states[i].top << " / " << states[i].bottom;
+    }
+    EXPECT_TRUE(rowsMatch(run.shot("done"), {
+        {10, {{"╚═════════════════╝", 0x71}, {"╔", 0x70}, repeated("═", 4, 0x70), {"Drive Selection", 0x70},
+              repeated("═", 4, 0x70), {"╗", 0x70}, fill(0x17)}},
+        {11, {blanks(1, 0x17), blanks(18, 0x07), {"║", 0x70}, {"Select Drive:          ", 0x70}, {"║", 0x70},
+              blanks(1, 0x07), fill(0x17)}},
+        {12, dialogRow("    C               ")},
+        {13, dialogRow("scanning--> C:\\")},
+        {14, dialogRow("Directories 6")},
+        {15, dialogRow("Files       6")},
+        {16, dialogRow("done....")},
+        {17, dialogRow("press any key")},
+        {18, dialogRow("")},
+    }));
+}
+
+TEST(DriveScan, RootWithThreeFilesShowsZeroAndThreeThenOneAndThree) {
+    TempDrive drive;
+    drive.file("ALPHA.TXT");
+    drive.file("BETA.DAT");
+    drive.file("GAMMA");
+    ProgressWatch watch;
+    RunResult run = runProgram(scanScript(watch, 'C'), machineWith(false, {{'C', drive.root()}}));
+
+    ASSERT_EQ(watch.states().size(), 1u);
+    EXPECT_TRUE(sameCounts(watch.states()[0], 0, 3));
+    EXPECT_TRUE(rowsMatch(run.shot("done"), {
+        {13, dialogRow("scanning--> C:\\")},
+        {14, dialogRow("Directories 1")},
+        {15, dialogRow("Files       3")},
+        {16, dialogRow("done....")},
+        {17, dialogRow("press any key")},
+        {18, dialogRow("")},
+    }));
+    EXPECT_EQ(catalogPaths(), (std::vector<std::string>{"C:\\ALPHA.TXT", "C:\\BETA.DAT", "C:\\GAMMA"}));
+    // The dialog and the Files menu have closed: the menu bar waits again.
+    EXPECT_FALSE(run.finished);
+    EXPECT_NE(run.stopReason.find("key"), std::string::npos);
+}
+
+TEST(DriveScan, EmptyDriveEndsWithAnEmptyCatalogAndBombed) {
+    TempDrive drive;
+    ProgressWatch watch;
+    RunResult run = runProgram(scanScript(watch, 'C'), machineWith(false, {{'C', drive.root()}}));
+
+    ASSERT_EQ(watch.states().size(), 1u);
+    EXPECT_TRUE(sameCounts(watch.states()[0], 0, 0));
+    EXPECT_TRUE(rowsMatch(run.shot("done"), {
+        {13, dialogRow("scanning--> C:\\")},
+        {14, dialogRow("bombed")},
+        {15, dialogRow("Directories 1")},
+        {16, dialogRow("Files       0")},
+        {17, dialogRow("done....")},
+        {18, dialogRow("press any key")},
+    }));
+    EXPECT_EQ(catalogHead, nullptr);
+    EXPECT_EQ(distinctNameCount, 0);
+    EXPECT_EQ(catalogLoaded, 1);
+    ASSERT_NE(indexRoot, nullptr);
+    EXPECT_EQ(indexRoot->entry, nullptr);
+    EXPECT_EQ(indexRoot->left, nullptr);
+    EXPECT_EQ(indexRoot->right, nullptr);
+}
+
+TEST(DriveScan, DotEntriesAreNotCountedButHiddenAndSpecialEntriesAre) {
+    TempDrive drive;
+    drive.file(".PROFILE");  // hidden
+    drive.directory("SUB");  // lists "." and ".."
+    drive.file("SUB/PLAIN.TXT");
+    ASSERT_EQ(symlink("SUB/PLAIN.TXT", (drive.root() + "/LINK").c_str()), 0);
+    ProgressWatch watch;
+    RunResult run = runProgram(scanScript(watch, 'C'), machineWith(false, {{'C', drive.root()}}));
+
+    EXPECT_EQ(directorySlots(), (std::vector<std::string>{"C:\\", "C:\\SUB\\"}));
+    EXPECT_EQ(catalogPaths().size(), 3u);
+    EXPECT_TRUE(rowsMatch(run.shot("done"), {{14, dialogRow("Directories 2")},
+                                             {15, dialogRow("Files       3")}}));
+}
+
+std::string numbered(const char* format, int i) {
+    char text[16];
+    std::snprintf(text, sizeof text, format, i);
+    return text;
+}
+
+TEST(DriveScan, BeyondFiveHundredDirectoriesTheLastSlotIsOverwritten) {
+    TempDrive drive;
+    for (int i = 1; i <= 600; ++i) drive.file(numbered("D%03d", i) + "/" + numbered("F%03d.TXT", i));
+    drive.file("D600/SUB/F600.TXT");  // found while slot 499 is read: never read
+    ProgressWatch watch;
+    RunResult run = runProgram(scanScript(watch, 'C'), machineWith(false, {{'C', drive.root()}}));
+
+    EXPECT_EQ(dirCount, 499);
+    EXPECT_EQ(directoryTable[498].str(), "C:\\D498\\");
+    // The last directory found before slot 499 was read; it keeps the path of the files read
+    // from it.
+    EXPECT_EQ(directoryTable[499].str(), "C:\\D600\\");
+    std::vector<std::string> paths = catalogPaths();
+    ASSERT_EQ(paths.size(), 499u);
+    EXPECT_EQ(paths[0], "C:\\D001\\F001.TXT");
+    EXPECT_EQ(paths[497], "C:\\D498\\F498.TXT");
+    EXPECT_EQ(paths[498], "C:\\D600\\F600.TXT");
+    EXPECT_EQ(watch.states().size(), 500u);
+    EXPECT_TRUE(sameCounts(watch.states().back(), 499, 499));
+    EXPECT_TRUE(rowsMatch(run.shot("done"), {{14, dialogRow("Directories 500")},
+                                             {15, dialogRow("Files       499")},
+                                             {16, dialogRow("done....")}}));
+}
+
+TEST(DriveScan, DirectoryWhosePathWouldNotFitIsNeitherStoredNorRead) {
+    TempDrive drive;
+    // Eight levels of eight-letter names: C:\LEVEL001\...\LEVEL008\ is 75 characters.
+    std::string deep;
+    for (int i = 1; i <= 8; ++i) deep += numbered("LEVEL%03d", i) + "/";
+    drive.file(deep + "LONGNOTE.TXT");
+    drive.file(deep + "EXAC/IN80.TXT");    // 80 characters with its backslash: kept
+    drive.file(deep + "LONGN/INSIDE.TXT");  // 81: a cut path would read the parent's LONGN*.*
+    ProgressWatch watch;
+    RunResult run = runProgram(scanScript(watch, 'C'), machineWith(false, {{'C', drive.root()}}));
+
+    std::string deepPath = "C:\\";
+    for (int i = 1; i <= 8; ++i) deepPath += numbered("LEVEL%03d", i) + "\\";
+    ASSERT_EQ(deepPath.size(), 75u);
+    EXPECT_EQ(dirCount, 9);  // eight levels and EXAC; LONGN takes no slot
+    EXPECT_EQ(directoryTable[9].str(), deepPath + "EXAC\\");
+    EXPECT_TRUE(directoryTable[10].empty());
+    EXPECT_EQ(catalogPaths(), (std::vector<std::string>{deepPath + "EXAC\\IN80.TXT", deepPath + "LONGNOTE.TXT"}));
+    EXPECT_TRUE(rowsMatch(run.shot("done"), {{14, dialogRow("Directories 10")},
+                                             {15, dialogRow("Files       2")}}));
+}
+
+// Three subdirectories, each with one file; the middle one is taken away (or closed to reading)
+// after the root has been read.
+void makeThreeDirectories(const TempDrive& drive) {
+    drive.file("A/ONE.TXT");
+    drive.file("B/TWO.TXT");
+    drive.file("C/THREE.TXT");
+}
+
+void expectMiddleDirectorySkipped(const RunResult& run) {
+    EXPECT_EQ(directorySlots(), (std::vector<std::string>{"C:\\", "C:\\A\\", "C:\\B\\", "C:\\C\\"}));
+    EXPECT_EQ(catalogPaths(), (std::vector<std::string>{"C:\\A\\ONE.TXT", "C:\\C\\THREE.TXT"}));
+    EXPECT_TRUE(rowsMatch(run.shot("done"), {{14, dialogRow("Directories 4")},
+                                             {15, dialogRow("Files       2")},
+                                             {16, dialogRow("done....")}}));
+}
+
+TEST(DriveScan, DirectoryGoneBeforeItsTurnIsSkippedQuietly) {
+    TempDrive drive;
+    makeThreeDirectories(drive);
+    ProgressWatch watch;
+    watch.afterRoot([&drive] { drive.remove("B"); });
+    RunResult run = runProgram(scanScript(watch, 'C'), machineWith(false, {{'C', drive.root()}}));
+    expectMiddleDirectorySkipped(run);
+    EXPECT_EQ(watch.states().size(), 4u);
+}
+
+TEST(DriveScan, UnreadableDirectoryIsSkippedQuietly) {
+    if (geteuid() == 0) GTEST_SKIP() << "permissions do not keep the superuser out";
+    TempDrive drive;
+    makeThreeDirectories(drive);
+    ASSERT_EQ(chmod((drive.root() + "/B").c_str(), 0), 0);
+    ProgressWatch watch;
+    RunResult run = runProgram(scanScript(watch, 'C'), machineWith(false, {{'C', drive.root()}}));
+    expectMiddleDirectorySkipped(run);
+}
+
+// A first scan of C, then more steps; the catalog's records are kept to compare.
+struct ScannedTwice {
+    TempDrive drive;
+    FileEntry* headAfterFirstScan = nullptr;
+    IndexNode* indexAfterFirstScan = nullptr;
+    FileEntry* listRecord = nullptr;
+
+    Script firstScanThen() {
+        drive.file("KEEP.TXT");
+        drive.file("SUB/KEEP.TXT");
+        Script script;
+        script.type(" ").type("FSC").type(" ");
+        script.act([this] {
+            headAfterFirstScan = catalogHead;
+            indexAfterFirstScan = indexRoot;
+            // a tagged result list, as a search would leave it
+            listRecord = new FileEntry{catalogHead->name, catalogHead->dirIndex, 0, nullptr};
+            listHead[1] = listRecord;
+            listTagged[1] = 1;
+        });
+        return script;
+    }
+};
+
+TEST(DriveScan, PickWithoutADriveLeavesCatalogAndListsAsTheyWere) {
+    struct PickCase {
+        const char* label;
+        std::string keys;
+        bool removeDrive;
+    } cases[] = {{"Escape", "\x1b", false}, {"a letter without a drive", "E", false},
+                 {"a drive whose directory is gone", "C", true}};
+    for (const PickCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        ScannedTwice scans;
+        Script script = scans.firstScanThen();
+        if (c.removeDrive) script.act([&scans] { scans.drive.remove(""); });
+        script.type("FS").type(c.keys).shot("after");
+        RunResult run = runProgram(script, machineWith(false, {{'C', scans.drive.root()}}));
+
+        EXPECT_EQ(catalogHead, scans.headAfterFirstScan);
+        EXPECT_EQ(indexRoot, scans.indexAfterFirstScan);
+        EXPECT_EQ(catalogPaths(), (std::vector<std::string>{"C:\\KEEP.TXT", "C:\\SUB\\KEEP.TXT"}));
+        EXPECT_EQ(listHead[1], scans.listRecord);
+        EXPECT_EQ(listTagged[1], 1);
+        // The dialog and the Files menu are closed; the menu bar waits with nothing over it.
+        EXPECT_TRUE(rowsMatch(run.shot("after"), {{4, {fill(0x17)}}, {11, {fill(0x17)}}, {13, {fill(0x17)}}}));
+    }
+}
+
+TEST(DriveScan, NewScanDiscardsEveryListEvenTaggedOnes) {
+    ScannedTwice scans;
+    Script script = scans.firstScanThen();
+    script.act([&scans] { scans.drive.file("NEW.TXT"); });
+    script.type("FSC").type(" ");
+    runProgram(script, machineWith(false, {{'C', scans.drive.root()}}));
+
+    EXPECT_EQ(listHead[1], nullptr);
+    EXPECT_EQ(listTagged[1], 0);
+    EXPECT_EQ(catalogPaths(), (std::vector<std::string>{"C:\\KEEP.TXT", "C:\\SUB\\KEEP.TXT", "C:\\NEW.TXT"}));
+}
+
+}  // namespace
+}  // namespace zelkor::test

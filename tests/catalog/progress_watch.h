@@ -1,0 +1,42 @@
+// Watches the scan's progress window while the program works without waiting, which no script
+// step can see: a host laid over the scripted host records the window each time a directory's
+// counts stand complete in it, as a terminal would show them.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace zelkor::test {
+
+class ProgressWatch final : public platform::Host {
+public:
+    // The two rows of the progress window after each directory read, in the order read.
+    struct Counts {
+        std::string top, bottom;
+    };
+
+    // Lays the watch over the host in place; call it from a script's act step. The run's end
+    // uninstalls both.
+    void install();
+    // Runs once, when the counts of the first directory (the root) stand complete.
+    void afterRoot(std::function<void()> action) { afterRoot_ = std::move(action); }
+
+    const std::vector<Counts>& states() const { return states_; }
+
+    void takeInput() override { inner_->takeInput(); }
+    void waitForInput(platform::Awaited what) override { inner_->waitForInput(what); }
+    void screenTouched() override;
+    void bell() override { inner_->bell(); }
+    void pause(int milliseconds) override { inner_->pause(milliseconds); }
+    [[noreturn]] void endProgram(int status) override;
+
+private:
+    Host* inner_ = nullptr;
+    std::vector<Counts> states_;
+    std::function<void()> afterRoot_;
+};
+
+}  // namespace zelkor::test

@@ -1,0 +1,254 @@
+// The real program in a real terminal (tmux): what shows, what keys and clicks do, and that the
+// terminal comes back as it was on every way out.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "process_run.h"
+#include "tmux_session.h"
+
+namespace zelkor::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Terminal colour numbers as tmux reports them: blue 4, light grey 7, light blue 12, white 15.
+constexpr int kBlack = 0, kBlue = 4, kLightGrey = 7, kLightBlue = 12, kWhite = 15;
+
+::testing::AssertionResult cellIs(const PaneRows& pane, int column, int row, const std::string& glyph,
+                                  int foreground, int background) {
+    if (row > static_cast<int>(pane.size()) || column > static_cast<int>(pane[row - 1].size())) {
+        return ::testing::AssertionFailure() << "no cell " << column << "," << row;
+    }
+    const PaneCell& cell = pane[row - 1][column - 1];
+    if (cell.glyph == glyph && cell.foreground == foreground && cell.background == background) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << "cell " << column << "," << row << " is '" << cell.glyph << "' "
+                                         << cell.foreground << " on " << cell.background << ", expected '"
+                                         << glyph << "' " << foreground << " on " << background;
+}
+
+class TerminalRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        binary_ = zelkorBinary();
+        if (binary_.empty()) GTEST_SKIP() << "ZELKOR_BINARY is not set";
+        if (!programOnPath("tmux")) GTEST_SKIP() << "tmux is not installed";
+        char pattern[] = "/tmp/zelkor-e2e-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        session_.reset();
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
+
+    TmuxSession& openTerminal(const std::string& type = "xterm-256color", int columns = 80, int rows = 25) {
+        session_ = std::make_unique<TmuxSession>(type, columns, rows, dir_);
+        EXPECT_TRUE(session_->started()) << "tmux did not start";
+        return *session_;
+    }
+
+    // The command line that runs zelkor on drive C = the test directory, the terminal's modes
+    // saved before it. The status is asked for by the next line (after a death by SIGINT the shell
+    // would drop the rest of this one).
+    std::string zelkorLine(const std::string& options = "", const std::string& prefix = "") const {
+        return "stty -g >before; " + prefix + "'" + binary_ + "' --drive C=. " + options;
+    }
+
+    // The program has ended with this status and the shell's own screen is back as it was.
+    void expectShellBack(const std::string& status) {
+        TmuxSession& t = *session_;
+        ASSERT_TRUE(t.waitFor([&](const std::string&) { return t.paneFormat("#{alternate_on}") == "0"; }))
+            << t.capture();
+        EXPECT_EQ(t.paneFormat("#{mouse_any_flag}#{mouse_sgr_flag}#{cursor_flag}"), "001");
+        t.runLine("echo STATUS=$?; stty -g >after");
+        ASSERT_TRUE(t.waitForText("STATUS=" + status + "\n")) << t.capture();
+        std::string screen = t.capture();
+        EXPECT_EQ(screen.rfind("$ stty -g >before; ", 0), 0u) << "the command line is not on top:\n" << screen;
+        EXPECT_EQ(screen.find("ZL v2.03"), std::string::npos) << screen;
+        ASSERT_TRUE(t.waitFor([&](const std::string&) { return fs::exists(fs::path(dir_) / "after"); }));
+        EXPECT_EQ(readFile("before"), readFile("after")) << "the terminal's modes were not given back";
+    }
+
+    std::string readFile(const std::string& name) const {
+        std::ifstream in(fs::path(dir_) / name);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    void waitForSplash() {
+        ASSERT_TRUE(session_->waitForText("Zelkor v2.0")) << session_->capture();
+    }
+
+    std::string binary_;
+    std::string dir_;
+    std::unique_ptr<TmuxSession> session_;
+};
+
+std::string sgrClick(int column, int row) {
+    std::string at = std::to_string(column) + ";" + std::to_string(row);
+    return "\x1b[<0;" + at + "M\x1b[<0;" + at + "m";
+}
+
+struct TerminalType {
+    const char* name;
+    // tmux's capture leaves out cells that the terminal erased rather than wrote, which a
+    // terminal with background colour erase (xterm) lets ncurses do for runs of blanks.
+    bool blanksCaptured;
+};
+
+void PrintTo(const TerminalType& type, std::ostream* out) { *out << type.name; }
+
+class KeysOnTerminalType : public TerminalRun, public ::testing::WithParamInterface<TerminalType> {};
+
+TEST_P(KeysOnTerminalType, SplashMenusExitAndTheShellBack) {
+    TmuxSession& t = openTerminal(GetParam().name);
+    t.runLine(zelkorLine());
+    waitForSplash();
+    PaneRows splash = t.captureStyled();
+    if (GetParam().blanksCaptured) {
+        EXPECT_TRUE(cellIs(splash, 1, 9, " ", kLightGrey, kBlue));
+        EXPECT_TRUE(cellIs(splash, 24, 17, " ", kLightGrey, kBlack)) << "the shadow";
+    }
+    EXPECT_TRUE(cellIs(splash, 24, 12, " ", kLightGrey, kBlack)) << "the shadow";
+    EXPECT_TRUE(cellIs(splash, 25, 10, "┌", kBlue, kLightGrey));
+    EXPECT_EQ(paneText(splash, 10, 37, 47), "Zelkor v2.0");
+    EXPECT_TRUE(cellIs(splash, 37, 10, "Z", kLightBlue, kLightGrey));
+    EXPECT_TRUE(cellIs(splash, 58, 10, "┐", kBlue, kLightGrey));
+    EXPECT_TRUE(cellIs(splash, 36, 12, "T", kWhite, kLightGrey));
+    EXPECT_TRUE(cellIs(splash, 25, 16, "└", kBlue, kLightGrey));
+    EXPECT_TRUE(cellIs(splash, 58, 16, "┘", kBlue, kLightGrey));
+    EXPECT_EQ(t.paneFormat("#{alternate_on} #{cursor_x},#{cursor_y}"), "1 77,23") << "cursor in its corner window";
+
+    t.sendKey("x");
+    ASSERT_TRUE(t.waitForText("Files     Search     Lists     Help")) << t.capture();
+    t.sendKey("F");
+    ASSERT_TRUE(t.waitForText("Select drive")) << t.capture();
+    t.sendKey("Escape");  // a lone Escape closes the menu once the escape delay has passed
+    ASSERT_TRUE(t.waitFor([](const std::string& s) { return s.find("Select drive") == std::string::npos; }))
+        << t.capture();
+    t.sendKey("F");
+    ASSERT_TRUE(t.waitForText("Select drive")) << t.capture();
+    PaneRows menu = t.captureStyled();
+    EXPECT_TRUE(cellIs(menu, 1, 4, "╔", kBlue, kLightGrey));
+    EXPECT_TRUE(cellIs(menu, 2, 9, "E", kWhite, kLightGrey)) << "the item letter in its highlight";
+    t.sendKey("E");
+    ASSERT_TRUE(t.waitForText("Are you sure(y/n)?")) << t.capture();
+    t.sendKey("Y");
+    ASSERT_TRUE(t.waitForText("Thank you for using ZL 2.0")) << t.capture();
+    t.sendKey("q");
+    expectShellBack("0");
+}
+
+INSTANTIATE_TEST_SUITE_P(TerminalTypes, KeysOnTerminalType,
+                         ::testing::Values(TerminalType{"xterm-256color", false}, TerminalType{"screen-256color", true}),
+                         [](const auto& param) {
+                             std::string name = param.param.name;
+                             return name.substr(0, name.find('-'));
+                         });
+
+TEST_F(TerminalRun, MouseClicksPickFilesAndExit) {
+    TmuxSession& t = openTerminal();
+    t.runLine(zelkorLine("--mouse"));
+    waitForSplash();
+    EXPECT_EQ(t.paneFormat("#{mouse_any_flag}#{mouse_sgr_flag}"), "11");
+    t.sendLiteral(sgrClick(40, 12));
+    ASSERT_TRUE(t.waitForText("Files     Search")) << t.capture();
+    // The pointer waits on the menu bar's F (white on black) with its colours exchanged.
+    ASSERT_TRUE(t.waitFor([&](const std::string&) { return cellIs(t.captureStyled(), 2, 2, "F", kBlack, kLightGrey); }));
+    t.sendLiteral("\x1b[<35;16;2M");  // motion: the pointer follows
+    ASSERT_TRUE(t.waitFor([&](const std::string&) { return cellIs(t.captureStyled(), 16, 2, "c", kBlack, kLightGrey); }));
+    EXPECT_TRUE(cellIs(t.captureStyled(), 2, 2, "F", kWhite, kBlack));
+    t.sendLiteral(sgrClick(3, 2));
+    ASSERT_TRUE(t.waitForText("Select drive")) << t.capture();
+    t.sendLiteral(sgrClick(3, 9));
+    ASSERT_TRUE(t.waitForText("Are you sure(y/n)?")) << t.capture();
+    t.sendLiteral(sgrClick(15, 16));
+    ASSERT_TRUE(t.waitForText("Thank you for using ZL 2.0")) << t.capture();
+    t.sendLiteral(sgrClick(40, 12));
+    expectShellBack("0");
+}
+
+TEST_F(TerminalRun, SmallTerminalShowsTheNoticeAndLosesNothing) {
+    TmuxSession& t = openTerminal("xterm-256color", 70, 20);
+    t.runLine(zelkorLine());
+    ASSERT_TRUE(t.waitForText("needs a terminal of at least 80 x 25")) << t.capture();
+    EXPECT_EQ(t.capture().find("Zelkor v2.0"), std::string::npos);
+    t.sendKey("x");  // the program goes on underneath: the splash ends, the Files menu opens
+    t.sendKey("F");
+    t.resize(80, 25);
+    ASSERT_TRUE(t.waitForText("Select drive")) << t.capture();
+    EXPECT_EQ(t.capture().find("needs a terminal"), std::string::npos);
+    t.resize(100, 30);
+    ASSERT_TRUE(t.waitFor([&](const std::string&) { return t.paneFormat("#{pane_width}") == "100"; }));
+    ASSERT_TRUE(t.waitForText("Select drive")) << t.capture();
+    PaneRows large = t.captureStyled();
+    EXPECT_TRUE(cellIs(large, 1, 4, "╔", kBlue, kLightGrey)) << "the screen at the top left";
+    t.sendKey("E");
+    t.sendKey("Y");
+    ASSERT_TRUE(t.waitForText("Thank you for using ZL 2.0")) << t.capture();
+    t.sendKey("q");
+    expectShellBack("0");
+}
+
+TEST_F(TerminalRun, MonochromeShowsTheMenusInReverse) {
+    TmuxSession& t = openTerminal();
+    t.runLine(zelkorLine("--mono"));
+    waitForSplash();
+    t.sendKey("x");
+    t.sendKey("F");
+    ASSERT_TRUE(t.waitForText("Select drive")) << t.capture();
+    PaneRows menu = t.captureStyled();
+    const PaneCell& frame = menu[3][0];  // the Files menu's corner, blue on light grey
+    EXPECT_EQ(frame.glyph, "╔");
+    EXPECT_TRUE(frame.reverse && !frame.underline && !frame.bold);
+    EXPECT_EQ(frame.foreground, -1) << "no colours on a monochrome display";
+    const PaneCell& letter = menu[4][1];  // S of Select drive, white on light grey
+    EXPECT_EQ(letter.glyph, "S");
+    EXPECT_TRUE(letter.bold && !letter.reverse);
+    t.sendKey("C-c");
+    expectShellBack("130");
+}
+
+TEST_F(TerminalRun, CtrlCEndsWithStatus130) {
+    TmuxSession& t = openTerminal();
+    t.runLine(zelkorLine("--mouse"));
+    waitForSplash();
+    t.sendKey("C-c");
+    expectShellBack("130");
+}
+
+struct SignalCase {
+    const char* name;
+    int signal;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* out) { *out << "SIG" << c.name; }
+
+class SignalEnding : public TerminalRun, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(SignalEnding, GivesTheTerminalBack) {
+    TmuxSession& t = openTerminal();
+    // exec keeps the process id that the little shell wrote down.
+    t.runLine(zelkorLine("--mouse", "ulimit -c 0; sh -c 'echo $$ >pid; exec \"$0\" \"$@\"' "));
+    waitForSplash();
+    pid_t pid = static_cast<pid_t>(std::stol(readFile("pid")));
+    ASSERT_GT(pid, 1);
+    ASSERT_EQ(kill(pid, GetParam().signal), 0);
+    expectShellBack(std::to_string(128 + GetParam().signal));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalEnding,
+                         ::testing::Values(SignalCase{"TERM", SIGTERM}, SignalCase{"HUP", SIGHUP},
+                                           SignalCase{"INT", SIGINT}, SignalCase{"SEGV", SIGSEGV}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace zelkor::test

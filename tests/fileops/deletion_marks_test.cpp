@@ -1,0 +1,157 @@
+// The marks the deletion makes with its forward-only list cursors equal those of the plain walks
+// (markDeletedInCatalog and markDeletedInLists for each record in turn), over random catalogs and
+// lists full of name runs, prefixes and files shared between lists.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "catalog/records.h"
+#include "fileops/deletion_marks.h"
+#include "fileops/file_operations.h"
+#include "search/list_store.h"
+#include "support/program_state.h"
+
+namespace zelkor::test {
+namespace {
+
+using catalog::FileEntry;
+using catalog::IndexNode;
+
+struct World {
+    std::vector<FileEntry*> catalogRecords;  // in chain order
+    std::vector<IndexNode*> nodes;
+};
+
+IndexNode* buildBalanced(const std::vector<FileEntry*>& runStarts, int lo, int hi, World& world) {
+    if (lo > hi) return nullptr;
+    int mid = (lo + hi) / 2;
+    auto* node = new IndexNode;
+    world.nodes.push_back(node);
+    node->entry = runStarts[static_cast<std::size_t>(mid)];
+    node->left = buildBalanced(runStarts, lo, mid - 1, world);
+    node->right = buildBalanced(runStarts, mid + 1, hi, world);
+    return node;
+}
+
+// A catalog of random (name, directory) pairs, sorted by name, with its lookup tree; lists made
+// by the list store from random picks, some records already deleted.
+World makeWorld(std::mt19937& random, int lists) {
+    static const char* kParts[] = {"A", "AB", "B", ".X", "\xC4", "Z"};
+    World world;
+    std::vector<std::pair<std::string, std::int16_t>> files;
+    int wanted = 1 + static_cast<int>(random() % 60);
+    for (int i = 0; i < wanted; ++i) {
+        std::string name;
+        for (int k = 0, n = 1 + static_cast<int>(random() % 3); k < n; ++k) name += kParts[random() % 6];
+        auto dir = static_cast<std::int16_t>(random() % 4 == 0 ? random() % 500 : random() % 5);
+        files.emplace_back(name.substr(0, 12), dir);
+    }
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
+        int c = compareText(a.first, b.first);
+        return c != 0 ? c < 0 : a.second < b.second;
+    });
+    files.erase(std::unique(files.begin(), files.end()), files.end());
+    // Within a run the chain's order of directories is not sorted: shuffle each run.
+    for (std::size_t i = 0; i < files.size();) {
+        std::size_t j = i;
+        while (j < files.size() && files[j].first == files[i].first) ++j;
+        std::shuffle(files.begin() + static_cast<long>(i), files.begin() + static_cast<long>(j), random);
+        i = j;
+    }
+    FileEntry** link = &catalog::catalogHead;
+    std::vector<FileEntry*> runStarts;
+    for (const auto& [name, dir] : files) {
+        auto* r = new FileEntry;
+        r->name = name;
+        r->dirIndex = dir;
+        r->deleted = random() % 8 == 0 ? 1 : 0;
+        *link = r;
+        link = &r->next;
+        if (runStarts.empty() || !sameText(runStarts.back()->name, r->name)) runStarts.push_back(r);
+        world.catalogRecords.push_back(r);
+    }
+    catalog::indexRoot = buildBalanced(runStarts, 0, static_cast<int>(runStarts.size()) - 1, world);
+    for (int slot = 1; slot <= lists; ++slot) {
+        std::vector<FileEntry*> picks = world.catalogRecords;
+        std::shuffle(picks.begin(), picks.end(), random);
+        picks.resize(1 + random() % picks.size());
+        for (FileEntry* r : picks) search::addToList(*r, static_cast<std::int16_t>(slot));
+        for (FileEntry* r = catalog::listHead[slot]; r != nullptr; r = r->next) {
+            if (random() % 6 == 0) r->deleted = 1;
+        }
+    }
+    return world;
+}
+
+std::vector<std::uint8_t> allFlags(const World& world) {
+    std::vector<std::uint8_t> flags;
+    for (const FileEntry* r : world.catalogRecords) flags.push_back(r->deleted);
+    for (int i = 1; i <= catalog::kMaxLists; ++i) {
+        for (const FileEntry* r = catalog::listHead[i]; r != nullptr; r = r->next) flags.push_back(r->deleted);
+    }
+    return flags;
+}
+
+void setFlags(const World& world, const std::vector<std::uint8_t>& flags) {
+    std::size_t k = 0;
+    for (FileEntry* r : world.catalogRecords) r->deleted = flags[k++];
+    for (int i = 1; i <= catalog::kMaxLists; ++i) {
+        for (FileEntry* r = catalog::listHead[i]; r != nullptr; r = r->next) r->deleted = flags[k++];
+    }
+}
+
+void release(World& world) {
+    for (IndexNode* n : world.nodes) delete n;
+    catalog::indexRoot = nullptr;
+    releaseProgramState();
+}
+
+TEST(DeletionMarks, ForwardCursorsMarkExactlyWhatThePlainWalksMark) {
+    std::mt19937 random(20260101);
+    int marked = 0;
+    for (int round = 0; round < 400; ++round) {
+        int lists = 1 + static_cast<int>(random() % catalog::kMaxLists);
+        World world = makeWorld(random, lists);
+        auto slot = static_cast<std::int16_t>(1 + random() % static_cast<unsigned>(lists));
+        std::vector<std::uint8_t> start = allFlags(world);
+
+        for (FileEntry* r = catalog::listHead[slot]; r != nullptr; r = r->next) {
+            fileops::markDeletedInCatalog(*r);
+            fileops::markDeletedInLists(*r);
+        }
+        std::vector<std::uint8_t> reference = allFlags(world);
+
+        setFlags(world, start);
+        fileops::beginListMarks(slot);
+        for (FileEntry* r = catalog::listHead[slot]; r != nullptr; r = r->next) fileops::markErased(*r);
+        ASSERT_EQ(allFlags(world), reference) << "round " << round;
+        marked += static_cast<int>(std::count(reference.begin(), reference.end(), 1) -
+                                   std::count(start.begin(), start.end(), 1));
+        release(world);
+    }
+    EXPECT_GT(marked, 1000);  // the rounds did mark a good many records
+}
+
+TEST(DeletionMarks, ACatalogWithoutTheNameMarksNothingOutsideItsRun) {
+    // Two runs, AA in directory 1 and B in directory 2; a record (A, 2) finds no run of its own.
+    World world;
+    auto* aa = new FileEntry{catalog::NameString("AA"), 1, 0, nullptr};
+    auto* b = new FileEntry{catalog::NameString("B"), 2, 0, nullptr};
+    aa->next = b;
+    catalog::catalogHead = aa;
+    world.catalogRecords = {aa, b};
+    catalog::indexRoot = buildBalanced({aa, b}, 0, 1, world);
+    FileEntry stray{catalog::NameString("A"), 2, 0, nullptr};
+    fileops::markDeletedInCatalog(stray);
+    search::addToList(stray, 1);
+    fileops::beginListMarks(1);
+    fileops::markErased(*catalog::listHead[1]);
+    EXPECT_EQ(aa->deleted, 0);
+    EXPECT_EQ(b->deleted, 0);
+    release(world);
+}
+
+}  // namespace
+}  // namespace zelkor::test

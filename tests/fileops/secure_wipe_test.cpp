@@ -1,0 +1,123 @@
+// The secure wipe seen through descriptors opened before it: the erased files' data blocks hold
+// the wipe records, not the old contents.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+
+#include "file_tree.h"
+#include "platform/console.h"
+#include "support/program_run.h"
+#include "support/screen_match.h"
+
+namespace zelkor::test {
+namespace {
+
+constexpr std::size_t kRecord = 2048;
+
+std::string readAll(int fd) {
+    std::string data;
+    char buffer[8192];
+    off_t at = 0;
+    for (ssize_t n; (n = pread(fd, buffer, sizeof buffer, at)) > 0; at += n) data.append(buffer, static_cast<std::size_t>(n));
+    return data;
+}
+
+// The record a fresh machine's random sequence gives: 2048 codes 32 + randomBelow(25).
+std::string expectedRecord() {
+    platform::resetRandom();
+    std::string record(kRecord, ' ');
+    for (char& c : record) c = static_cast<char>(32 + platform::randomBelow(25));
+    return record;
+}
+
+TEST(SecureWipe, EachFileIsOverwrittenInPlaceWithSizeDiv2048PlusOneRecordsThenErased) {
+    FileTree tree;
+    const std::map<std::string, std::size_t> sizes = {
+        {"Z0.BIN", 0}, {"Z2047.BIN", 2047}, {"Z2048.BIN", 2048}, {"SUB/Z10000.BIN", 10000}, {"Z1M.BIN", 1 << 20},
+    };
+    for (const auto& [path, size] : sizes) tree.sizedFile(path, size);
+    tree.file("KEEP.TXT");
+    std::map<std::string, int> held;
+    Script script;
+    script.type(" ");
+    scanDrive(script);
+    script.type("FMS").escape().escape();  // secure mode
+    search(script, 'F', {"Z"});
+    tagLists(script, "A");
+    script.type("FD").act([&] {
+        for (const auto& [path, size] : sizes) held[path] = open(tree.hostPath(path).c_str(), O_RDONLY);
+    }).shot("question").type("Y").escape();
+    exitFromMenuBar(script);
+    RunResult run = runProgram(script, machineWith(false, {{'C', tree.root()}}));
+    ASSERT_TRUE(run.finished) << run.stopReason;
+
+    EXPECT_TRUE(rowMatches(run.shot("question"), 24, {
+        blanks(20, 0x17), {"└─────────", 0x74}, {"WARNING-Secure Mode is set", 0x74}, {"─────────┘", 0x74},
+        blanks(1, 0x07), blanks(10, 0x17), blanks(3, 0x11)}));
+    const std::string record = expectedRecord();
+    for (const auto& [path, size] : sizes) {
+        int fd = held[path];
+        ASSERT_GE(fd, 0) << path;
+        EXPECT_FALSE(tree.exists(path)) << path;
+        std::string data = readAll(fd);
+        close(fd);
+        ASSERT_EQ(data.size(), (size / kRecord + 1) * kRecord) << path;
+        for (std::size_t at = 0; at < data.size(); at += kRecord) {
+            ASSERT_EQ(data.substr(at, kRecord), record) << path << " record at " << at;
+        }
+    }
+    for (char c : record) {
+        ASSERT_GE(c, 32);
+        ASSERT_LE(c, 56);
+    }
+    EXPECT_EQ(tree.contents("KEEP.TXT"), "contents of KEEP.TXT");
+}
+
+TEST(SecureWipe, AHardLinkedFileIsErasedByNameAndItsOtherNameKeepsItsContents) {
+    FileTree tree;
+    tree.file("LINKED.DAT", "shared data");
+    tree.file("SUB/PLAIN.DAT", "plain data");
+    ASSERT_EQ(link(tree.hostPath("LINKED.DAT").c_str(), tree.hostPath("OTHER.NAM").c_str()), 0);
+    Script script;
+    script.type(" ");
+    scanDrive(script);
+    script.type("FMS").escape().escape();
+    search(script, 'E', {"DAT"});
+    tagLists(script, "A");
+    deleteTagged(script, "Y");
+    exitFromMenuBar(script);
+    RunResult run = runProgram(script, machineWith(false, {{'C', tree.root()}}));
+    ASSERT_TRUE(run.finished) << run.stopReason;
+    EXPECT_FALSE(tree.exists("LINKED.DAT"));
+    EXPECT_FALSE(tree.exists("SUB/PLAIN.DAT"));
+    EXPECT_EQ(tree.contents("OTHER.NAM"), "shared data");
+}
+
+TEST(SecureWipe, NormalModeLeavesTheDataAlone) {
+    FileTree tree;
+    tree.file("Z.BIN", "old contents");
+    int fd = -1;
+    Script script;
+    script.type(" ");
+    scanDrive(script);
+    search(script, 'F', {"Z"});
+    tagLists(script, "A");
+    script.type("FD").act([&] { fd = open(tree.hostPath("Z.BIN").c_str(), O_RDONLY); })
+        .shot("question").type("Y").escape();
+    exitFromMenuBar(script);
+    RunResult run = runProgram(script, machineWith(false, {{'C', tree.root()}}));
+    ASSERT_TRUE(run.finished) << run.stopReason;
+    ASSERT_GE(fd, 0);
+    EXPECT_FALSE(tree.exists("Z.BIN"));
+    EXPECT_EQ(readAll(fd), "old contents");
+    close(fd);
+    EXPECT_TRUE(rowMatches(run.shot("question"), 24, {
+        blanks(20, 0x17), {"└────────────────────────────────────────────┘", 0x74}, blanks(1, 0x07),
+        blanks(10, 0x17), blanks(3, 0x11)}));
+}
+
+}  // namespace
+}  // namespace zelkor::test

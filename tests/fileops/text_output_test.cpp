@@ -1,0 +1,238 @@
+// The Text File Output dialog: the report of the tagged lists, and every answer to its prompts.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "file_tree.h"
+#include "files_menu_cells.h"
+#include "support/program_run.h"
+#include "support/screen_match.h"
+
+namespace zelkor::test {
+namespace {
+
+// A row of the Text File Output window's interior (screen rows 11-14).
+ExpectedRow outputRow(int row, const std::string& text) {
+    return {row, besideFilesMenu(row, {blanks(8, 0x17), {"│", 0x71}, {text, 0x71},
+                                       blanks(30 - static_cast<int>(text.size()), 0x71), {"│", 0x71},
+                                       blanks(1, 0x07), fill(0x17)})};
+}
+
+// Scans drive C, makes lists A (first letters A), B (B) and C (C), and tags the given ones.
+Script listsABC(const std::string& tagged) {
+    Script script;
+    script.type(" ");
+    scanDrive(script);
+    search(script, 'F', {"A"});
+    search(script, 'F', {"B"});
+    search(script, 'F', {"C"});
+    if (!tagged.empty()) tagLists(script, tagged);
+    return script;
+}
+
+void makeABCTree(const FileTree& tree) {
+    tree.file("ALPHA.A");
+    tree.file("AX.A");
+    tree.file("BETA.B");
+    tree.file("SUB/CAT.C");
+    tree.file("SUB/COW.C");
+}
+
+TEST(TextOutput, WritesTheTaggedListsInSlotOrderWithDeletedRecordsAndCrLf) {
+    FileTree tree, out;
+    makeABCTree(tree);
+    Script script = listsABC("");
+    search(script, 'F', {"COW"});   // list D, erased first: C keeps COW.C as a deleted record
+    tagLists(script, "D");
+    deleteTagged(script, "Y");
+    tagLists(script, "CA");
+    script.type("FT").shot("prompt").line("D:\\REPORT.TXT").shot("closed").escape();
+    exitFromMenuBar(script);
+    RunResult run = runProgram(script, machineWith(false, {{'C', tree.root()}, {'D', out.root()}}));
+    ASSERT_TRUE(run.finished) << run.stopReason;
+    EXPECT_FALSE(tree.exists("SUB/COW.C"));
+    EXPECT_EQ(out.contents("REPORT.TXT"), "C:\\ALPHA.A\r\nC:\\AX.A\r\nC:\\SUB\\CAT.C\r\nC:\\SUB\\COW.C\r\n");
+    EXPECT_TRUE(rowsMatch(run.shot("prompt"), {
+        {10, besideFilesMenu(10, {blanks(8, 0x17), {"┌───────", 0x71}, {"Text File Output", 0x71},
+                                  {"───────┐", 0x71}, fill(0x17)})},
+        outputRow(11, "Enter output filename"),
+        outputRow(12, ""),
+        outputRow(13, ""),
+        outputRow(14, ""),
+        {15, {blanks(28, 0x17), {"└──────────────────────────────┘", 0x71}, blanks(1, 0x07), fill(0x17)}},
+        {16, {blanks(29, 0x17), blanks(32, 0x07), fill(0x17)}},
+    }));
+    // Nothing is said: the dialog closes and the Files menu waits.
+    EXPECT_TRUE(rowsMatch(run.shot("closed"), {{11, {filesMenuCells(11)[0], filesMenuCells(11)[1], fill(0x17)}},
+                                               {12, {fill(0x17)}}}));
+}
+
+TEST(TextOutput, AnExistingFileIsReplacedOnYAndKeptOnAnyOtherAnswer) {
+    struct Case {
+        const char* answer;
+        const char* after;
+    };
+    const Case cases[] = {{"y", "C:\\BETA.B\r\n"}, {"Y", "C:\\BETA.B\r\n"}, {"n", "old report"}, {"\r", "old report"}};
+    for (const Case& c : cases) {
+        FileTree tree, out;
+        makeABCTree(tree);
+        out.file("OLD.TXT", "old report");
+        Script script = listsABC("B");
+        script.type("FT").line("d:\\old.txt").shot("question").type(c.answer).shot("closed").escape();
+        exitFromMenuBar(script);
+        RunResult run = runProgram(script, machineWith(false, {{'C', tree.root()}, {'D', out.root()}}));
+        ASSERT_TRUE(run.finished) << run.stopReason;
+        EXPECT_EQ(out.contents("OLD.TXT"), c.after) << "answer " << c.answer;
+        EXPECT_TRUE(rowsMatch(run.shot("question"), {
+            outputRow(11, "Enter output filename"),
+            outputRow(12, "d:\\old.txt"),
+            outputRow(13, "File exists,"),
+            outputRow(14, "overwrite(y/n)"),
+        })) << "answer " << c.answer;
+        EXPECT_FALSE(textAt(run.shot("closed"), 37, 10, "Text File Output")) << "answer " << c.answer;
+    }
+}
+
+TEST(TextOutput, AnEmptyNameClosesWithoutWriting) {
+    FileTree tree, out;
+    makeABCTree(tree);
+    Script script = listsABC("A");
+    script.type("FT").enter().shot("closed").escape();
+    exitFromMenuBar(script);
+    RunResult run = runProgram(script, machineWith(false, {{'C', tree.root()}, {'D', out.root()}}));
+    ASSERT_TRUE(run.finished) << run.stopReason;
+    EXPECT_FALSE(textAt(run.shot("closed"), 37, 10, "Text File Output"));
+    EXPECT_TRUE(out.snapshot().empty());
+    EXPECT_EQ(tree.snapshot().size(), 5u);
+}
+
+TEST(TextOutput, ANameInAMissingDirectoryAsksAgain) {
+    FileTree tree, out;
+    makeABCTree(tree);
+    Script script = listsABC("A");
+    script.type("FT").line("D:\\NODIR\\X.TXT").shot("again").line("D:\\X.TXT").escape();
+    exitFromMenuBar(script);
+    RunResult run = runProgram(script, machineWith(false, {{'C', tree.root()}, {'D', out.root()}}));
+    ASSERT_TRUE(run.finished) << run.stopReason;
+    EXPECT_TRUE(rowsMatch(run.shot("again"), {
+        outputRow(11, "Enter output filename"),
+        outputRow(12, "D:\\NODIR\\X.TXT"),
+        outputRow(13, "Enter output filename"),
+        outputRow(14, ""),
+    }));
+    EXPECT_EQ(out.contents("X.TXT"), "C:\\ALPHA.A\r\nC:\\AX.A\r\n");
+    EXPECT_FALSE(out.exists("NODIR"));
+}
+
+TEST(TextOutput, ARelativeNameIsCreatedAsTypedInTheCurrentDrivesRoot) {
+    FileTree tree, out;
+    makeABCTree(tree);
+    Script script = listsABC("C");
+    script.type("FT").line("out.txt").escape();
+    exitFromMenuBar(script);
+    RunResult run = runProgram(script, machineWith(false, {{'C', tree.root()}, {'D', out.root()}}));
+    ASSERT_TRUE(run.finished) << run.stopReason;
+    EXPECT_EQ(tree.contents("out.txt"), "C:\\SUB\\CAT.C\r\nC:\\SUB\\COW.C\r\n");
+    EXPECT_TRUE(out.snapshot().empty());
+}
+
+TEST(TextOutput, WithListsButNoneTaggedTheFileIsLeftEmpty) {
+    FileTree tree, out;
+    makeABCTree(tree);
+    Script script = listsABC("");
+    script.type("FT").line("D:\\EMPTY.TXT").escape();
+    exitFromMenuBar(script);
+    RunResult run = runProgram(script, machineWith(false, {{'C', tree.root()}, {'D', out.root()}}));
+    ASSERT_TRUE(run.finished) << run.stopReason;
+    EXPECT_TRUE(out.exists("EMPTY.TXT"));
+    EXPECT_EQ(out.contents("EMPTY.TXT"), "");
+}
+
+TEST(TextOutput, ANameThatIsADirectoryIsNotWrittenAndSaysSo) {
+    FileTree tree, out;
+    makeABCTree(tree);
+    out.file("SUBDIR/INSIDE.TXT", "inside");
+    Script script = listsABC("A");
+    script.type("FT").line("D:\\SUBDIR").shot("refused").type(" ").shot("closed").escape();
+    exitFromMenuBar(script);
+    RunResult run = runProgram(script, machineWith(false, {{'C', tree.root()}, {'D', out.root()}}));
+    ASSERT_TRUE(run.finished) << run.stopReason;
+    EXPECT_TRUE(rowsMatch(run.shot("refused"), {
+        outputRow(11, "Enter output filename"),
+        outputRow(12, "D:\\SUBDIR"),
+        outputRow(13, "not written: cannot create"),
+        outputRow(14, "press any key"),
+    }));
+    EXPECT_FALSE(textAt(run.shot("closed"), 37, 10, "Text File Output"));
+    EXPECT_EQ(out.snapshot(), (std::vector<std::pair<std::string, std::string>>{{"SUBDIR/INSIDE.TXT", "inside"}}));
+}
+
+// A file system of a few pages in the test's own mount namespace, filled to the last byte.
+class FullDisk {
+public:
+    FullDisk() {
+        if (!ownMountNamespace(reason_)) return;
+        if (mount("zelkor-full", dir_.root().c_str(), "tmpfs", 0, "size=32k") != 0) {
+            reason_ = std::string("tmpfs mount refused: ") + std::strerror(errno);
+            return;
+        }
+        mounted_ = true;
+        int fd = open((dir_.root() + "/FILLER").c_str(), O_WRONLY | O_CREAT, 0644);
+        char block[512] = {};
+        while (write(fd, block, sizeof block) > 0) {
+        }
+        close(fd);
+    }
+    ~FullDisk() {
+        if (mounted_) umount2(dir_.root().c_str(), MNT_DETACH);
+    }
+    bool valid() const { return mounted_; }
+    const std::string& reason() const { return reason_; }
+    const std::string& root() const { return dir_.root(); }
+
+private:
+    FileTree dir_;
+    bool mounted_ = false;
+    std::string reason_;
+};
+
+TEST(TextOutput, AFullDiskIsReportedBeforeTheDialogCloses) {
+    FileTree tree;
+    makeABCTree(tree);
+    FullDisk full;
+    if (!full.valid()) GTEST_SKIP() << "no small file system to fill: " << full.reason();
+    Script script = listsABC("AC");
+    script.type("FT").line("D:\\REPORT.TXT").shot("full").type(" ").shot("closed").escape();
+    exitFromMenuBar(script);
+    RunResult run = runProgram(script, machineWith(false, {{'C', tree.root()}, {'D', full.root()}}));
+    ASSERT_TRUE(run.finished) << run.stopReason;
+    EXPECT_TRUE(rowsMatch(run.shot("full"), {
+        outputRow(11, "Enter output filename"),
+        outputRow(12, "D:\\REPORT.TXT"),
+        outputRow(13, "not written: disk full"),
+        outputRow(14, "press any key"),
+    }));
+    EXPECT_FALSE(textAt(run.shot("closed"), 37, 10, "Text File Output"));
+}
+
+TEST(TextOutput, WithoutACatalogOrAListNothingOpens) {
+    FileTree tree;
+    makeABCTree(tree);
+    Script script;
+    script.type(" ").type("F").shot("menu").type("T").shot("no catalog").escape();
+    scanDrive(script);
+    script.type("F").shot("menu 2").type("T").shot("no list").escape();
+    exitFromMenuBar(script);
+    RunResult run = runProgram(script, machineWith(false, {{'C', tree.root()}}));
+    ASSERT_TRUE(run.finished) << run.stopReason;
+    EXPECT_EQ(run.shot("no catalog"), run.shot("menu"));
+    EXPECT_EQ(run.shot("no list"), run.shot("menu 2"));
+}
+
+}  // namespace
+}  // namespace zelkor::test

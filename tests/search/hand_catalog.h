@@ -1,0 +1,70 @@
+// A catalog and result lists made by hand, in place of a drive scan, for the search and list
+// tests; and the lists read back as short texts.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "catalog/records.h"
+
+namespace zelkor::test {
+
+struct HandFile {
+    std::string name;
+    std::int16_t dir = 0;
+    std::uint8_t deleted = 0;
+};
+
+// Directory slots 0..4 of the hand-made drive C.
+inline const char* const kHandDirectories[] = {
+    "C:\\", "C:\\DOS\\", "C:\\WORK\\", "C:\\OLD\\", "C:\\WORK\\PROJECTS\\ARCHIVE\\2019\\",
+};
+
+// The catalog chain of files, sorted by name; files of one name keep the order given, which
+// is the order of their name run. Sets the directory table and catalogLoaded. Run it inside
+// the program (an act step after the splash), whose start-up forgets any earlier catalog.
+inline void installCatalog(std::vector<HandFile> files) {
+    using namespace zelkor::catalog;
+    std::stable_sort(files.begin(), files.end(), [](const HandFile& a, const HandFile& b) {
+        return compareText(a.name, b.name) < 0;
+    });
+    for (std::size_t i = 0; i < std::size(kHandDirectories); ++i) directoryTable[i] = kHandDirectories[i];
+    dirCount = static_cast<std::int16_t>(std::size(kHandDirectories) - 1);
+    FileEntry** tail = &catalogHead;
+    for (const HandFile& f : files) {
+        *tail = new FileEntry{NameString(f.name), f.dir, f.deleted, nullptr};
+        tail = &(*tail)->next;
+    }
+    catalogLoaded = 1;
+}
+
+// A list in the slot made of the files exactly in the order given, without addToList.
+inline void installList(std::int16_t slot, const std::vector<HandFile>& files, std::uint8_t tagged = 0) {
+    using namespace zelkor::catalog;
+    FileEntry** tail = &listHead[slot];
+    for (const HandFile& f : files) {
+        *tail = new FileEntry{NameString(f.name), f.dir, f.deleted, nullptr};
+        tail = &(*tail)->next;
+    }
+    listTagged[slot] = tagged;
+}
+
+// The entries of a list as "NAME@dir", with a trailing '*' for an erased file.
+inline std::vector<std::string> listOf(std::int16_t slot) {
+    std::vector<std::string> out;
+    for (const catalog::FileEntry* p = catalog::listHead[slot]; p != nullptr; p = p->next) {
+        out.push_back(p->name.str() + "@" + std::to_string(p->dirIndex) + (p->deleted ? "*" : ""));
+    }
+    return out;
+}
+
+// The number of slots holding a list.
+inline int listsInUse() {
+    int n = 0;
+    for (int i = 1; i <= catalog::kMaxLists; ++i) n += catalog::listHead[i] != nullptr ? 1 : 0;
+    return n;
+}
+
+}  // namespace zelkor::test

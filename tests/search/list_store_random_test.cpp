@@ -1,0 +1,169 @@
+// The list store's additions resume from the search's insertion point; here they are checked
+// against the plain walk of the list, entry for entry, over random catalogs and searches.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+
+#include "catalog/name_index.h"
+#include "search/hand_catalog.h"
+#include "search/list_store.h"
+#include "support/program_state.h"
+
+namespace zelkor::test {
+namespace {
+
+using namespace zelkor::search;
+using catalog::FileEntry;
+using catalog::listHead;
+
+// The addition as the list store's contract states it: the absence test walks the whole list,
+// the insertion walks from the first entry.
+void plainAdd(FileEntry*& head, const FileEntry& entry) {
+    for (const FileEntry* p = head; p != nullptr; p = p->next) {
+        if (sameText(p->name, entry.name) && p->dirIndex == entry.dirIndex) return;
+    }
+    auto* added = new FileEntry{entry.name, entry.dirIndex, entry.deleted, nullptr};
+    if (head == nullptr || compareText(head->name, added->name) > 0) {
+        added->next = head;
+        head = added;
+        return;
+    }
+    FileEntry* q = head;
+    while (q->next != nullptr && compareText(q->next->name, added->name) < 0) q = q->next;
+    added->next = q->next;
+    q->next = added;
+}
+
+std::vector<std::string> chainOf(const FileEntry* p) {
+    std::vector<std::string> out;
+    for (; p != nullptr; p = p->next) {
+        out.push_back(p->name.str() + "@" + std::to_string(p->dirIndex) + (p->deleted ? "*" : ""));
+    }
+    return out;
+}
+
+// Short names over a tiny alphabet, so that equal names, prefixes and long runs are common.
+std::string randomName(std::mt19937& rng) {
+    static const char kLetters[] = "AB.";
+    std::uniform_int_distribution<int> length(1, 3), letter(0, 2);
+    std::string name;
+    for (int n = length(rng); n > 0; --n) name += kLetters[letter(rng)];
+    return name;
+}
+
+std::int16_t randomDir(std::mt19937& rng, int dirs) {
+    // Now and then an index the point's directory set cannot hold, to walk the run instead.
+    if (std::uniform_int_distribution<int>(0, 200)(rng) == 0) return 600;
+    return static_cast<std::int16_t>(std::uniform_int_distribution<int>(0, dirs - 1)(rng));
+}
+
+// A catalog chain in memory: sorted by name, unique (name, directory), runs in random order.
+std::vector<FileEntry> randomCatalog(std::mt19937& rng, int files, int dirs) {
+    std::set<std::pair<std::string, int>> seen;
+    std::vector<FileEntry> chain;
+    for (int i = 0; i < files; ++i) {
+        std::string name = randomName(rng);
+        std::int16_t dir = randomDir(rng, dirs);
+        if (!seen.insert({name, dir}).second) continue;
+        chain.push_back(FileEntry{catalog::NameString(name), dir,
+                                  static_cast<std::uint8_t>(rng() % 4 == 0 ? 1 : 0), nullptr});
+    }
+    std::stable_sort(chain.begin(), chain.end(), [](const FileEntry& a, const FileEntry& b) {
+        return compareText(a.name, b.name) < 0;
+    });
+    return chain;
+}
+
+class ListStoreAgainstPlainWalk : public ::testing::Test {
+protected:
+    void SetUp() override { releaseProgramState(); }
+    void TearDown() override {
+        releaseProgramState();
+        catalog::releaseChain(reference);
+    }
+    FileEntry* reference = nullptr;
+};
+
+TEST_F(ListStoreAgainstPlainWalk, SearchesOfSeveralStringsBuildTheSameList) {
+    std::mt19937 rng(20240611);
+    for (int trial = 0; trial < 3000; ++trial) {
+        releaseProgramState();
+        catalog::releaseChain(reference);
+        std::vector<FileEntry> catalogChain = randomCatalog(rng, 1 + static_cast<int>(rng() % 120),
+                                                            1 + static_cast<int>(rng() % 12));
+        // Some trials start from a list that is already there (built the plain way).
+        if (rng() % 3 == 0) {
+            for (const FileEntry& e : catalogChain) {
+                if (rng() % 4 == 0) {
+                    plainAdd(reference, e);
+                    plainAdd(listHead[4], e);
+                }
+            }
+        }
+        InsertionPoint point;
+        int passes = 1 + static_cast<int>(rng() % 4);
+        for (int pass = 0; pass < passes; ++pass) {
+            unsigned keep = 1 + rng() % 4;  // how densely this string matches
+            for (const FileEntry& e : catalogChain) {
+                if (rng() % keep != 0) continue;
+                plainAdd(reference, e);
+                addToList(e, 4, point);
+            }
+        }
+        ASSERT_EQ(chainOf(listHead[4]), chainOf(reference)) << "trial " << trial;
+    }
+}
+
+TEST_F(ListStoreAgainstPlainWalk, AdditionsInAnyOrderBuildTheSameList) {
+    std::mt19937 rng(7);
+    for (int trial = 0; trial < 3000; ++trial) {
+        releaseProgramState();
+        catalog::releaseChain(reference);
+        std::vector<FileEntry> pool = randomCatalog(rng, 1 + static_cast<int>(rng() % 60),
+                                                    1 + static_cast<int>(rng() % 6));
+        InsertionPoint point;
+        int additions = static_cast<int>(rng() % 150);
+        for (int i = 0; i < additions; ++i) {
+            const FileEntry& e = pool[rng() % pool.size()];
+            plainAdd(reference, e);
+            if (rng() % 5 == 0) {
+                addToList(e, 2);  // the plain call: no point of its own
+                point = InsertionPoint{};
+            } else {
+                addToList(e, 2, point);
+            }
+        }
+        ASSERT_EQ(chainOf(listHead[2]), chainOf(reference)) << "trial " << trial;
+    }
+}
+
+TEST_F(ListStoreAgainstPlainWalk, APointGivenAnotherSlotOrAnEmptiedListStartsAfresh) {
+    std::mt19937 rng(99);
+    for (int trial = 0; trial < 1000; ++trial) {
+        releaseProgramState();
+        std::vector<FileEntry> pool = randomCatalog(rng, 80, 5);
+        FileEntry* expected[3] = {};
+        InsertionPoint point;  // one point shared by two lists, and kept across a drop
+        for (int i = 0; i < 200; ++i) {
+            std::int16_t slot = static_cast<std::int16_t>(1 + rng() % 2);
+            if (rng() % 40 == 0) {
+                dropList(slot);
+                catalog::releaseChain(expected[slot]);
+                continue;
+            }
+            const FileEntry& e = pool[rng() % pool.size()];
+            plainAdd(expected[slot], e);
+            addToList(e, slot, point);
+        }
+        EXPECT_EQ(chainOf(listHead[1]), chainOf(expected[1])) << "trial " << trial;
+        EXPECT_EQ(chainOf(listHead[2]), chainOf(expected[2])) << "trial " << trial;
+        catalog::releaseChain(expected[1]);
+        catalog::releaseChain(expected[2]);
+        if (HasFailure()) return;
+    }
+}
+
+}  // namespace
+}  // namespace zelkor::test
