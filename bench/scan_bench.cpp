@@ -109,7 +109,7 @@ ScanFigures scanThroughDialog(const std::string& tree) {
 }
 
 // The file services' share: the same tree listed breadth-first on a fresh machine the way the
-// scan lists it (every entry, its attribute asked), with no catalog work.
+// scan lists it (every entry, asked whether it is a directory), with no catalog work.
 double listTree(const std::string& tree, long& entries) {
     platform::MachineSetup setup = test::machineWith(false, {{'C', tree}});
     std::string error;
@@ -123,7 +123,7 @@ double listTree(const std::string& tree, long& entries) {
              code = platform::findNext(record)) {
             ++entries;
             std::string_view name = record.name.view();
-            if ((record.attribute() & platform::kAttrDirectory) != 0 && name != "." && name != "..") {
+            if (record.isDirectory() && name != "." && name != "..") {
                 directories.push_back(directories[i] + std::string(name) + "\\");
             }
         }
