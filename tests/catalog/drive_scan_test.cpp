@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "catalog/records.h"
+#include "platform/mouse_driver.h"
 #include "progress_watch.h"
 #include "support/program_run.h"
 #include "support/screen_match.h"
@@ -251,6 +252,31 @@ TEST(DriveScan, UnreadableDirectoryIsSkippedQuietly) {
     ProgressWatch watch;
     RunResult run = runProgram(scanScript(watch, 'C'), machineWith(false, {{'C', drive.root()}}));
     expectMiddleDirectorySkipped(run);
+}
+
+TEST(DriveScan, WithAMouseTheDriveIsClickedAndThePointerHiddenWhileScanning) {
+    TempDrive drive;
+    drive.file("A/ONE.TXT");
+    ProgressWatch watch;
+    int levelAtDone = 99;
+    Script script;
+    script.act([&watch] { watch.install(); }).click(40, 20);  // the splash
+    script.click(2, 2).click(5, 5);                            // Files, Select drive
+    script.click(26, 12);                                      // the blank after C
+    script.act([&levelAtDone] { levelAtDone = platform::pointerState().visibility; });
+    script.shot("done").click(30, 20);
+    RunResult run = runProgram(script, machineWith(true, {{'C', drive.root()}}));
+
+    ASSERT_EQ(watch.states().size(), 2u);
+    for (const Counts& counts : watch.states()) EXPECT_EQ(counts.pointerLevel, levelAtDone - 1);
+    EXPECT_TRUE(rowsMatch(run.shot("done"), {{13, dialogRow("scanning--> C:\\")},
+                                             {14, dialogRow("Directories 2")},
+                                             {15, dialogRow("Files       1")},
+                                             {16, dialogRow("done....")},
+                                             {17, dialogRow("press any key")}}));
+    // The click that ends "press any key" closes the dialog and the Files menu.
+    EXPECT_NE(run.stopReason.find("click"), std::string::npos);
+    EXPECT_TRUE(rowsMatch(run.finalScreen, {{5, {fill(0x17)}}, {14, {fill(0x17)}}}));
 }
 
 // A first scan of C, then more steps; the catalog's records are kept to compare.
