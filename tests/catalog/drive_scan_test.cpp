@@ -258,17 +258,21 @@ TEST(DriveScan, WithAMouseTheDriveIsClickedAndThePointerHiddenWhileScanning) {
     TempDrive drive;
     drive.file("A/ONE.TXT");
     ProgressWatch watch;
-    int levelAtDone = 99;
+    int levelAtPick = 99, levelAtDone = 99;
     Script script;
     script.act([&watch] { watch.install(); }).click(40, 20);  // the splash
     script.click(2, 2).click(5, 5);                            // Files, Select drive
+    script.act([&levelAtPick] { levelAtPick = platform::pointerState().visibility; });
     script.click(26, 12);                                      // the blank after C
     script.act([&levelAtDone] { levelAtDone = platform::pointerState().visibility; });
     script.shot("done").click(30, 20);
     RunResult run = runProgram(script, machineWith(true, {{'C', drive.root()}}));
 
     ASSERT_EQ(watch.states().size(), 2u);
-    for (const Counts& counts : watch.states()) EXPECT_EQ(counts.pointerLevel, levelAtDone - 1);
+    // The prompt hides the pointer again after the pick; the scan hides it once more and shows
+    // it once when it is done.
+    EXPECT_EQ(levelAtDone, levelAtPick - 1);
+    for (const Counts& counts : watch.states()) EXPECT_EQ(counts.pointerLevel, levelAtPick - 2);
     EXPECT_TRUE(rowsMatch(run.shot("done"), {{13, dialogRow("scanning--> C:\\")},
                                              {14, dialogRow("Directories 2")},
                                              {15, dialogRow("Files       1")},
