@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/name_index.h"
 #include "catalog/records.h"
 #include "platform/mouse_driver.h"
 #include "progress_watch.h"
@@ -170,6 +171,29 @@ std::string numbered(const char* format, int i) {
     char text[16];
     std::snprintf(text, sizeof text, format, i);
     return text;
+}
+
+long indexNodes(const IndexNode* node) {
+    return node == nullptr ? 0 : 1 + indexNodes(node->left) + indexNodes(node->right);
+}
+
+TEST(DriveScan, MoreThan32767FilesAndNamesAreCountedAndAllIndexed) {
+    TempDrive drive;
+    for (int i = 0; i < 33000; ++i) drive.file(numbered("F%05d", i));
+    ProgressWatch watch;
+    RunResult run = runProgram(scanScript(watch, 'C'), machineWith(false, {{'C', drive.root()}}));
+
+    EXPECT_TRUE(rowsMatch(run.shot("done"), {{15, dialogRow("Files       33000")}}));
+    EXPECT_EQ(distinctNameCount, 33000);
+    ASSERT_NE(indexRoot, nullptr);
+    EXPECT_EQ(indexNodes(indexRoot), 33000);
+    long found = 0;
+    for (const FileEntry* e = catalogHead; e != nullptr; e = e->next) {
+        IndexNode* node = indexRoot;
+        findInIndex(node, e->name);
+        found += node->entry == e ? 1 : 0;
+    }
+    EXPECT_EQ(found, 33000);
 }
 
 TEST(DriveScan, BeyondFiveHundredDirectoriesTheLastSlotIsOverwritten) {
