@@ -4,7 +4,6 @@
 // entries with the same name and directory. Every list record is a copy owned by its list.
 #pragma once
 
-#include <bitset>
 #include <cstdint>
 #include <string_view>
 
@@ -31,9 +30,12 @@ struct InsertionPoint {
     catalog::FileEntry* head = nullptr;    // the list's first entry after the last addition
     catalog::FileEntry* before = nullptr;  // the entry the last addition was linked behind
     catalog::FileEntry* added = nullptr;   // the last added entry
-    bool runKnown = false;                 // runDirs holds the directories of runName's run
-    catalog::NameString runName;
-    std::bitset<catalog::kMaxDirIndex + 1> runDirs;
+    bool behindEqualHead = false;          // it went behind a first entry of the same name
+    // The directories of a run of the list are those whose stamp is runStamp; a new run takes
+    // a new stamp, so nothing is cleared between names.
+    bool stampsOfAdded = false;            // the stamps are those of the last addition's run
+    std::uint32_t runStamp = 0;
+    std::uint32_t dirStamp[catalog::kMaxDirIndex + 1] = {};
 };
 
 std::int16_t nextFreeList();  // lowest free slot 1..10, or 11 when all are in use
