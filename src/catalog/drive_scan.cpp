@@ -130,7 +130,7 @@ void scanDirectory(PathString path, std::int16_t dirIndex, std::int32_t& fileCou
     while (code == platform::kDosOk) {
         std::string_view name = record.name.view();
         if (!isDotEntry(name)) {
-            if ((record.attribute() & platform::kAttrDirectory) != 0) {
+            if (record.isDirectory()) {
                 addDirectory(path, dirIndex, name);
             } else {
                 ++fileCount;

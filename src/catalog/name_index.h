@@ -11,6 +11,8 @@ namespace zelkor::catalog {
 
 // In-order walk of the name tree into the catalog chain: each name run is a copy of the node
 // (the first occurrence) followed by its sameName chain. Sets catalogHead; no deep recursion.
+// The tree is one that insertName grew, balanced, so the walk's own stack of pending nodes stays
+// within a fixed size.
 void flattenTree(NameTreeNode* root);
 
 // Releases every node of the name tree, not the sameName chains (now in the catalog chain).

@@ -17,6 +17,16 @@ namespace {
 // path and the in-order walk's pending nodes always fit in this many slots.
 constexpr int kMaxNameTreeHeight = 64;
 
+// compareText's order, inlined: the descent compares one name per level, and most names differ
+// in their first bytes.
+int compareNames(const NameString& a, const NameString& b) {
+    std::size_t common = a.length < b.length ? a.length : b.length;
+    for (std::size_t i = 0; i < common; ++i) {
+        if (a.bytes[i] != b.bytes[i]) return a.at(i) < b.at(i) ? -1 : 1;
+    }
+    return a.length - b.length;
+}
+
 void shiftBalance(NameTreeNode* node, int by) {
     node->balance = static_cast<std::int8_t>(node->balance + by);
 }
@@ -108,7 +118,11 @@ void insertName(const platform::SearchRecord& record, std::int16_t dirIndex) {
     NameTreeNode** place = &nameTreeRoot;
     while (*place != nullptr) {
         NameTreeNode* node = *place;
-        int order = compareText(name, node->name);
+        // The lower levels of a large tree are out of the cache: fetch both children while the
+        // name is compared, whichever way the descent goes.
+        __builtin_prefetch(node->left);
+        __builtin_prefetch(node->right);
+        int order = compareNames(name, node->name);
         if (order == 0) {
             node->sameName = new FileEntry{name, dirIndex, 0, node->sameName};
             return;
