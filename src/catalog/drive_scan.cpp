@@ -42,7 +42,7 @@ void releaseCatalogAndLists() {
     if (catalogLoaded) {
         if (indexRoot != nullptr) releaseIndexTree(indexRoot);
         indexRoot = nullptr;
-        releaseChain(catalogHead);
+        releaseCatalogChain();
     }
     for (auto& path : directoryTable) path.clear();
     for (int i = 1; i <= kMaxLists; ++i) {

@@ -98,15 +98,20 @@ void rebalanceAfterInsert(NameTreeNode* const* path, int depth, NameTreeNode* fr
     }
 }
 
-// Appends a new record to the catalog chain after tail (or as its head) and returns it.
-FileEntry* appendCopy(FileEntry* tail, const NameTreeNode& node) {
-    auto* copy = new FileEntry{node.name, node.dirIndex, 0, nullptr};
-    if (tail == nullptr) {
-        catalogHead = copy;
-    } else {
-        tail->next = copy;
+// The records the flattened tree will hold: one per node and one per further occurrence.
+std::size_t countRecords(NameTreeNode* root) {
+    NameTreeNode* pending[kMaxNameTreeHeight];
+    int waiting = 0;
+    std::size_t count = 0;
+    if (root != nullptr) pending[waiting++] = root;
+    while (waiting > 0) {
+        NameTreeNode* node = pending[--waiting];
+        ++count;
+        for (FileEntry* r = node->sameName; r != nullptr; r = r->next) ++count;
+        if (node->left != nullptr) pending[waiting++] = node->left;
+        if (node->right != nullptr) pending[waiting++] = node->right;
     }
-    return copy;
+    return count;
 }
 
 }  // namespace
@@ -137,9 +142,12 @@ void insertName(const platform::SearchRecord& record, std::int16_t dirIndex) {
 }
 
 void flattenTree(NameTreeNode* root) {
+    std::size_t count = countRecords(root);
+    if (count == 0) return;
+    catalogRecords = new FileEntry[count];
+    FileEntry* slot = catalogRecords;
     NameTreeNode* pending[kMaxNameTreeHeight];
     int waiting = 0;
-    FileEntry* tail = nullptr;
     NameTreeNode* node = root;
     while (node != nullptr || waiting > 0) {
         while (node != nullptr) {
@@ -147,14 +155,19 @@ void flattenTree(NameTreeNode* root) {
             node = node->left;
         }
         node = pending[--waiting];
-        tail = appendCopy(tail, *node);
-        tail->next = node->sameName;
-        while (tail->next != nullptr) {
-            tail = tail->next;
-            tail->deleted = 0;
+        *slot++ = FileEntry{node->name, node->dirIndex, 0, nullptr};
+        FileEntry* further = node->sameName;
+        node->sameName = nullptr;
+        while (further != nullptr) {
+            FileEntry* next = further->next;
+            *slot++ = FileEntry{further->name, further->dirIndex, 0, nullptr};
+            delete further;
+            further = next;
         }
         node = node->right;
     }
+    for (std::size_t i = 0; i + 1 < count; ++i) catalogRecords[i].next = &catalogRecords[i + 1];
+    catalogHead = catalogRecords;
 }
 
 void releaseNameTree(NameTreeNode* root) { releaseBinaryTree(root); }
