@@ -8,10 +8,10 @@
 #include "input/mouse.h"
 #include "platform/console.h"
 #include "screen/window_stack.h"
+#include "support/fixture_tree.h"
 #include "support/machine_fixture.h"
 #include "support/program_run.h"
 #include "support/screen_match.h"
-#include "temp_drive.h"
 
 namespace zelkor::test {
 namespace {
@@ -21,7 +21,7 @@ using catalog::selectDrive;
 // Drives A, C, D and J are mapped; D's directory is gone by the time it is picked, as an empty
 // floppy drive would be.
 struct PromptMachine {
-    TempDrive a, c, d, j;
+    FixtureTree a, c, d, j;
     platform::MachineSetup setup(bool mouse) const {
         return machineWith(mouse, {{'A', a.root()}, {'C', c.root()}, {'D', d.root()}, {'J', j.root()}});
     }
@@ -113,7 +113,7 @@ TEST(DrivePrompt, ClicksPickByColumnOnTheLetterLine) {
 }
 
 TEST(DrivePrompt, RightClickGivesNothingWhenAIsNotADrive) {
-    TempDrive c;
+    FixtureTree c;
     Script script;
     script.shot("picking").rightClick(25, 12);
     ServiceRun run;

@@ -13,9 +13,9 @@
 #include "catalog/records.h"
 #include "platform/mouse_driver.h"
 #include "progress_watch.h"
+#include "support/fixture_tree.h"
 #include "support/program_run.h"
 #include "support/screen_match.h"
-#include "temp_drive.h"
 
 namespace zelkor::test {
 namespace {
@@ -59,7 +59,7 @@ bool sameCounts(const Counts& counts, long directories, long files) {
 }
 
 TEST(DriveScan, ReadsLevelByLevelAndRunsStartWithTheFirstFound) {
-    TempDrive drive;
+    FixtureTree drive;
     drive.file("FILE1.TXT");
     drive.file("README");
     drive.file("A/DUP.TXT");
@@ -105,7 +105,7 @@ TEST(DriveScan, ReadsLevelByLevelAndRunsStartWithTheFirstFound) {
 }
 
 TEST(DriveScan, RootWithThreeFilesShowsZeroAndThreeThenOneAndThree) {
-    TempDrive drive;
+    FixtureTree drive;
     drive.file("ALPHA.TXT");
     drive.file("BETA.DAT");
     drive.file("GAMMA");
@@ -129,7 +129,7 @@ TEST(DriveScan, RootWithThreeFilesShowsZeroAndThreeThenOneAndThree) {
 }
 
 TEST(DriveScan, EmptyDriveEndsWithAnEmptyCatalogAndBombed) {
-    TempDrive drive;
+    FixtureTree drive;
     ProgressWatch watch;
     RunResult run = runProgram(scanScript(watch, 'C'), machineWith(false, {{'C', drive.root()}}));
 
@@ -153,7 +153,7 @@ TEST(DriveScan, EmptyDriveEndsWithAnEmptyCatalogAndBombed) {
 }
 
 TEST(DriveScan, DotEntriesAreNotCountedButHiddenAndSpecialEntriesAre) {
-    TempDrive drive;
+    FixtureTree drive;
     drive.file(".PROFILE");  // hidden
     drive.directory("SUB");  // lists "." and ".."
     drive.file("SUB/PLAIN.TXT");
@@ -178,8 +178,10 @@ long indexNodes(const IndexNode* node) {
 }
 
 TEST(DriveScan, MoreThan32767FilesAndNamesAreCountedAndAllIndexed) {
-    TempDrive drive;
-    for (int i = 0; i < 33000; ++i) drive.file(numbered("F%05d", i));
+    FixtureTree drive;
+    std::vector<std::string> names;
+    for (int i = 0; i < 33000; ++i) names.push_back(numbered("F%05d", i));
+    drive.emptyFiles("", names);
     ProgressWatch watch;
     RunResult run = runProgram(scanScript(watch, 'C'), machineWith(false, {{'C', drive.root()}}));
 
@@ -197,7 +199,7 @@ TEST(DriveScan, MoreThan32767FilesAndNamesAreCountedAndAllIndexed) {
 }
 
 TEST(DriveScan, BeyondFiveHundredDirectoriesTheLastSlotIsOverwritten) {
-    TempDrive drive;
+    FixtureTree drive;
     for (int i = 1; i <= 600; ++i) drive.file(numbered("D%03d", i) + "/" + numbered("F%03d.TXT", i));
     drive.file("D600/SUB/F600.TXT");  // found while slot 499 is read: never read
     ProgressWatch watch;
@@ -221,7 +223,7 @@ TEST(DriveScan, BeyondFiveHundredDirectoriesTheLastSlotIsOverwritten) {
 }
 
 TEST(DriveScan, DirectoryWhosePathWouldNotFitIsNeitherStoredNorRead) {
-    TempDrive drive;
+    FixtureTree drive;
     // Eight levels of eight-letter names: C:\LEVEL001\...\LEVEL008\ is 75 characters.
     std::string deep;
     for (int i = 1; i <= 8; ++i) deep += numbered("LEVEL%03d", i) + "/";
@@ -244,7 +246,7 @@ TEST(DriveScan, DirectoryWhosePathWouldNotFitIsNeitherStoredNorRead) {
 
 // Three subdirectories, each with one file; the middle one is taken away (or closed to reading)
 // after the root has been read.
-void makeThreeDirectories(const TempDrive& drive) {
+void makeThreeDirectories(const FixtureTree& drive) {
     drive.file("A/ONE.TXT");
     drive.file("B/TWO.TXT");
     drive.file("C/THREE.TXT");
@@ -259,7 +261,7 @@ void expectMiddleDirectorySkipped(const RunResult& run) {
 }
 
 TEST(DriveScan, DirectoryGoneBeforeItsTurnIsSkippedQuietly) {
-    TempDrive drive;
+    FixtureTree drive;
     makeThreeDirectories(drive);
     ProgressWatch watch;
     watch.afterRoot([&drive] { drive.remove("B"); });
@@ -270,7 +272,7 @@ TEST(DriveScan, DirectoryGoneBeforeItsTurnIsSkippedQuietly) {
 
 TEST(DriveScan, UnreadableDirectoryIsSkippedQuietly) {
     if (geteuid() == 0) GTEST_SKIP() << "permissions do not keep the superuser out";
-    TempDrive drive;
+    FixtureTree drive;
     makeThreeDirectories(drive);
     ASSERT_EQ(chmod((drive.root() + "/B").c_str(), 0), 0);
     ProgressWatch watch;
@@ -279,7 +281,7 @@ TEST(DriveScan, UnreadableDirectoryIsSkippedQuietly) {
 }
 
 TEST(DriveScan, WithAMouseTheDriveIsClickedAndThePointerHiddenWhileScanning) {
-    TempDrive drive;
+    FixtureTree drive;
     drive.file("A/ONE.TXT");
     ProgressWatch watch;
     int levelAtPick = 99, levelAtDone = 99;
@@ -309,7 +311,7 @@ TEST(DriveScan, WithAMouseTheDriveIsClickedAndThePointerHiddenWhileScanning) {
 
 // A first scan of C, then more steps; the catalog's records are kept to compare.
 struct ScannedTwice {
-    TempDrive drive;
+    FixtureTree drive;
     FileEntry* headAfterFirstScan = nullptr;
     IndexNode* indexAfterFirstScan = nullptr;
     FileEntry* listRecord = nullptr;

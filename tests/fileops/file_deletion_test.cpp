@@ -5,10 +5,11 @@
 #include <unistd.h>
 
 #include "catalog/records.h"
-#include "file_tree.h"
 #include "files_menu_cells.h"
 #include "search/list_store.h"
+#include "support/fixture_tree.h"
 #include "support/program_run.h"
+#include "support/program_state.h"
 #include "support/screen_match.h"
 
 namespace zelkor::test {
@@ -35,7 +36,7 @@ Script startScript() {
 }
 
 TEST(FileDeletion, ErasesTheTaggedListsFilesAndTouchesNothingElse) {
-    FileTree tree;
+    FixtureTree tree;
     tree.file("TMP1.TXT");
     tree.file("KEEP.TXT");
     tree.file("SUB/TMPX.DAT");
@@ -80,7 +81,7 @@ TEST(FileDeletion, ErasesTheTaggedListsFilesAndTouchesNothingElse) {
 }
 
 TEST(FileDeletion, ReadOnlyAndHiddenFilesAreErasedLikeAnyOther) {
-    FileTree tree;
+    FixtureTree tree;
     tree.file("RO.DAT");
     tree.file(".hideme");
     tree.file("SUB/RO2.DAT");
@@ -102,7 +103,7 @@ TEST(FileDeletion, ReadOnlyAndHiddenFilesAreErasedLikeAnyOther) {
 }
 
 TEST(FileDeletion, DecliningKeepsTheListItsTagAndItsFiles) {
-    FileTree tree;
+    FixtureTree tree;
     tree.file("TMP1.TXT");
     tree.file("TMP2.TXT");
     Files before = tree.snapshot();
@@ -121,7 +122,7 @@ TEST(FileDeletion, DecliningKeepsTheListItsTagAndItsFiles) {
 }
 
 TEST(FileDeletion, ListsAAndCTaggedAreErasedFromTheTopAndBMovesDown) {
-    FileTree tree;
+    FixtureTree tree;
     tree.file("ALPHA.A");
     tree.file("BETA.B");
     tree.file("SUB/CHARLIE.C");
@@ -159,7 +160,7 @@ TEST(FileDeletion, ListsAAndCTaggedAreErasedFromTheTopAndBMovesDown) {
 }
 
 TEST(FileDeletion, NoTaggedListsVisitsEveryListAndSaysSo) {
-    FileTree tree;
+    FixtureTree tree;
     tree.file("A.TXT");
     Script script = startScript();
     scanDrive(script);
@@ -173,7 +174,7 @@ TEST(FileDeletion, NoTaggedListsVisitsEveryListAndSaysSo) {
 }
 
 TEST(FileDeletion, AFileInTwoListsIsErasedOnceAndNotShownAgain) {
-    FileTree tree;
+    FixtureTree tree;
     tree.file("DUP.TXT");
     tree.file("SUB/DUP.TXT");
     tree.file("XDUP.TXT");
@@ -199,7 +200,7 @@ TEST(FileDeletion, AFileInTwoListsIsErasedOnceAndNotShownAgain) {
 
 TEST(FileDeletion, AFileRemovedBehindTheProgramsBackCountsAsErased) {
     for (bool secure : {false, true}) {
-        FileTree tree;
+        FixtureTree tree;
         tree.file("TMP1.TXT");
         tree.file("TMP2.TXT");
         tree.file("TMP3.TXT");
@@ -219,7 +220,7 @@ TEST(FileDeletion, AFileRemovedBehindTheProgramsBackCountsAsErased) {
 }
 
 TEST(FileDeletion, AnEraseTheFileSystemRefusesIsReportedAndTheFileStaysFindable) {
-    FileTree tree;
+    FixtureTree tree;
     tree.file("TMP1.TXT");
     tree.file("TMP2.TXT");
     std::string drive = tree.root();
@@ -256,7 +257,7 @@ TEST(FileDeletion, AnEraseTheFileSystemRefusesIsReportedAndTheFileStaysFindable)
 }
 
 TEST(FileDeletion, RefusalsInAHigherListWaitForAKeyThatAnswersNothing) {
-    FileTree tree;
+    FixtureTree tree;
     tree.file("A.TXT");
     tree.file("B.TXT");
     std::string drive = tree.root();
@@ -290,7 +291,7 @@ TEST(FileDeletion, RefusalsInAHigherListWaitForAKeyThatAnswersNothing) {
 }
 
 TEST(FileDeletion, WithoutACatalogOrAListNothingOpens) {
-    FileTree tree;
+    FixtureTree tree;
     tree.file("A.TXT");
     Script script = startScript();
     script.type("F").shot("menu").type("D").shot("no catalog").escape();

@@ -7,9 +7,10 @@
 
 #include <map>
 
-#include "file_tree.h"
 #include "platform/console.h"
+#include "support/fixture_tree.h"
 #include "support/program_run.h"
+#include "support/program_state.h"
 #include "support/screen_match.h"
 
 namespace zelkor::test {
@@ -34,7 +35,7 @@ std::string expectedRecord() {
 }
 
 TEST(SecureWipe, EachFileIsOverwrittenInPlaceWithSizeDiv2048PlusOneRecordsThenErased) {
-    FileTree tree;
+    FixtureTree tree;
     const std::map<std::string, std::size_t> sizes = {
         {"Z0.BIN", 0}, {"Z2047.BIN", 2047}, {"Z2048.BIN", 2048}, {"SUB/Z10000.BIN", 10000}, {"Z1M.BIN", 1 << 20},
     };
@@ -77,7 +78,7 @@ TEST(SecureWipe, EachFileIsOverwrittenInPlaceWithSizeDiv2048PlusOneRecordsThenEr
 }
 
 TEST(SecureWipe, AHardLinkedFileIsErasedByNameAndItsOtherNameKeepsItsContents) {
-    FileTree tree;
+    FixtureTree tree;
     tree.file("LINKED.DAT", "shared data");
     tree.file("SUB/PLAIN.DAT", "plain data");
     ASSERT_EQ(link(tree.hostPath("LINKED.DAT").c_str(), tree.hostPath("OTHER.NAM").c_str()), 0);
@@ -97,7 +98,7 @@ TEST(SecureWipe, AHardLinkedFileIsErasedByNameAndItsOtherNameKeepsItsContents) {
 }
 
 TEST(SecureWipe, NormalModeLeavesTheDataAlone) {
-    FileTree tree;
+    FixtureTree tree;
     tree.file("Z.BIN", "old contents");
     int fd = -1;
     Script script;

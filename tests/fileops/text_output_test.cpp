@@ -1,16 +1,10 @@
 // The Text File Output dialog: the report of the tagged lists, and every answer to its prompts.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/mount.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
-
-#include "file_tree.h"
 #include "files_menu_cells.h"
+#include "support/fixture_tree.h"
 #include "support/program_run.h"
+#include "support/program_state.h"
 #include "support/screen_match.h"
 
 namespace zelkor::test {
@@ -35,7 +29,7 @@ Script listsABC(const std::string& tagged) {
     return script;
 }
 
-void makeABCTree(const FileTree& tree) {
+void makeABCTree(const FixtureTree& tree) {
     tree.file("ALPHA.A");
     tree.file("AX.A");
     tree.file("BETA.B");
@@ -44,7 +38,7 @@ void makeABCTree(const FileTree& tree) {
 }
 
 TEST(TextOutput, WritesTheTaggedListsInSlotOrderWithDeletedRecordsAndCrLf) {
-    FileTree tree, out;
+    FixtureTree tree, out;
     makeABCTree(tree);
     Script script = listsABC("");
     search(script, 'F', {"COW"});   // list D, erased first: C keeps COW.C as a deleted record
@@ -79,7 +73,7 @@ TEST(TextOutput, AnExistingFileIsReplacedOnYAndKeptOnAnyOtherAnswer) {
     };
     const Case cases[] = {{"y", "C:\\BETA.B\r\n"}, {"Y", "C:\\BETA.B\r\n"}, {"n", "old report"}, {"\r", "old report"}};
     for (const Case& c : cases) {
-        FileTree tree, out;
+        FixtureTree tree, out;
         makeABCTree(tree);
         out.file("OLD.TXT", "old report");
         Script script = listsABC("B");
@@ -99,7 +93,7 @@ TEST(TextOutput, AnExistingFileIsReplacedOnYAndKeptOnAnyOtherAnswer) {
 }
 
 TEST(TextOutput, AnEmptyNameClosesWithoutWriting) {
-    FileTree tree, out;
+    FixtureTree tree, out;
     makeABCTree(tree);
     Script script = listsABC("A");
     script.type("FT").enter().shot("closed").escape();
@@ -112,7 +106,7 @@ TEST(TextOutput, AnEmptyNameClosesWithoutWriting) {
 }
 
 TEST(TextOutput, ANameInAMissingDirectoryAsksAgain) {
-    FileTree tree, out;
+    FixtureTree tree, out;
     makeABCTree(tree);
     Script script = listsABC("A");
     script.type("FT").line("D:\\NODIR\\X.TXT").shot("again").line("D:\\X.TXT").escape();
@@ -130,7 +124,7 @@ TEST(TextOutput, ANameInAMissingDirectoryAsksAgain) {
 }
 
 TEST(TextOutput, ARelativeNameIsCreatedAsTypedInTheCurrentDrivesRoot) {
-    FileTree tree, out;
+    FixtureTree tree, out;
     makeABCTree(tree);
     Script script = listsABC("C");
     script.type("FT").line("out.txt").escape();
@@ -142,7 +136,7 @@ TEST(TextOutput, ARelativeNameIsCreatedAsTypedInTheCurrentDrivesRoot) {
 }
 
 TEST(TextOutput, WithListsButNoneTaggedTheFileIsLeftEmpty) {
-    FileTree tree, out;
+    FixtureTree tree, out;
     makeABCTree(tree);
     Script script = listsABC("");
     script.type("FT").line("D:\\EMPTY.TXT").escape();
@@ -154,7 +148,7 @@ TEST(TextOutput, WithListsButNoneTaggedTheFileIsLeftEmpty) {
 }
 
 TEST(TextOutput, ANameThatIsADirectoryIsNotWrittenAndSaysSo) {
-    FileTree tree, out;
+    FixtureTree tree, out;
     makeABCTree(tree);
     out.file("SUBDIR/INSIDE.TXT", "inside");
     Script script = listsABC("A");
@@ -172,37 +166,8 @@ TEST(TextOutput, ANameThatIsADirectoryIsNotWrittenAndSaysSo) {
     EXPECT_EQ(out.snapshot(), (std::vector<std::pair<std::string, std::string>>{{"SUBDIR/INSIDE.TXT", "inside"}}));
 }
 
-// A file system of a few pages in the test's own mount namespace, filled to the last byte.
-class FullDisk {
-public:
-    FullDisk() {
-        if (!ownMountNamespace(reason_)) return;
-        if (mount("zelkor-full", dir_.root().c_str(), "tmpfs", 0, "size=32k") != 0) {
-            reason_ = std::string("tmpfs mount refused: ") + std::strerror(errno);
-            return;
-        }
-        mounted_ = true;
-        int fd = open((dir_.root() + "/FILLER").c_str(), O_WRONLY | O_CREAT, 0644);
-        char block[512] = {};
-        while (write(fd, block, sizeof block) > 0) {
-        }
-        close(fd);
-    }
-    ~FullDisk() {
-        if (mounted_) umount2(dir_.root().c_str(), MNT_DETACH);
-    }
-    bool valid() const { return mounted_; }
-    const std::string& reason() const { return reason_; }
-    const std::string& root() const { return dir_.root(); }
-
-private:
-    FileTree dir_;
-    bool mounted_ = false;
-    std::string reason_;
-};
-
 TEST(TextOutput, AFullDiskIsReportedBeforeTheDialogCloses) {
-    FileTree tree;
+    FixtureTree tree;
     makeABCTree(tree);
     FullDisk full;
     if (!full.valid()) GTEST_SKIP() << "no small file system to fill: " << full.reason();
@@ -221,7 +186,7 @@ TEST(TextOutput, AFullDiskIsReportedBeforeTheDialogCloses) {
 }
 
 TEST(TextOutput, WithoutACatalogOrAListNothingOpens) {
-    FileTree tree;
+    FixtureTree tree;
     makeABCTree(tree);
     Script script;
     script.type(" ").type("F").shot("menu").type("T").shot("no catalog").escape();

@@ -2,33 +2,23 @@
 // short aliases, and the display shows them behind the end of their directory's path.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-
 #include "search/hand_catalog.h"
+#include "support/fixture_tree.h"
 #include "support/program_run.h"
 #include "support/screen_match.h"
 
 namespace zelkor::test {
 namespace {
 
-namespace fs = std::filesystem;
-
 class FixtureDrive : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "zelkor-search-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
         for (const char* file : {"projects/web app/client/package.json", "projects/web app/client/index.js",
                                  "projects/README.md", "pack.txt"}) {
-            fs::create_directories((root / file).parent_path());
-            std::ofstream(root / file).put('x');
+            tree.file(file, "x");
         }
     }
-    void TearDown() override { fs::remove_all(root); }
-    fs::path root;
+    FixtureTree tree;
 };
 
 TEST_F(FixtureDrive, AFirstSearchFindsTheAliasOfALongName) {
@@ -37,7 +27,7 @@ TEST_F(FixtureDrive, AFirstSearchFindsTheAliasOfALongName) {
     script.type("sf").line("packag").enter().shot("search").escape();
     script.type("ld").type("a").shot("page").type(" ").enter().escape();
     exitFromMenuBar(script);
-    RunResult run = runProgram(script, machineWith(false, {{'C', root.string()}}));
+    RunResult run = runProgram(script, machineWith(false, {{'C', tree.root()}}));
     EXPECT_TRUE(run.finished) << run.stopReason;
 
     EXPECT_TRUE(textAt(run.shot("search"), 25, 14, "success "));

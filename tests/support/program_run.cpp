@@ -53,4 +53,24 @@ platform::MachineSetup machineWith(bool mouse, std::vector<std::pair<char, std::
 
 Script& exitFromMenuBar(Script& script) { return script.type("FEY").type(" "); }
 
+Script& scanDrive(Script& script, char letter) {
+    return script.type("FS").type(std::string(1, letter)).type(" ");
+}
+
+Script& search(Script& script, char kind, std::initializer_list<const char*> strings) {
+    script.type("S").type(std::string(1, kind));
+    for (const char* s : strings) script.line(s);
+    return script.enter().escape();  // the empty line; Escape answers "press any key" and closes
+}
+
+Script& tagLists(Script& script, const std::string& letters) {
+    return script.type("LT").type(letters).enter().escape();
+}
+
+Script& deleteTagged(Script& script, const std::string& answers) {
+    script.type("FD");
+    for (char answer : answers) script.type(std::string(1, answer));
+    return script.escape();  // answers "press any key", then closes the Files menu
+}
+
 }  // namespace zelkor::test

@@ -1,6 +1,7 @@
 // Runs the whole program on the scripted host and hands back what the user would have seen.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -31,5 +32,13 @@ platform::MachineSetup machineWith(bool mouse, std::vector<std::pair<char, std::
 // The keys that end the program from the menu bar: Files, Exit, yes, and a key for the
 // closing screen.
 Script& exitFromMenuBar(Script& script);
+
+// Keys typed at the menu bar. Each leaves the bar waiting for its next choice.
+Script& scanDrive(Script& script, char letter = 'C');
+// kind F (first letters), P (partial name) or E (extension); the strings, then an empty line.
+Script& search(Script& script, char kind, std::initializer_list<const char*> strings);
+Script& tagLists(Script& script, const std::string& letters);
+// Files, Delete files, the answers to each "delete (y/n)", and the key for "press any key".
+Script& deleteTagged(Script& script, const std::string& answers);
 
 }  // namespace zelkor::test

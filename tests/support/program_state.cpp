@@ -51,4 +51,24 @@ void releaseProgramState() {
     shell::quitRequested = 0;
 }
 
+std::vector<std::vector<std::string>> listPaths() {
+    std::vector<std::vector<std::string>> lists;
+    for (int i = 1; i <= kMaxLists && listHead[i] != nullptr; ++i) {
+        std::vector<std::string> paths;
+        for (const FileEntry* r = listHead[i]; r != nullptr; r = r->next) {
+            paths.push_back((r->deleted ? "*" : "") + directoryTable[r->dirIndex].str() + r->name.str());
+        }
+        lists.push_back(paths);
+    }
+    return lists;
+}
+
+std::vector<std::string> deletedInCatalog() {
+    std::vector<std::string> paths;
+    for (const FileEntry* r = catalogHead; r != nullptr; r = r->next) {
+        if (r->deleted) paths.push_back(directoryTable[r->dirIndex].str() + r->name.str());
+    }
+    return paths;
+}
+
 }  // namespace zelkor::test
