@@ -28,13 +28,6 @@ std::vector<std::string> WaitsMachine::wholeTrees() const {
     return both;
 }
 
-bool screenShows(const platform::ScreenImage& screen, const std::string& text) {
-    for (int row = 1; row <= 25; ++row) {
-        if (rowText(screen, row).find(text) != std::string::npos) return true;
-    }
-    return false;
-}
-
 namespace {
 
 void start(Script& s) { s.type(" "); }

@@ -39,7 +39,4 @@ const ProgramWait& programWait(const std::string& name);
 void PrintTo(const ProgramWait& wait, std::ostream* out);
 std::string waitTestName(const ProgramWait& wait);
 
-// The text somewhere on the screen, on one row.
-bool screenShows(const platform::ScreenImage& screen, const std::string& text);
-
 }  // namespace zelkor::test

@@ -169,4 +169,11 @@ bool compareRow(const platform::ScreenImage& screen, int row, const Row& expecte
                                          << describeScreen(screen);
 }
 
+bool screenShows(const platform::ScreenImage& screen, std::string_view utf8) {
+    for (int row = 1; row <= 25; ++row) {
+        if (rowText(screen, row).find(utf8) != std::string::npos) return true;
+    }
+    return false;
+}
+
 }  // namespace zelkor::test

@@ -50,6 +50,9 @@ struct ExpectedRow {
 ::testing::AssertionResult rowsMatch(const platform::ScreenImage& screen,
                                      std::initializer_list<ExpectedRow> rows);
 
+// The text (UTF-8) somewhere on the screen, within one row, whatever its attributes.
+bool screenShows(const platform::ScreenImage& screen, std::string_view utf8);
+
 // Cells (columns from..to of a row) hold the text, whatever their attributes.
 ::testing::AssertionResult textAt(const platform::ScreenImage& screen, int column, int row,
                                   std::string_view utf8);
