@@ -55,7 +55,7 @@ void ProgressWatch::screenTouched() {
     if (!countLine(counts.top, "Directories ") || !countLine(counts.bottom, "Files       ")) return;
     if (platform::cursorRow() != 2 || platform::cursorColumn() != static_cast<int>(counts.bottom.size()) + 1) return;
     states_.push_back(counts);
-    if (states_.size() == 1 && afterRoot_) afterRoot_();
+    if (states_.size() == actAfter_ && action_) action_();
 }
 
 }  // namespace zelkor::test

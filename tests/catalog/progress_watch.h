@@ -3,6 +3,7 @@
 // counts stand complete in it, as a terminal would show them.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,7 +24,12 @@ public:
     // uninstalls both.
     void install();
     // Runs once, when the counts of the first directory (the root) stand complete.
-    void afterRoot(std::function<void()> action) { afterRoot_ = std::move(action); }
+    void afterRoot(std::function<void()> action) { afterDirectories(1, std::move(action)); }
+    // Runs once, when the counts of that many directories stand complete.
+    void afterDirectories(std::size_t read, std::function<void()> action) {
+        actAfter_ = read;
+        action_ = std::move(action);
+    }
 
     const std::vector<Counts>& states() const { return states_; }
 
@@ -37,7 +43,8 @@ public:
 private:
     Host* inner_ = nullptr;
     std::vector<Counts> states_;
-    std::function<void()> afterRoot_;
+    std::size_t actAfter_ = 0;
+    std::function<void()> action_;
 };
 
 }  // namespace zelkor::test
