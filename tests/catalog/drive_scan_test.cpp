@@ -178,7 +178,7 @@ long indexNodes(const IndexNode* node) {
 }
 
 TEST(DriveScan, MoreThan32767FilesAndNamesAreCountedAndAllIndexed) {
-    FixtureTree drive;
+    FixtureTree drive(FixtureTree::Storage::memory);
     std::vector<std::string> names;
     for (int i = 0; i < 33000; ++i) names.push_back(numbered("F%05d", i));
     drive.emptyFiles("", names);

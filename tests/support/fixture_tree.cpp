@@ -19,8 +19,11 @@ namespace zelkor::test {
 
 namespace fs = std::filesystem;
 
-FixtureTree::FixtureTree() {
-    std::string pattern = (fs::temp_directory_path() / "zelkor-tree-XXXXXX").string();
+FixtureTree::FixtureTree(Storage storage) {
+    std::error_code error;
+    fs::path base = storage == Storage::memory && fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm")
+                                                                                       : fs::temp_directory_path();
+    std::string pattern = (base / "zelkor-tree-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "no temporary directory";
     root_ = pattern;
 }
@@ -65,6 +68,16 @@ void FixtureTree::emptyFiles(const std::string& directory, const std::vector<std
 bool FixtureTree::exists(const std::string& path) const {
     std::error_code ignored;
     return fs::exists(fs::symlink_status(fs::path(root_) / path, ignored));
+}
+
+std::size_t FixtureTree::entryCount(const std::string& directory) const {
+    std::error_code error;
+    std::size_t count = 0;
+    for (fs::directory_iterator it(fs::path(root_) / directory, error); !error && it != fs::directory_iterator();
+         it.increment(error)) {
+        ++count;
+    }
+    return count;
 }
 
 std::string FixtureTree::contents(const std::string& path) const {

@@ -12,7 +12,10 @@ namespace zelkor::test {
 
 class FixtureTree {
 public:
-    FixtureTree();
+    // In memory: on /dev/shm where there is one, for trees of so many entries that making and
+    // removing them on a disk would take most of the test's time.
+    enum class Storage { disk, memory };
+    explicit FixtureTree(Storage storage = Storage::disk);
     ~FixtureTree();
     FixtureTree(const FixtureTree&) = delete;
     FixtureTree& operator=(const FixtureTree&) = delete;
@@ -29,6 +32,7 @@ public:
     // Empty files of these names in one directory, made without a stream each (fast for many).
     void emptyFiles(const std::string& directory, const std::vector<std::string>& names) const;
     bool exists(const std::string& path) const;
+    std::size_t entryCount(const std::string& directory) const;  // entries directly in it
     std::string contents(const std::string& path) const;
     void remove(const std::string& path) const;  // a file or a whole subtree; "" the root itself
 
