@@ -25,7 +25,8 @@ public:
     void install();
     // Runs once, when the counts of the first directory (the root) stand complete.
     void afterRoot(std::function<void()> action) { afterDirectories(1, std::move(action)); }
-    // Runs once, when the counts of that many directories stand complete.
+    // Runs once, when the counts of that many directories stand complete. The watch sees them
+    // at the program's next write, which comes after the next directory has been read.
     void afterDirectories(std::size_t read, std::function<void()> action) {
         actAfter_ = read;
         action_ = std::move(action);
