@@ -3,7 +3,8 @@
 // changes nothing in the catalog or the lists.
 //
 // A report that could not be made whole (the file cannot be created, the disk fills up) is not
-// passed over in silence: the dialog says so and waits for a key before it closes.
+// passed over in silence: the dialog says so and waits for a key before it closes. The part of
+// it that was written is erased again, so that no half report is left to be taken for a whole.
 #include "catalog/records.h"
 #include "fileops/file_operations.h"
 #include "fileops/full_path.h"
@@ -52,7 +53,9 @@ std::string_view writeReport(const Text& name) {
         }
     }
     if (platform::closeTextFile(file) != platform::kDosOk) whole = false;
-    return whole ? std::string_view{} : "disk full";
+    if (whole) return {};
+    platform::eraseFile(name);
+    return "disk full";
 }
 
 }  // namespace

@@ -1,0 +1,244 @@
+// Faults of the file system under the deletion and the text output: a file replaced between the
+// scan and the erase (by a directory, a link out of the drive, a FIFO), a read-only file system,
+// and a disk that fills up during the report and during the secure wipe. Nothing the user did not
+// choose is touched, every failure is said, and the program goes on: a further search, then Exit.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "platform/console.h"
+#include "support/fixture_tree.h"
+#include "support/program_run.h"
+#include "support/program_state.h"
+#include "support/screen_match.h"
+
+namespace zelkor::test {
+namespace {
+
+using Lists = std::vector<std::vector<std::string>>;
+
+// Secure mode from the menu bar: Files, Delete Mode, Secure, Escape twice.
+Script& secureMode(Script& script) { return script.type("FMS").escape().escape(); }
+
+// The part of each entry of a whole-tree listing that names it.
+bool listed(const std::vector<std::string>& tree, const std::string& path) {
+    for (const std::string& entry : tree) {
+        if (entry.rfind(path + " ", 0) == 0) return true;
+    }
+    return false;
+}
+
+struct Replacement {
+    const char* what;
+    std::function<void(const FixtureTree& drive, const FixtureTree& outside)> replace;
+    bool refused;  // the erase is refused (said on screen) rather than done
+};
+
+TEST(FileSystemFaults, AFileReplacedBetweenScanAndEraseIsNeverFollowedOrOpened) {
+    const Replacement replacements[] = {
+        {"by a directory", [](const FixtureTree& d, const FixtureTree&) {
+             d.remove("TMP1.TXT");
+             d.file("TMP1.TXT/INSIDE.DAT", "inside the directory");
+         }, true},
+        {"by a link to a file out of the drive", [](const FixtureTree& d, const FixtureTree& o) {
+             d.remove("TMP1.TXT");
+             ASSERT_EQ(symlink(o.hostPath("TARGET.DAT").c_str(), d.hostPath("TMP1.TXT").c_str()), 0);
+         }, false},
+        {"by a FIFO", [](const FixtureTree& d, const FixtureTree&) {
+             d.remove("TMP1.TXT");
+             ASSERT_EQ(mkfifo(d.hostPath("TMP1.TXT").c_str(), 0644), 0);
+         }, false},
+    };
+    for (const Replacement& r : replacements) {
+        for (bool secure : {false, true}) {
+            SCOPED_TRACE(std::string(r.what) + (secure ? ", secure mode" : ", normal mode"));
+            FixtureTree drive, outside;
+            drive.file("TMP1.TXT");
+            drive.file("TMP2.TXT");
+            drive.file("KEEP.TXT");
+            outside.file("TARGET.DAT", "not the drive's");
+            const std::vector<std::string> outsideBefore = outside.wholeTree();
+            std::vector<std::string> replaced;
+            Script script;
+            script.type(" ");
+            scanDrive(script);
+            if (secure) secureMode(script);
+            search(script, 'F', {"TMP"});
+            tagLists(script, "A");
+            script.act([&] {
+                r.replace(drive, outside);
+                replaced = drive.wholeTree();
+            });
+            script.type("FD").type("Y").shot("erased").type(" ").escape();
+            search(script, 'F', {"TMP", "KEEP"});
+            exitFromMenuBar(script);
+            RunResult run = runProgram(script, machineWith(false, {{'C', drive.root()}}));
+            ASSERT_TRUE(run.finished) << run.stopReason;
+
+            const std::vector<std::string> after = drive.wholeTree();
+            EXPECT_FALSE(listed(after, "TMP2.TXT"));
+            EXPECT_TRUE(listed(after, "KEEP.TXT"));
+            EXPECT_EQ(outside.wholeTree(), outsideBefore);  // never followed, never wiped
+            EXPECT_EQ(screenShows(run.shot("erased"), "not erased: C:\\TMP1.TXT"), r.refused)
+                << describeScreen(run.shot("erased"));
+            if (r.refused) {
+                // The directory and what it holds stay as they were; the searches still find it.
+                for (const std::string& entry : replaced) {
+                    if (entry.rfind("TMP1.TXT", 0) == 0) {
+                        EXPECT_TRUE(listed(after, entry.substr(0, entry.find(' '))));
+                    }
+                }
+                EXPECT_EQ(drive.contents("TMP1.TXT/INSIDE.DAT"), "inside the directory");
+                EXPECT_EQ(listPaths(), (Lists{{"C:\\KEEP.TXT", "C:\\TMP1.TXT"}}));
+            } else {
+                EXPECT_FALSE(listed(after, "TMP1.TXT"));  // the entry of that name, not what it led to
+                EXPECT_EQ(listPaths(), (Lists{{"C:\\KEEP.TXT"}}));
+            }
+        }
+    }
+}
+
+// A read-only view of the drive as root; elsewhere its directories closed to writing and the
+// report made read-only, which keeps names from being made or removed, but leaves the files the
+// deletion makes writable again open to the wipe.
+struct ReadOnlyDrive {
+    FixtureTree tree;
+    std::unique_ptr<ReadOnlyView> view;
+    std::string path, skipReason;
+    bool bindMount = false;
+
+    ReadOnlyDrive() {
+        tree.file("TMP1.TXT");
+        tree.file("SUB/TMP2.TXT");
+        tree.file("OLD.TXT", "old report");
+    }
+    void seal() {
+        path = tree.root();
+        if (geteuid() != 0) {
+            chmod(tree.hostPath("OLD.TXT").c_str(), 0444);
+            chmod(tree.hostPath("SUB").c_str(), 0555);
+            chmod(tree.root().c_str(), 0555);
+            return;
+        }
+        view = std::make_unique<ReadOnlyView>(tree.root());
+        if (!view->valid()) skipReason = "running as root, and a read-only view is not possible: " + view->reason();
+        path = view->path();
+        bindMount = true;
+    }
+};
+
+TEST(FileSystemFaults, OnAReadOnlyDriveNothingIsErasedWipedOrWrittenAndEachRefusalIsSaid) {
+    for (bool secure : {false, true}) {
+        SCOPED_TRACE(secure ? "secure mode" : "normal mode");
+        ReadOnlyDrive drive;
+        drive.seal();
+        if (!drive.skipReason.empty()) GTEST_SKIP() << drive.skipReason;
+        const std::vector<std::string> before = drive.tree.wholeTree();
+        Script script;
+        script.type(" ");
+        scanDrive(script);
+        if (secure) secureMode(script);
+        search(script, 'F', {"TMP"});
+        tagLists(script, "A");
+        // Each "press any key" is answered by the Files menu's next choice.
+        script.type("FT").line("C:\\NEW.TXT").shot("new refused").type("T");
+        script.line("C:\\OLD.TXT").type("Y").shot("overwrite refused").type("D");
+        script.type("Y").shot("erase refused").escape();
+        search(script, 'F', {"TMP"});
+        exitFromMenuBar(script);
+        RunResult run = runProgram(script, machineWith(false, {{'C', drive.path}}));
+        ASSERT_TRUE(run.finished) << run.stopReason;
+
+        EXPECT_TRUE(screenShows(run.shot("erase refused"), "not erased: C:\\TMP1.TXT"));
+        EXPECT_TRUE(screenShows(run.shot("erase refused"), "not erased: C:\\SUB\\TMP2.TXT"));
+        EXPECT_TRUE(screenShows(run.shot("new refused"), "not written: cannot create"));
+        EXPECT_TRUE(screenShows(run.shot("overwrite refused"), "not written: cannot create"));
+        EXPECT_TRUE(deletedInCatalog().empty());
+        EXPECT_EQ(listPaths(), (Lists{{"C:\\TMP1.TXT", "C:\\SUB\\TMP2.TXT"}}));
+        std::vector<std::string> after = drive.tree.wholeTree();
+        if (!drive.bindMount && secure) {
+            // A closed directory keeps the names, not the files' data: the wipe has done its
+            // work on the chosen files, and only their names stay.
+            EXPECT_EQ(drive.tree.contents("TMP1.TXT").size(), 2048u);
+            EXPECT_EQ(drive.tree.contents("OLD.TXT"), "old report");
+        } else {
+            EXPECT_EQ(after, before);
+        }
+    }
+}
+
+std::string readAll(int fd) {
+    std::string data;
+    char buffer[8192];
+    off_t at = 0;
+    for (ssize_t n; (n = pread(fd, buffer, sizeof buffer, at)) > 0; at += n) {
+        data.append(buffer, static_cast<std::size_t>(n));
+    }
+    return data;
+}
+
+TEST(FileSystemFaults, AFullDiskDuringTheSecureWipeStillOverwritesTheOldDataAndErases) {
+    // 4096 bytes take one page of the file system: their records overwrite it in place, and the
+    // third record, past the old end, finds no room.
+    FullDisk full({{"WIPE.DAT", 4096}, {"KEEP.DAT", 3000}});
+    if (!full.valid()) GTEST_SKIP() << "no small file system to fill: " << full.reason();
+    const std::string keep = full.tree().contents("KEEP.DAT");
+    int held = -1;
+    Script script;
+    script.type(" ");
+    scanDrive(script);
+    secureMode(script);
+    search(script, 'F', {"WIPE"});
+    tagLists(script, "A");
+    script.type("FD").act([&] { held = open(full.tree().hostPath("WIPE.DAT").c_str(), O_RDONLY); });
+    script.type("Y").shot("erased").escape();
+    search(script, 'E', {"DAT"});
+    exitFromMenuBar(script);
+    RunResult run = runProgram(script, machineWith(false, {{'C', full.root()}}));
+    ASSERT_TRUE(run.finished) << run.stopReason;
+
+    EXPECT_FALSE(screenShows(run.shot("erased"), "not erased")) << describeScreen(run.shot("erased"));
+    EXPECT_FALSE(full.tree().exists("WIPE.DAT"));
+    EXPECT_EQ(full.tree().contents("KEEP.DAT"), keep);
+    ASSERT_GE(held, 0);
+    std::string data = readAll(held);
+    close(held);
+    ASSERT_EQ(data.size(), 4096u);  // two records were written; the file was cut to them
+    platform::resetRandom();
+    for (std::size_t i = 0; i < 2048; ++i) {
+        auto expected = static_cast<char>(32 + platform::randomBelow(25));
+        ASSERT_EQ(data[i], expected) << i;
+        ASSERT_EQ(data[i + 2048], expected) << i + 2048;
+    }
+    EXPECT_EQ(listPaths(), (Lists{{"C:\\KEEP.DAT"}}));
+}
+
+TEST(FileSystemFaults, AFullDiskDuringTheReportIsSaidAndLeavesNoHalfReport) {
+    FixtureTree drive;
+    for (int i = 0; i < 40; ++i) drive.file("TMP" + std::to_string(i) + ".TXT");
+    FullDisk full({{"OLD.TXT", 10}});
+    if (!full.valid()) GTEST_SKIP() << "no small file system to fill: " << full.reason();
+    const std::vector<std::string> before = drive.wholeTree();
+    Script script;
+    script.type(" ");
+    scanDrive(script);
+    search(script, 'F', {"TMP"});
+    tagLists(script, "A");
+    script.type("FT").line("D:\\NEW.TXT").shot("full").type(" ").escape();
+    search(script, 'F', {"TMP1"});
+    exitFromMenuBar(script);
+    RunResult run = runProgram(script, machineWith(false, {{'C', drive.root()}, {'D', full.root()}}));
+    ASSERT_TRUE(run.finished) << run.stopReason;
+
+    EXPECT_TRUE(screenShows(run.shot("full"), "not written: disk full")) << describeScreen(run.shot("full"));
+    EXPECT_FALSE(full.tree().exists("NEW.TXT"));
+    EXPECT_EQ(full.tree().contents("OLD.TXT").size(), 10u);
+    EXPECT_EQ(drive.wholeTree(), before);
+    EXPECT_EQ(listPaths().size(), 2u);
+}
+
+}  // namespace
+}  // namespace zelkor::test
