@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <string>
+#include <vector>
 
 #define NCURSES_WIDECHAR 1
 #define NCURSES_NOMACROS 1
@@ -153,19 +155,44 @@ void drawCell(int column, int row, std::uint16_t cell) {
     mvwadd_wch(stdscr, row, column, &shown);
 }
 
+// The notice's sentences broken between words to fit the terminal's width, so that a narrow
+// terminal still reads the whole of "80 x 25"; '_' is a blank that does not break (it keeps a
+// size in one piece), and a piece wider than the terminal is cut.
+std::vector<std::string> noticeLines(const char* const* sentences, int count, int width) {
+    std::vector<std::string> lines;
+    auto limit = static_cast<std::size_t>(width > 0 ? width : 1);
+    for (int i = 0; i < count; ++i) {
+        std::string line;
+        const char* word = sentences[i];
+        while (*word != '\0') {
+            std::size_t length = std::strcspn(word, " ");
+            std::string piece(word, length);
+            for (char& c : piece) c = c == '_' ? ' ' : c;
+            if (!line.empty() && line.size() + 1 + piece.size() > limit) {
+                lines.push_back(line);
+                line.clear();
+            }
+            line += (line.empty() ? "" : " ") + piece;
+            word += length;
+            while (*word == ' ') ++word;
+        }
+        lines.push_back(line.substr(0, limit));
+    }
+    return lines;
+}
+
 void drawNotice() {
     werase(stdscr);
     char size[64];
-    std::snprintf(size, sizeof size, "This one is %d x %d.", presenter.columns, presenter.rows);
-    const char* lines[] = {"Zelkor needs a terminal of at least 80 x 25.", size,
-                           "Please make it larger."};
-    int top = presenter.rows / 2 - 1;
-    for (int i = 0; i < 3; ++i) {
-        int row = top + i;
+    std::snprintf(size, sizeof size, "This one is %d_x_%d.", presenter.columns, presenter.rows);
+    const char* sentences[] = {"Zelkor needs a terminal of at least 80_x_25.", size, "Please make it larger."};
+    std::vector<std::string> lines = noticeLines(sentences, 3, presenter.columns);
+    int top = (presenter.rows - static_cast<int>(lines.size())) / 2;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        int row = top + static_cast<int>(i);
         if (row < 0 || row >= presenter.rows) continue;
-        int length = static_cast<int>(std::strlen(lines[i]));
-        int shown = length < presenter.columns ? length : presenter.columns;
-        mvwaddnstr(stdscr, row, (presenter.columns - shown) / 2, lines[i], shown);
+        int length = static_cast<int>(lines[i].size());
+        mvwaddnstr(stdscr, row, (presenter.columns - length) / 2, lines[i].c_str(), length);
     }
     curs_set(0);
     wnoutrefresh(stdscr);

@@ -2,95 +2,14 @@
 // terminal comes back as it was on every way out.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <ostream>
 #include <string>
 
-#include "process_run.h"
-#include "tmux_session.h"
+#include "terminal_fixture.h"
 
 namespace zelkor::test {
 namespace {
-
-namespace fs = std::filesystem;
-
-// Terminal colour numbers as tmux reports them: blue 4, light grey 7, light blue 12, white 15.
-constexpr int kBlack = 0, kBlue = 4, kLightGrey = 7, kLightBlue = 12, kWhite = 15;
-
-::testing::AssertionResult cellIs(const PaneRows& pane, int column, int row, const std::string& glyph,
-                                  int foreground, int background) {
-    if (row > static_cast<int>(pane.size()) || column > static_cast<int>(pane[row - 1].size())) {
-        return ::testing::AssertionFailure() << "no cell " << column << "," << row;
-    }
-    const PaneCell& cell = pane[row - 1][column - 1];
-    if (cell.glyph == glyph && cell.foreground == foreground && cell.background == background) {
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure() << "cell " << column << "," << row << " is '" << cell.glyph << "' "
-                                         << cell.foreground << " on " << cell.background << ", expected '"
-                                         << glyph << "' " << foreground << " on " << background;
-}
-
-class TerminalRun : public ::testing::Test {
-protected:
-    void SetUp() override {
-        binary_ = zelkorBinary();
-        if (binary_.empty()) GTEST_SKIP() << "ZELKOR_BINARY is not set";
-        if (!programOnPath("tmux")) GTEST_SKIP() << "tmux is not installed";
-        char pattern[] = "/tmp/zelkor-e2e-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        session_.reset();
-        if (!dir_.empty()) fs::remove_all(dir_);
-    }
-
-    TmuxSession& openTerminal(const std::string& type = "xterm-256color", int columns = 80, int rows = 25) {
-        session_ = std::make_unique<TmuxSession>(type, columns, rows, dir_);
-        EXPECT_TRUE(session_->started()) << "tmux did not start";
-        return *session_;
-    }
-
-    // The command line that runs zelkor on drive C = the test directory, the terminal's modes
-    // saved before it. The status is asked for by the next line (after a death by SIGINT the shell
-    // would drop the rest of this one).
-    std::string zelkorLine(const std::string& options = "", const std::string& prefix = "") const {
-        return "stty -g >before; " + prefix + "'" + binary_ + "' --drive C=. " + options;
-    }
-
-    // The program has ended with this status and the shell's own screen is back as it was.
-    void expectShellBack(const std::string& status) {
-        TmuxSession& t = *session_;
-        ASSERT_TRUE(t.waitFor([&](const std::string&) { return t.paneFormat("#{alternate_on}") == "0"; }))
-            << t.capture();
-        EXPECT_EQ(t.paneFormat("#{mouse_any_flag}#{mouse_sgr_flag}#{cursor_flag}"), "001");
-        t.runLine("echo STATUS=$?; stty -g >after");
-        ASSERT_TRUE(t.waitForText("STATUS=" + status + "\n")) << t.capture();
-        std::string screen = t.capture();
-        EXPECT_EQ(screen.rfind("$ stty -g >before; ", 0), 0u) << "the command line is not on top:\n" << screen;
-        EXPECT_EQ(screen.find("ZL v2.03"), std::string::npos) << screen;
-        ASSERT_TRUE(t.waitFor([&](const std::string&) { return fs::exists(fs::path(dir_) / "after"); }));
-        EXPECT_EQ(readFile("before"), readFile("after")) << "the terminal's modes were not given back";
-    }
-
-    std::string readFile(const std::string& name) const {
-        std::ifstream in(fs::path(dir_) / name);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
-    void waitForSplash() {
-        ASSERT_TRUE(session_->waitForText("Zelkor v2.0")) << session_->capture();
-    }
-
-    std::string binary_;
-    std::string dir_;
-    std::unique_ptr<TmuxSession> session_;
-};
 
 std::string sgrClick(int column, int row) {
     std::string at = std::to_string(column) + ";" + std::to_string(row);
