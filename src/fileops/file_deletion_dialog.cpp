@@ -4,8 +4,9 @@
 //
 // A file the file system refuses to erase while it is still there (its directory not writable,
 // a read-only file system) is reported on a line of its own and keeps its marks, so that the
-// searches still find it; its list record is released with the list all the same. A file that is
-// already gone counts as erased.
+// searches still find it; its list record is released with the list all the same; in secure mode
+// the line tells whether its data was overwritten all the same. A file that is already gone
+// counts as erased.
 #include "catalog/records.h"
 #include "fileops/deletion_marks.h"
 #include "fileops/file_operations.h"
@@ -33,12 +34,19 @@ void showList(std::int16_t slot) {
     }
 }
 
-// True when the file is gone afterwards.
-bool eraseOne(std::string_view path, const WipeBuffer* wipe) {
+enum class Outcome { erased, refused, wipedOnly };
+
+// Erased also when the file is gone already. A wipe whose erase is then refused (the directory
+// keeps its names, the file itself was writable) has overwritten the data: said so, since the
+// file that stays no longer holds what it held.
+Outcome eraseOne(std::string_view path, const WipeBuffer* wipe) {
     platform::setFileAttributes(path, platform::kAttrArchive);  // read-only, hidden and system off
-    if (wipe != nullptr) wipeFile(path, *wipe);
+    bool wiped = wipe != nullptr && wipeFile(path, *wipe);
     std::int16_t code = platform::eraseFile(path);
-    return code == platform::kDosOk || code == platform::kFileNotFound || code == platform::kPathNotFound;
+    if (code == platform::kDosOk || code == platform::kFileNotFound || code == platform::kPathNotFound) {
+        return Outcome::erased;
+    }
+    return wiped ? Outcome::wipedOnly : Outcome::refused;
 }
 
 // Consumes the list from its head, so that its head is always the record in hand, and frees the
@@ -48,11 +56,11 @@ long eraseList(std::int16_t slot, const WipeBuffer* wipe) {
     beginListMarks(slot);
     while (FileEntry* r = listHead[slot]) {
         Text path = fullPath(*r);
-        bool gone = r->deleted == 1 || eraseOne(path, wipe);
-        if (gone) {
+        Outcome outcome = r->deleted == 1 ? Outcome::erased : eraseOne(path, wipe);
+        if (outcome == Outcome::erased) {
             markErased(*r);
         } else {
-            platform::writeText("not erased: ");
+            platform::writeText(outcome == Outcome::wipedOnly ? "wiped, not erased: " : "not erased: ");
             platform::writeText(path);
             platform::writeLineEnd();
             ++refused;

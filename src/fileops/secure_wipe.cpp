@@ -9,17 +9,17 @@ void fillWipeBuffer(WipeBuffer& buffer) {
     for (std::uint8_t& b : buffer.bytes) b = static_cast<std::uint8_t>(32 + platform::randomBelow(25));
 }
 
-void wipeFile(std::string_view path, const WipeBuffer& buffer) {
+bool wipeFile(std::string_view path, const WipeBuffer& buffer) {
     platform::SearchRecord found;
-    if (platform::findFirst(path, 63, found) != platform::kDosOk) return;
+    if (platform::findFirst(path, 63, found) != platform::kDosOk) return false;
     std::uint32_t records = found.size() / kWipeRecordSize + 1;
     platform::RecordFile* file = nullptr;
-    if (platform::createRecordFile(path, kWipeRecordSize, file) != platform::kDosOk) return;
+    if (platform::createRecordFile(path, kWipeRecordSize, file) != platform::kDosOk) return false;
     // Once a record cannot be written (the disk is full past the file's old end) the rest cannot.
-    for (std::uint32_t i = 0; i < records; ++i) {
-        if (platform::writeRecord(file, buffer.bytes) != platform::kDosOk) break;
-    }
+    std::uint32_t written = 0;
+    while (written < records && platform::writeRecord(file, buffer.bytes) == platform::kDosOk) ++written;
     platform::closeRecordFile(file);
+    return written > 0;
 }
 
 }  // namespace zelkor::fileops

@@ -21,7 +21,7 @@ void fillWipeBuffer(WipeBuffer& buffer);
 // Overwrites the file with size div 2048 + 1 records; the platform's record file writes in place,
 // syncs before it closes, and refuses links and files with more than one hard link (whose data
 // belongs to their other names as well). A file that is no longer there is left alone: nothing is
-// created in its place.
-void wipeFile(std::string_view path, const WipeBuffer& buffer);
+// created in its place. True when records were written over the file's data.
+bool wipeFile(std::string_view path, const WipeBuffer& buffer);
 
 }  // namespace zelkor::fileops

@@ -4,9 +4,13 @@
 // choose is touched, every failure is said, and the program goes on: a further search, then Exit.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "platform/console.h"
@@ -162,12 +166,77 @@ TEST(FileSystemFaults, OnAReadOnlyDriveNothingIsErasedWipedOrWrittenAndEachRefus
         if (!drive.bindMount && secure) {
             // A closed directory keeps the names, not the files' data: the wipe has done its
             // work on the chosen files, and only their names stay.
+            EXPECT_TRUE(screenShows(run.shot("erase refused"), "wiped, not erased: C:\\TMP1.TXT"));
             EXPECT_EQ(drive.tree.contents("TMP1.TXT").size(), 2048u);
             EXPECT_EQ(drive.tree.contents("OLD.TXT"), "old report");
         } else {
             EXPECT_EQ(after, before);
         }
     }
+}
+
+// A directory whose names cannot be removed while its files stay writable: append-only as root
+// (where permissions keep nobody out), closed to writing otherwise.
+class NamesKept {
+public:
+    explicit NamesKept(std::string directory) : directory_(std::move(directory)) {
+        if (geteuid() != 0) {
+            chmod(directory_.c_str(), 0555);
+            held_ = true;
+            return;
+        }
+        int fd = open(directory_.c_str(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_APPEND_FL;
+            held_ = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        if (!held_) reason_ = std::string("no append-only directory here: ") + std::strerror(errno);
+        if (fd >= 0) close(fd);
+    }
+    ~NamesKept() {
+        if (!held_ || geteuid() != 0) return;
+        int fd = open(directory_.c_str(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_APPEND_FL;
+            ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        if (fd >= 0) close(fd);
+    }
+    bool held() const { return held_; }
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::string directory_, reason_;
+    bool held_ = false;
+};
+
+TEST(FileSystemFaults, AWipeWhoseEraseIsRefusedSaysTheDataIsOverwritten) {
+    FixtureTree drive;
+    drive.file("LOCKED/SECRET.TXT", "the secret");
+    drive.file("LOCKED/OTHER.TXT", "not chosen");
+    NamesKept kept(drive.hostPath("LOCKED"));
+    if (!kept.held()) GTEST_SKIP() << kept.reason();
+    Script script;
+    script.type(" ");
+    scanDrive(script);
+    secureMode(script);
+    search(script, 'F', {"SECRET"});
+    tagLists(script, "A");
+    script.type("FD").type("Y").shot("refused").escape();
+    search(script, 'F', {"SECRET"});
+    exitFromMenuBar(script);
+    RunResult run = runProgram(script, machineWith(false, {{'C', drive.root()}}));
+    ASSERT_TRUE(run.finished) << run.stopReason;
+
+    EXPECT_TRUE(screenShows(run.shot("refused"), "wiped, not erased: C:\\LOCKED\\SECRET.TXT"))
+        << describeScreen(run.shot("refused"));
+    std::string data = drive.contents("LOCKED/SECRET.TXT");
+    EXPECT_EQ(data.size(), 2048u);
+    EXPECT_EQ(data.find("the secret"), std::string::npos);
+    EXPECT_EQ(drive.contents("LOCKED/OTHER.TXT"), "not chosen");
+    EXPECT_EQ(listPaths(), (Lists{{"C:\\LOCKED\\SECRET.TXT"}}));  // still there, so still found
 }
 
 std::string readAll(int fd) {
