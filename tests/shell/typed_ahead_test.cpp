@@ -38,6 +38,13 @@ void twoTaggedLists(Script& s) {
     s.type("FD");
 }
 
+void listsMenuWithAList(Script& s) {
+    s.type(" ");
+    scanDrive(s);
+    search(s, 'F', {"TMP"});
+    s.type("L");
+}
+
 std::vector<Burst> bursts() {
     return {
         {"at the splash: the key that ends it is the bar's first choice", reachOf("splash"), "FE", "FE",
@@ -78,6 +85,20 @@ std::vector<Burst> bursts() {
         {"at the overwrite question", reachOf("overwrite question"), "y\x1b", "y\x1b", keys(""),
          "Files     Search"},
         {"at there are no lists", reachOf("display, no lists"), "\x1bX", "\x1bX", keys(""), "Files     Search"},
+        {"in the Search menu: Duplicates, whose press any key discards the rest", reachOf("Search menu"), "DPE",
+         "D", keys("\x1b"), "press any key"},
+        {"in the Lists menu: Tag A, leave, Display A", listsMenuWithAList, "TA\rDA", "TA\rDA", keys(" \r\x1b"),
+         "<r> to revise"},
+        {"in the Lists menu without lists: the no lists wait discards the rest", reachOf("Lists menu"), "TA\rDA", "T",
+         keys(" \x1b"), "no lists"},
+        {"at the revise question: r and a drop", reachOf("revise question"), "r2\r\r\r", "r2\r\r\r", keys("\x1b"),
+         "isplay"},
+        {"in the Help menu: C keeps it open, the page comes next", reachOf("Help menu"), "CAx", "CA", keys("  \x1b"),
+         "press any key"},
+        {"at the duplicates' press any key: Escape, then the Lists menu", reachOf("duplicates done"), "\x1bLT",
+         "\x1bLT", keys("\r\x1b"), "List to (un)tag:"},
+        {"at the refused report's press any key: Escape closes the Files menu", reachOf("report refused"),
+         "\x1b" "FE", "\x1b" "FE", keys("N\x1b"), "Are you sure(y/n)?"},
         {"at the bar with a mouse: keys are discarded after the click", reachOf("menu bar (mouse)"), "FE", "",
          [](Script& s) { s.click(4, 2).shot("clicked").rightClick(5, 5); }, "Files     Search"},
         {"at the revise question with a mouse", reachOf("revise question (mouse)"), "R1\r", "",
