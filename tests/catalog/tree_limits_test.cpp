@@ -1,8 +1,9 @@
 // Trees past the catalog's limits: deeper than its 80-character paths, more directories than its
-// 500 slots, and 40,000 files in one directory. The scan keeps what fits, the searches and the
+// 500 slots, links that loop back, and 40,000 files in one directory. The scan keeps what fits, the searches and the
 // deletion work on that, exactly the files found are erased, everything beyond the limits stays
 // untouched, and the program goes on to a normal end.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -87,6 +88,22 @@ TEST(TreeLimits, SixHundredDirectoriesAreReadUpTo500AndOnlyTheFilesReadAreErased
     EXPECT_TRUE(tree.exists("D499/F499.TXT"));
     EXPECT_TRUE(tree.exists("D599/F599.TXT"));
     EXPECT_FALSE(tree.exists("D600/F600.TXT"));
+}
+
+TEST(TreeLimits, LinksThatLoopBackAreEntriesNotDirectoriesAndOnlyTheLinksAreErased) {
+    FixtureTree tree;
+    tree.file("SUB/FILE.TXT");
+    ASSERT_EQ(symlink(".", tree.hostPath("SUB/SELF").c_str()), 0);
+    ASSERT_EQ(symlink("..", tree.hostPath("SUB/UP").c_str()), 0);
+    ASSERT_EQ(symlink("/", tree.hostPath("ROOT").c_str()), 0);
+    const std::vector<std::string> before = tree.wholeTree();
+    RunResult run = scanSearchEraseAndExit(tree, 'F', {"SELF", "UP", "ROOT"});
+
+    // The links are entries of their directories, never entered: the scan ends at once.
+    EXPECT_TRUE(screenShows(run.shot("scanned"), "Directories 2"));
+    EXPECT_TRUE(screenShows(run.shot("scanned"), "Files       4"));
+    EXPECT_EQ(tree.wholeTree(), without(before, {"SUB/SELF", "SUB/UP", "ROOT"}));
+    EXPECT_EQ(tree.contents("SUB/FILE.TXT"), "contents of SUB/FILE.TXT");
 }
 
 TEST(TreeLimits, FortyThousandFilesInOneDirectory) {

@@ -93,7 +93,7 @@ std::vector<std::pair<std::string, std::string>> FixtureTree::snapshot() const {
     std::vector<std::pair<std::string, std::string>> files;
     for (const auto& entry : fs::recursive_directory_iterator(root_)) {
         if (!entry.is_regular_file()) continue;
-        std::string rel = fs::relative(entry.path(), root_).string();
+        std::string rel = entry.path().lexically_relative(root_).string();
         files.emplace_back(rel, contents(rel));
     }
     std::sort(files.begin(), files.end());
@@ -104,7 +104,7 @@ std::vector<std::string> FixtureTree::wholeTree() const {
     std::vector<std::string> entries;
     std::error_code error;
     for (auto it = fs::recursive_directory_iterator(root_, error); it != fs::end(it); it.increment(error)) {
-        std::string rel = fs::relative(it->path(), root_).string();
+        std::string rel = it->path().lexically_relative(root_).string();
         struct stat st {};
         if (lstat(it->path().c_str(), &st) != 0) {
             entries.push_back(rel + " (gone while listed)");
