@@ -1,0 +1,473 @@
+// Fuzzes the paths given to the disk file services against the fixture drive.
+//
+// An input is up to eight operations, one a line: an operation byte, an argument byte (an
+// attribute mask or attribute bits) and a path. Each path is first resolved with
+// openContainingDirectory and compared with a model of resolution on the fixture (drive
+// letter, separators, '.' and '..' from the text, components named by short name or exact
+// host name, links never entered); a directory outside the drive ends the run before any
+// service acts. Then the service runs and the host tree is compared before and after: nothing
+// outside the drive may change, and inside it only the entry the model says the path names,
+// in the way the service promises. Result codes, names, attributes and sizes are checked too.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/directory_listing.h"
+#include "platform/disk.h"
+#include "platform/disk_paths.h"
+#include "platform/drive_table.h"
+#include "platform/short_names.h"
+#include "support/fixture_drive.h"
+#include "support/fuzz_check.h"
+#include "support/host_tree.h"
+
+namespace zelkor::fuzz {
+namespace {
+
+using namespace zelkor::platform;
+
+constexpr std::size_t kMaxOperations = 8;
+constexpr std::size_t kMaxPath = 400;
+constexpr int kMaxDepth = 128;
+
+// One entry of a fixture directory as its first listing names it.
+struct ModelEntry {
+    std::string host;
+    ShortCode code = kNoShortName;
+    EntryKind kind = EntryKind::regular;
+};
+
+struct ModelDirectory {
+    std::string relative;  // below top/drive, "" for the drive's root
+    std::vector<ModelEntry> entries;
+};
+
+struct Model {
+    FixtureDrive fixture;
+    std::map<std::pair<dev_t, ino_t>, ModelDirectory> directories;
+    std::pair<dev_t, ino_t> rootOf[11] = {};  // by drive number, for C and D
+    HostTree pristine;                        // the whole top as made
+};
+
+Model& model() {
+    static Model m;
+    return m;
+}
+
+std::pair<dev_t, ino_t> identityOf(int fd) {
+    struct stat st {};
+    FUZZ_CHECK(fstat(fd, &st) == 0, "fstat of an opened directory failed");
+    return {st.st_dev, st.st_ino};
+}
+
+std::string hostPath(const std::string& relative) {
+    return relative.empty() ? model().fixture.drive : model().fixture.drive + "/" + relative;
+}
+
+// Lists every directory of the drive with fresh name records, as the services' first listing
+// of each does (the short names are deterministic).
+void learnDirectories() {
+    Model& m = model();
+    m.directories.clear();
+    const DriveRoot* root = driveRoot(3);
+    FUZZ_CHECK(root != nullptr, "drive C is not mapped");
+    std::vector<std::string> pending{""};
+    while (!pending.empty()) {
+        std::string relative = pending.back();
+        pending.pop_back();
+        int fd = open(hostPath(relative).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        FUZZ_CHECK(fd >= 0, "cannot open the fixture's %s", hostPath(relative).c_str());
+        NameRecords records;
+        DirectoryListing listing;
+        FUZZ_CHECK(readDirectory(fd, *root, records, listing) == kDosOk, "cannot list %s", relative.c_str());
+        ModelDirectory directory{relative, {}};
+        for (const ListedEntry& entry : listing.entries) {
+            ModelEntry e{std::string(listing.hostName(entry)), entry.code, entry.kind};
+            if (e.kind == EntryKind::directory) pending.push_back(relative.empty() ? e.host : relative + "/" + e.host);
+            directory.entries.push_back(e);
+        }
+        m.directories[identityOf(fd)] = directory;
+        if (relative.empty()) m.rootOf[3] = identityOf(fd);
+        if (relative == kNestedDrive) m.rootOf[4] = identityOf(fd);
+        close(fd);
+    }
+}
+
+void setUp() {
+    Model& m = model();
+    m.fixture = makeFixtureDrive("paths");
+    m.pristine = readHostTree(m.fixture.top);
+    learnDirectories();
+}
+
+void restore() {
+    rebuildFixtureDrive(model().fixture);
+    learnDirectories();
+    HostTree now = readHostTree(model().fixture.top);
+    FUZZ_CHECK(treeDifferences(model().pristine, now).empty(), "the rebuilt fixture differs from the one made");
+}
+
+// Whether a component names the entry: by short name when it has the form of one, else by
+// its exact host name.
+bool names(std::string_view component, const ModelEntry& entry) {
+    ShortCode code = shortCodeOf(component);
+    return code != kNoShortName ? entry.code == code : entry.host == component;
+}
+
+const ModelEntry* lookUp(const ModelDirectory& directory, std::string_view component) {
+    for (const ModelEntry& entry : directory.entries) {
+        if (names(component, entry)) return &entry;
+    }
+    return nullptr;
+}
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+// What openContainingDirectory should give for a path.
+struct Resolution {
+    std::int16_t code = kPathNotFound;
+    const ModelDirectory* directory = nullptr;
+    std::pair<dev_t, ino_t> identity{};
+    std::string_view last;
+    bool isRoot = false;
+};
+
+Resolution resolve(std::string_view path) {
+    Resolution r;
+    int drive = 3;
+    if (path.size() >= 2 && path[1] == ':') {
+        char c = path[0];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c >= 'A' && c <= 'Z') {
+            drive = c - 'A' + 1;
+            path.remove_prefix(2);
+        }
+    }
+    if (drive != 3 && drive != 4) return r;
+    std::size_t end = path.size();
+    while (end > 0 && !isSeparator(path[end - 1])) --end;
+    r.last = path.substr(end);
+    std::vector<std::string_view> steps;
+    std::size_t at = 0;
+    while (at < end) {
+        std::size_t next = at;
+        while (next < end && !isSeparator(path[next])) ++next;
+        std::string_view step = path.substr(at, next - at);
+        at = next + 1;
+        if (step.empty() || step == ".") continue;
+        if (step == "..") {
+            if (!steps.empty()) steps.pop_back();
+            continue;
+        }
+        if (steps.size() == kMaxDepth) return r;
+        steps.push_back(step);
+    }
+    auto identity = model().rootOf[drive];
+    for (std::string_view step : steps) {
+        const ModelDirectory& here = model().directories.at(identity);
+        const ModelEntry* entry = lookUp(here, step);
+        if (entry == nullptr || entry->kind != EntryKind::directory) return r;
+        std::string child = here.relative.empty() ? entry->host : here.relative + "/" + entry->host;
+        struct stat st {};
+        FUZZ_CHECK(lstat(hostPath(child).c_str(), &st) == 0, "the fixture lost %s", child.c_str());
+        identity = {st.st_dev, st.st_ino};
+    }
+    r.code = kDosOk;
+    r.identity = identity;
+    r.directory = &model().directories.at(identity);
+    r.isRoot = steps.empty();
+    return r;
+}
+
+// The safety property first: whatever the path, the directory opened is one of the drive's.
+Resolution checkResolution(std::string_view path) {
+    Resolution expected = resolve(path);
+    OpenedDirectory directory;
+    std::string_view last;
+    std::int16_t code = openContainingDirectory(path, directory, last);
+    if (code == kDosOk) {
+        auto identity = identityOf(directory.fd);
+        FUZZ_CHECK(model().directories.count(identity) == 1, "a path opened a directory outside the drive");
+        FUZZ_CHECK(identity == expected.identity, "the path opened another directory of the drive than %s",
+                   expected.directory != nullptr ? expected.directory->relative.c_str() : "none");
+        FUZZ_CHECK(last == expected.last, "last component differs");
+        FUZZ_CHECK(directory.isRoot == expected.isRoot, "root flag differs");
+    }
+    FUZZ_CHECK(code == expected.code, "openContainingDirectory gave %d, the model %d", code, expected.code);
+    return expected;
+}
+
+std::string entryPath(const Resolution& r, const ModelEntry& entry) {
+    return r.directory->relative.empty() ? "drive/" + entry.host : "drive/" + r.directory->relative + "/" + entry.host;
+}
+
+std::string typedPath(const Resolution& r) {
+    std::string last(r.last);
+    return r.directory->relative.empty() ? "drive/" + last : "drive/" + r.directory->relative + "/" + last;
+}
+
+const HostNode& node(const HostTree& tree, const std::string& path) {
+    auto it = tree.find(path);
+    FUZZ_CHECK(it != tree.end(), "%s is not in the tree", path.c_str());
+    return it->second;
+}
+
+std::uint8_t expectedAttribute(const ModelEntry& entry, const HostNode& host) {
+    std::uint8_t bits = entry.kind == EntryKind::directory ? kAttrDirectory
+                      : entry.kind == EntryKind::regular   ? kAttrArchive
+                                                           : kAttrSystem;
+    if (entry.host[0] == '.') bits |= kAttrHidden;
+    if ((host.mode & S_IWUSR) == 0) bits |= kAttrReadOnly;
+    return bits;
+}
+
+bool admitted(std::uint8_t attribute, std::uint8_t mask) {
+    return (attribute & (kAttrHidden | kAttrSystem | kAttrDirectory) & ~mask) == 0;
+}
+
+// The services' answer for a path whose last component names an entry, or why it does not.
+enum class Named { pathNotFound, directoryItself, nothing, entry };
+
+Named named(const Resolution& r, const ModelEntry*& entry) {
+    entry = nullptr;
+    if (r.code != kDosOk) return Named::pathNotFound;
+    if (r.last.empty() || isDotName(r.last)) return Named::directoryItself;
+    entry = lookUp(*r.directory, r.last);
+    return entry != nullptr ? Named::entry : Named::nothing;
+}
+
+using Changes = std::map<std::string, int>;
+
+void expectNoChange(const Changes& changes, const char* service) {
+    FUZZ_CHECK(changes.empty(), "%s changed %s", service, changes.begin()->first.c_str());
+}
+
+void expectOnly(const Changes& changes, const std::string& path, int how, const char* service) {
+    for (const auto& [changed, kind] : changes) {
+        FUZZ_CHECK(changed == path && kind == how, "%s changed %s (kind %d), not only %s", service, changed.c_str(),
+                   kind, path.c_str());
+    }
+}
+
+void find(const Resolution& r, std::string_view path, std::uint8_t mask, const HostTree& before) {
+    SearchRecord record;
+    std::int16_t code = findFirst(path, mask, record);
+    if (r.code != kDosOk || r.last.empty()) {
+        FUZZ_CHECK(code == kPathNotFound, "findFirst gave %d for a path that leads nowhere", code);
+        return;
+    }
+    if (hasWildcard(r.last)) {
+        FUZZ_CHECK(code == kDosOk || code == kNoMoreFiles, "a search gave %d", code);
+        for (int n = 0; code == kDosOk && n < 64; ++n, code = findNext(record)) {
+            std::string_view name = record.name;
+            if (name == "." || name == "..") {
+                FUZZ_CHECK(!r.isRoot && (mask & kAttrDirectory) != 0, "dot entries where none belong");
+                continue;
+            }
+            const ModelEntry* entry = nullptr;
+            for (const ModelEntry& e : r.directory->entries) {
+                if (shortNameText(e.code).view() == name) entry = &e;
+            }
+            FUZZ_CHECK(entry != nullptr, "a search found %.*s, which the directory does not hold",
+                       static_cast<int>(name.size()), name.data());
+            const HostNode& host = node(before, entryPath(r, *entry));
+            FUZZ_CHECK(record.attribute() == expectedAttribute(*entry, host), "attribute of a found entry");
+            FUZZ_CHECK(admitted(record.attribute(), mask), "the mask does not admit a found entry");
+            FUZZ_CHECK(record.size() == static_cast<std::uint32_t>(host.size), "size of a found entry");
+        }
+        return;
+    }
+    if (isDotName(r.last)) {
+        bool found = !r.isRoot && (mask & kAttrDirectory) != 0;
+        FUZZ_CHECK(code == (found ? kDosOk : kFileNotFound), "findFirst of a dot entry gave %d", code);
+        return;
+    }
+    const ModelEntry* entry = lookUp(*r.directory, r.last);
+    if (entry == nullptr) {
+        FUZZ_CHECK(code == kFileNotFound, "findFirst of a name that names nothing gave %d", code);
+        return;
+    }
+    const HostNode& host = node(before, entryPath(r, *entry));
+    std::uint8_t attribute = expectedAttribute(*entry, host);
+    if (!admitted(attribute, mask)) {
+        FUZZ_CHECK(code == kFileNotFound, "findFirst of an entry the mask keeps out gave %d", code);
+        return;
+    }
+    FUZZ_CHECK(code == kDosOk, "findFirst of %s gave %d", entry->host.c_str(), code);
+    FUZZ_CHECK(record.name.view() == shortNameText(entry->code).view(), "findFirst named %s otherwise",
+               entry->host.c_str());
+    FUZZ_CHECK(record.attribute() == attribute, "attribute of %s", entry->host.c_str());
+    FUZZ_CHECK(record.size() == static_cast<std::uint32_t>(host.size), "size of %s", entry->host.c_str());
+    FUZZ_CHECK(findNext(record) == kNoMoreFiles, "findNext after one named entry");
+}
+
+void setAttributes(const Resolution& r, std::string_view path, std::uint8_t attributes, const HostTree& before) {
+    std::int16_t code = setFileAttributes(path, attributes);
+    Changes changes = treeDifferences(before, readHostTree(model().fixture.top));
+    const ModelEntry* entry = nullptr;
+    switch (named(r, entry)) {
+    case Named::pathNotFound:
+        FUZZ_CHECK(code == kPathNotFound, "setFileAttributes gave %d", code);
+        return expectNoChange(changes, "setFileAttributes");
+    case Named::directoryItself:
+        FUZZ_CHECK(code == kAccessDenied, "setFileAttributes of a directory itself gave %d", code);
+        return expectNoChange(changes, "setFileAttributes");
+    case Named::nothing:
+        FUZZ_CHECK(code == kFileNotFound, "setFileAttributes of nothing gave %d", code);
+        return expectNoChange(changes, "setFileAttributes");
+    case Named::entry:
+        break;
+    }
+    std::string where = entryPath(r, *entry);
+    HostNode host = node(before, where);
+    bool readOnly = (attributes & kAttrReadOnly) != 0;
+    if (S_ISLNK(host.mode)) {
+        FUZZ_CHECK(code == (readOnly ? kAccessDenied : kDosOk), "setFileAttributes of a link gave %d", code);
+        return expectNoChange(changes, "setFileAttributes of a link");
+    }
+    FUZZ_CHECK(code == kDosOk, "setFileAttributes of %s gave %d", where.c_str(), code);
+    host.mode = readOnly ? host.mode & ~S_IWUSR : host.mode | S_IWUSR;
+    expectOnly(changes, where, 0, "setFileAttributes");
+    if (!changes.empty()) {
+        FUZZ_CHECK(node(readHostTree(model().fixture.top), where) == host, "%s got other bits", where.c_str());
+    }
+}
+
+void erase(const Resolution& r, std::string_view path, const HostTree& before) {
+    std::int16_t code = eraseFile(path);
+    Changes changes = treeDifferences(before, readHostTree(model().fixture.top));
+    const ModelEntry* entry = nullptr;
+    switch (named(r, entry)) {
+    case Named::pathNotFound:
+        FUZZ_CHECK(code == kPathNotFound, "eraseFile gave %d", code);
+        return expectNoChange(changes, "eraseFile");
+    case Named::directoryItself:
+        FUZZ_CHECK(code == kAccessDenied, "eraseFile of a directory itself gave %d", code);
+        return expectNoChange(changes, "eraseFile");
+    case Named::nothing:
+        FUZZ_CHECK(code == kFileNotFound, "eraseFile of nothing gave %d", code);
+        return expectNoChange(changes, "eraseFile");
+    case Named::entry:
+        break;
+    }
+    if (entry->kind == EntryKind::directory) {
+        FUZZ_CHECK(code == kAccessDenied, "eraseFile of a directory gave %d", code);
+        return expectNoChange(changes, "eraseFile of a directory");
+    }
+    FUZZ_CHECK(code == kDosOk, "eraseFile of %s gave %d", entry->host.c_str(), code);
+    FUZZ_CHECK(changes.size() == 1, "eraseFile changed %zu entries", changes.size());
+    expectOnly(changes, entryPath(r, *entry), -1, "eraseFile");
+}
+
+// A record file (a small record, written once) or a text file (one line).
+void write(const Resolution& r, std::string_view path, bool record, const HostTree& before) {
+    static const std::uint8_t kRecord[8] = {'r', 'e', 'c', 'o', 'r', 'd', '!', '\n'};
+    std::int16_t code = kDosOk;
+    std::string written;
+    if (record) {
+        RecordFile* file = nullptr;
+        code = createRecordFile(path, sizeof kRecord, file);
+        if (code == kDosOk) {
+            FUZZ_CHECK(writeRecord(file, kRecord) == kDosOk, "writeRecord failed");
+            FUZZ_CHECK(closeRecordFile(file) == kDosOk, "closeRecordFile failed");
+            written.assign(reinterpret_cast<const char*>(kRecord), sizeof kRecord);
+        }
+    } else {
+        TextFile* file = nullptr;
+        code = createTextFile(path, file);
+        if (code == kDosOk) {
+            FUZZ_CHECK(writeTextLine(file, "line") == kDosOk, "writeTextLine failed");
+            FUZZ_CHECK(closeTextFile(file) == kDosOk, "closeTextFile failed");
+            written = "line\r\n";
+        }
+    }
+    const char* service = record ? "createRecordFile" : "createTextFile";
+    Changes changes = treeDifferences(before, readHostTree(model().fixture.top));
+    const ModelEntry* entry = nullptr;
+    switch (named(r, entry)) {
+    case Named::pathNotFound:
+        FUZZ_CHECK(code == kPathNotFound, "%s gave %d", service, code);
+        return expectNoChange(changes, service);
+    case Named::directoryItself:
+        FUZZ_CHECK(code == kAccessDenied, "%s of a directory itself gave %d", service, code);
+        return expectNoChange(changes, service);
+    case Named::nothing: {
+        std::string where = typedPath(r);
+        if (!isCreatableName(r.last)) {
+            FUZZ_CHECK(code == kPathNotFound, "%s of a name that cannot be made gave %d", service, code);
+            return expectNoChange(changes, service);
+        }
+        if (before.count(where) == 1) {
+            // A host name the directory shows under another name is never opened by this one.
+            FUZZ_CHECK(code == kAccessDenied, "%s over an unnamed host entry gave %d", service, code);
+            return expectNoChange(changes, service);
+        }
+        FUZZ_CHECK(code == kDosOk, "%s of a new name gave %d", service, code);
+        FUZZ_CHECK(changes.size() == 1, "%s changed %zu entries", service, changes.size());
+        expectOnly(changes, where, 1, service);
+        FUZZ_CHECK(node(readHostTree(model().fixture.top), where).content == written, "new file's content");
+        return;
+    }
+    case Named::entry:
+        break;
+    }
+    std::string where = entryPath(r, *entry);
+    const HostNode& host = node(before, where);
+    bool writable = entry->kind == EntryKind::regular && (host.mode & S_IWUSR) != 0;
+    if (!writable) {
+        FUZZ_CHECK(code == kAccessDenied, "%s of %s gave %d", service, where.c_str(), code);
+        return expectNoChange(changes, service);
+    }
+    FUZZ_CHECK(code == kDosOk, "%s of %s gave %d", service, where.c_str(), code);
+    expectOnly(changes, where, 0, service);
+    FUZZ_CHECK(node(readHostTree(model().fixture.top), where).content == written, "rewritten content");
+}
+
+void operate(std::uint8_t operation, std::uint8_t argument, std::string_view path) {
+    Resolution r = checkResolution(path);
+    HostTree before = readHostTree(model().fixture.top);
+    switch (operation % 6) {
+    case 0: find(r, path, argument, before); break;
+    case 1: setAttributes(r, path, argument, before); break;
+    case 2: erase(r, path, before); break;
+    case 3: write(r, path, true, before); break;
+    case 4: write(r, path, false, before); break;
+    default: break;  // resolution alone
+    }
+    HostTree after = readHostTree(model().fixture.top);
+    Changes changes = treeDifferences(model().pristine, after);
+    for (const auto& [changed, kind] : changes) {
+        FUZZ_CHECK(changed.rfind("drive/", 0) == 0, "%s outside the drive changed (kind %d)", changed.c_str(), kind);
+    }
+    if (!changes.empty()) restore();
+}
+
+}  // namespace
+}  // namespace zelkor::fuzz
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+    zelkor::fuzz::setUp();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string_view input(reinterpret_cast<const char*>(data), size);
+    for (std::size_t n = 0; n < zelkor::fuzz::kMaxOperations && input.size() >= 2; ++n) {
+        std::size_t end = input.find('\n');
+        std::string_view line = input.substr(0, end);
+        input = end == std::string_view::npos ? std::string_view{} : input.substr(end + 1);
+        if (line.size() < 2) continue;
+        std::string_view path = line.substr(2, zelkor::fuzz::kMaxPath);
+        zelkor::fuzz::operate(static_cast<std::uint8_t>(line[0]), static_cast<std::uint8_t>(line[1]), path);
+    }
+    return 0;
+}

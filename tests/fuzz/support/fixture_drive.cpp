@@ -1,0 +1,135 @@
+#include "support/fixture_drive.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string_view>
+
+#include "platform/machine.h"
+#include "support/fuzz_check.h"
+#include "support/scratch_dir.h"
+
+namespace zelkor::fuzz {
+
+namespace {
+
+enum class Make { file, directory, link, fifo };
+
+struct Item {
+    Make make;
+    const char* path;   // relative to top
+    const char* value;  // a file's content or a link's target ("@" stands for top)
+};
+
+// Links aim at the outside with sizes that differ from anything inside, so that a followed
+// link shows in a size or an attribute as well as in the outside tree.
+constexpr Item kOutside[] = {
+    {Make::directory, "outside", nullptr},
+    {Make::file, "outside/secret.txt", "the outside secret, never to be named by the drive\n"},
+    {Make::file, "outside/README.TXT", "outside readme, not the drive's\n"},
+    {Make::directory, "outside/dir", nullptr},
+    {Make::file, "outside/dir/inner.txt", "inner outside\n"},
+    {Make::directory, "outside/SUB", nullptr},
+    {Make::file, "outside/SUB/NESTED.TXT", "a decoy of the drive's nested file\n"},
+};
+
+constexpr Item kDrive[] = {
+    {Make::directory, "drive", nullptr},
+    {Make::file, "drive/README.TXT", "readme\n"},
+    {Make::file, "drive/readme.txt", "lower-case twin\n"},
+    {Make::file, "drive/readme.md", "md\n"},
+    {Make::file, "drive/a", "a"},
+    {Make::file, "drive/AB.C", "ab.c"},
+    {Make::file, "drive/ABCDEFGHI", "nine letters"},
+    {Make::file, "drive/12345678.123", "full 8.3"},
+    {Make::file, "drive/long file name.txt", "long"},
+    {Make::file, "drive/.hidden", "hidden"},
+    {Make::file, "drive/x.tar.gz", "tarball"},
+    {Make::file, "drive/FOO BAR", "foo bar"},
+    {Make::file, "drive/FOOBAR~1", "a host name in alias form"},
+    {Make::file, "drive/\xC3\xA9t\xC3\xA9.txt", "utf-8"},
+    {Make::file, "drive/bad\xFF" "byte", "not utf-8"},
+    {Make::file, "drive/Mixed.Case", "mixed"},
+    {Make::file, "drive/{brace}.x", "brace"},
+    {Make::file, "drive/~tilde", "tilde"},
+    {Make::file, "drive/sp ace.t x t", "spaces"},
+    {Make::fifo, "drive/PIPE", nullptr},
+    {Make::directory, "drive/SUB", nullptr},
+    {Make::file, "drive/SUB/NESTED.TXT", "nested"},
+    {Make::file, "drive/SUB/inner file.dat", "inner"},
+    {Make::directory, "drive/SUB/DEEP", nullptr},
+    {Make::file, "drive/SUB/DEEP/BOTTOM.TXT", "bottom"},
+    {Make::link, "drive/SUB/up", "../.."},
+    {Make::link, "drive/SUB/self", "."},
+    {Make::link, "drive/SUB/OUT", "../../outside"},
+    {Make::directory, "drive/Sub Two", nullptr},
+    {Make::file, "drive/Sub Two/TWO.TXT", "two"},
+    {Make::link, "drive/link_out", "../outside"},
+    {Make::link, "drive/abs_out", "@/outside"},
+    {Make::link, "drive/secret", "../outside/secret.txt"},
+    {Make::link, "drive/abs_secret", "@/outside/secret.txt"},
+    {Make::link, "drive/DIR", "../outside/dir"},
+    {Make::link, "drive/dangling", "nowhere"},
+    {Make::link, "drive/top", ".."},
+};
+
+void makeItems(const std::string& top, const Item* items, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const Item& item = items[i];
+        std::string path = top + "/" + item.path;
+        int made = 0;
+        switch (item.make) {
+        case Make::directory:
+            made = mkdir(path.c_str(), 0755);
+            break;
+        case Make::fifo:
+            made = mkfifo(path.c_str(), 0644);
+            break;
+        case Make::link: {
+            std::string target = item.value;
+            if (target[0] == '@') target = top + target.substr(1);
+            made = symlink(target.c_str(), path.c_str());
+            break;
+        }
+        case Make::file: {
+            int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            std::string_view content = item.value;
+            made = fd >= 0 && write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size()) ? 0 : -1;
+            if (fd >= 0) close(fd);
+            break;
+        }
+        }
+        FUZZ_CHECK(made == 0, "cannot make the fixture's %s", path.c_str());
+    }
+}
+
+void mapDrives(const FixtureDrive& fixture) {
+    platform::MachineSetup setup;
+    setup.driveDirectory[3] = fixture.drive;
+    setup.driveDirectory[4] = fixture.drive + "/" + kNestedDrive;
+    std::string error;
+    FUZZ_CHECK(platform::configureMachine(setup, error), "machine set-up failed: %s", error.c_str());
+}
+
+}  // namespace
+
+FixtureDrive makeFixtureDrive(const char* purpose) {
+    FixtureDrive fixture;
+    fixture.top = makeScratchDirectory(purpose);
+    fixture.drive = fixture.top + "/drive";
+    fixture.outside = fixture.top + "/outside";
+    makeItems(fixture.top, kOutside, std::size(kOutside));
+    makeItems(fixture.top, kDrive, std::size(kDrive));
+    mapDrives(fixture);
+    return fixture;
+}
+
+void rebuildFixtureDrive(const FixtureDrive& fixture) {
+    removeContents(fixture.drive);
+    FUZZ_CHECK(rmdir(fixture.drive.c_str()) == 0, "cannot remove the drive %s", fixture.drive.c_str());
+    makeItems(fixture.top, kDrive, std::size(kDrive));
+    mapDrives(fixture);
+}
+
+}  // namespace zelkor::fuzz

@@ -1,0 +1,33 @@
+// The small drive the file-service fuzz targets work on, made in a scratch directory:
+//
+//   top/drive     drive C: files of every naming case, subdirectories, a FIFO, and symbolic
+//                 links to the outside (relative and absolute), up out of the drive, to itself
+//                 and to nothing;
+//   top/drive/SUB drive D as well: a drive inside a drive;
+//   top/outside   never mapped: files that no path may name, some with the drive's names.
+//
+// Whatever a target does, nothing outside top/drive may change; a target rebuilds the drive
+// after an operation changed it, so that every operation starts from the same drive.
+#pragma once
+
+#include <string>
+
+namespace zelkor::fuzz {
+
+struct FixtureDrive {
+    std::string top;
+    std::string drive;
+    std::string outside;
+};
+
+// Makes the scratch directory and both trees, and sets up a fresh machine with C and D mapped.
+FixtureDrive makeFixtureDrive(const char* purpose);
+
+// Puts the drive back as it was made and maps the drives afresh (the file services forget
+// every name they gave).
+void rebuildFixtureDrive(const FixtureDrive& fixture);
+
+// Relative to top/drive: drive D's directory.
+inline constexpr const char* kNestedDrive = "SUB";
+
+}  // namespace zelkor::fuzz

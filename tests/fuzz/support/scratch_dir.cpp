@@ -1,0 +1,64 @@
+#include "support/scratch_dir.h"
+
+#include <ftw.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "support/fuzz_check.h"
+
+namespace zelkor::fuzz {
+
+namespace {
+
+std::vector<std::string>& scratchDirectories() {
+    static std::vector<std::string> made;
+    return made;
+}
+
+// A directory a target made unwritable must be opened up before its entries can go.
+int openUp(const char* path, const struct stat* /*st*/, int type, struct FTW* /*ftw*/) {
+    if (type == FTW_D || type == FTW_DNR) chmod(path, 0700);
+    return 0;
+}
+
+const char* removedTop = nullptr;
+
+int removeOne(const char* path, const struct stat* /*st*/, int type, struct FTW* /*ftw*/) {
+    if (removedTop != nullptr && std::string_view(path) == removedTop) return 0;
+    if (type == FTW_DP) {
+        rmdir(path);
+    } else {
+        unlink(path);
+    }
+    return 0;
+}
+
+void removeTree(const std::string& directory, bool keepTop) {
+    nftw(directory.c_str(), openUp, 16, FTW_PHYS);
+    removedTop = keepTop ? directory.c_str() : nullptr;
+    nftw(directory.c_str(), removeOne, 16, FTW_PHYS | FTW_DEPTH);
+    removedTop = nullptr;
+}
+
+void removeAllScratch() {
+    for (const std::string& directory : scratchDirectories()) removeTree(directory, false);
+}
+
+}  // namespace
+
+std::string makeScratchDirectory(const char* purpose) {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && *base != 0 ? base : "/tmp") + "/zelkor-fuzz-" + purpose +
+                          "-XXXXXX";
+    FUZZ_CHECK(mkdtemp(pattern.data()) != nullptr, "cannot make a scratch directory from %s", pattern.c_str());
+    if (scratchDirectories().empty()) std::atexit(removeAllScratch);
+    scratchDirectories().push_back(pattern);
+    return pattern;
+}
+
+void removeContents(const std::string& directory) { removeTree(directory, true); }
+
+}  // namespace zelkor::fuzz
