@@ -109,11 +109,12 @@ void setUp() {
     learnDirectories();
 }
 
-void restore() {
-    rebuildFixtureDrive(model().fixture);
+// Every operation starts on the drive as it was made.
+void restore(const HostTree& now) {
+    repairFixtureDrive(model().fixture, model().pristine, now);
     learnDirectories();
-    HostTree now = readHostTree(model().fixture.top);
-    FUZZ_CHECK(treeDifferences(model().pristine, now).empty(), "the rebuilt fixture differs from the one made");
+    FUZZ_CHECK(treeDifferences(model().pristine, readHostTree(model().fixture.top)).empty(),
+               "the repaired fixture differs from the one made");
 }
 
 // Whether a component names the entry: by short name when it has the form of one, else by
@@ -258,7 +259,8 @@ void expectOnly(const Changes& changes, const std::string& path, int how, const 
     }
 }
 
-void find(const Resolution& r, std::string_view path, std::uint8_t mask, const HostTree& before) {
+void find(const Resolution& r, std::string_view path, std::uint8_t mask) {
+    const HostTree& before = model().pristine;
     SearchRecord record;
     std::int16_t code = findFirst(path, mask, record);
     if (r.code != kDosOk || r.last.empty()) {
@@ -310,66 +312,70 @@ void find(const Resolution& r, std::string_view path, std::uint8_t mask, const H
     FUZZ_CHECK(findNext(record) == kNoMoreFiles, "findNext after one named entry");
 }
 
-void setAttributes(const Resolution& r, std::string_view path, std::uint8_t attributes, const HostTree& before) {
-    std::int16_t code = setFileAttributes(path, attributes);
-    Changes changes = treeDifferences(before, readHostTree(model().fixture.top));
+// What a changing service did: its code, and the host tree read just after it.
+struct Outcome {
+    std::int16_t code = kDosOk;
+    HostTree after;
+    Changes changes;  // against the drive as made
+};
+
+Outcome outcomeOf(std::int16_t code) {
+    Outcome o{code, readHostTree(model().fixture.top), {}};
+    o.changes = treeDifferences(model().pristine, o.after);
+    return o;
+}
+
+// A path that names no entry gets its code (3 when the way is not there, 5 for a directory
+// itself, the service's own code for a name that names nothing) and changes nothing. False
+// when the path names an entry.
+bool refusedWithoutEntry(Named how, const Outcome& o, std::int16_t namesNothing, const char* service) {
+    std::int16_t expected = how == Named::pathNotFound ? kPathNotFound
+                          : how == Named::directoryItself ? kAccessDenied
+                          : how == Named::nothing ? namesNothing
+                                                  : -1;
+    if (expected < 0) return false;
+    FUZZ_CHECK(o.code == expected, "%s gave %d, not %d", service, o.code, expected);
+    expectNoChange(o.changes, service);
+    return true;
+}
+
+Outcome setAttributes(const Resolution& r, std::string_view path, std::uint8_t attributes) {
+    Outcome o = outcomeOf(setFileAttributes(path, attributes));
     const ModelEntry* entry = nullptr;
-    switch (named(r, entry)) {
-    case Named::pathNotFound:
-        FUZZ_CHECK(code == kPathNotFound, "setFileAttributes gave %d", code);
-        return expectNoChange(changes, "setFileAttributes");
-    case Named::directoryItself:
-        FUZZ_CHECK(code == kAccessDenied, "setFileAttributes of a directory itself gave %d", code);
-        return expectNoChange(changes, "setFileAttributes");
-    case Named::nothing:
-        FUZZ_CHECK(code == kFileNotFound, "setFileAttributes of nothing gave %d", code);
-        return expectNoChange(changes, "setFileAttributes");
-    case Named::entry:
-        break;
-    }
+    if (refusedWithoutEntry(named(r, entry), o, kFileNotFound, "setFileAttributes")) return o;
     std::string where = entryPath(r, *entry);
-    HostNode host = node(before, where);
+    HostNode host = node(model().pristine, where);
     bool readOnly = (attributes & kAttrReadOnly) != 0;
-    if (S_ISLNK(host.mode)) {
-        FUZZ_CHECK(code == (readOnly ? kAccessDenied : kDosOk), "setFileAttributes of a link gave %d", code);
-        return expectNoChange(changes, "setFileAttributes of a link");
+    if (S_ISLNK(host.mode)) {  // a link has no read-only bit, and its target is never changed
+        FUZZ_CHECK(o.code == (readOnly ? kAccessDenied : kDosOk), "setFileAttributes of a link gave %d", o.code);
+        expectNoChange(o.changes, "setFileAttributes of a link");
+        return o;
     }
-    FUZZ_CHECK(code == kDosOk, "setFileAttributes of %s gave %d", where.c_str(), code);
+    FUZZ_CHECK(o.code == kDosOk, "setFileAttributes of %s gave %d", where.c_str(), o.code);
     host.mode = readOnly ? host.mode & ~S_IWUSR : host.mode | S_IWUSR;
-    expectOnly(changes, where, 0, "setFileAttributes");
-    if (!changes.empty()) {
-        FUZZ_CHECK(node(readHostTree(model().fixture.top), where) == host, "%s got other bits", where.c_str());
-    }
+    expectOnly(o.changes, where, 0, "setFileAttributes");
+    FUZZ_CHECK(node(o.after, where) == host, "%s got other bits", where.c_str());
+    return o;
 }
 
-void erase(const Resolution& r, std::string_view path, const HostTree& before) {
-    std::int16_t code = eraseFile(path);
-    Changes changes = treeDifferences(before, readHostTree(model().fixture.top));
+Outcome erase(const Resolution& r, std::string_view path) {
+    Outcome o = outcomeOf(eraseFile(path));
     const ModelEntry* entry = nullptr;
-    switch (named(r, entry)) {
-    case Named::pathNotFound:
-        FUZZ_CHECK(code == kPathNotFound, "eraseFile gave %d", code);
-        return expectNoChange(changes, "eraseFile");
-    case Named::directoryItself:
-        FUZZ_CHECK(code == kAccessDenied, "eraseFile of a directory itself gave %d", code);
-        return expectNoChange(changes, "eraseFile");
-    case Named::nothing:
-        FUZZ_CHECK(code == kFileNotFound, "eraseFile of nothing gave %d", code);
-        return expectNoChange(changes, "eraseFile");
-    case Named::entry:
-        break;
-    }
+    if (refusedWithoutEntry(named(r, entry), o, kFileNotFound, "eraseFile")) return o;
     if (entry->kind == EntryKind::directory) {
-        FUZZ_CHECK(code == kAccessDenied, "eraseFile of a directory gave %d", code);
-        return expectNoChange(changes, "eraseFile of a directory");
+        FUZZ_CHECK(o.code == kAccessDenied, "eraseFile of a directory gave %d", o.code);
+        expectNoChange(o.changes, "eraseFile of a directory");
+        return o;
     }
-    FUZZ_CHECK(code == kDosOk, "eraseFile of %s gave %d", entry->host.c_str(), code);
-    FUZZ_CHECK(changes.size() == 1, "eraseFile changed %zu entries", changes.size());
-    expectOnly(changes, entryPath(r, *entry), -1, "eraseFile");
+    FUZZ_CHECK(o.code == kDosOk, "eraseFile of %s gave %d", entry->host.c_str(), o.code);
+    FUZZ_CHECK(o.changes.size() == 1, "eraseFile changed %zu entries", o.changes.size());
+    expectOnly(o.changes, entryPath(r, *entry), -1, "eraseFile");
+    return o;
 }
 
-// A record file (a small record, written once) or a text file (one line).
-void write(const Resolution& r, std::string_view path, bool record, const HostTree& before) {
+// A record file (one small record) or a text file (one line): an entry named is rewritten
+// when it is a writable regular file; a name that names nothing is made as typed.
+Outcome write(const Resolution& r, std::string_view path, bool record) {
     static const std::uint8_t kRecord[8] = {'r', 'e', 'c', 'o', 'r', 'd', '!', '\n'};
     std::int16_t code = kDosOk;
     std::string written;
@@ -391,64 +397,58 @@ void write(const Resolution& r, std::string_view path, bool record, const HostTr
         }
     }
     const char* service = record ? "createRecordFile" : "createTextFile";
-    Changes changes = treeDifferences(before, readHostTree(model().fixture.top));
+    Outcome o = outcomeOf(code);
     const ModelEntry* entry = nullptr;
-    switch (named(r, entry)) {
-    case Named::pathNotFound:
-        FUZZ_CHECK(code == kPathNotFound, "%s gave %d", service, code);
-        return expectNoChange(changes, service);
-    case Named::directoryItself:
-        FUZZ_CHECK(code == kAccessDenied, "%s of a directory itself gave %d", service, code);
-        return expectNoChange(changes, service);
-    case Named::nothing: {
+    Named how = named(r, entry);
+    if (how == Named::nothing) {
         std::string where = typedPath(r);
-        if (!isCreatableName(r.last)) {
-            FUZZ_CHECK(code == kPathNotFound, "%s of a name that cannot be made gave %d", service, code);
-            return expectNoChange(changes, service);
+        // A name that cannot be made, or a host name the directory shows under another name,
+        // is never opened.
+        std::int16_t refusal = !isCreatableName(r.last)              ? kPathNotFound
+                             : model().pristine.count(where) == 1 ? kAccessDenied
+                                                                   : kDosOk;
+        if (refusal != kDosOk) {
+            refusedWithoutEntry(how, o, refusal, service);
+            return o;
         }
-        if (before.count(where) == 1) {
-            // A host name the directory shows under another name is never opened by this one.
-            FUZZ_CHECK(code == kAccessDenied, "%s over an unnamed host entry gave %d", service, code);
-            return expectNoChange(changes, service);
-        }
-        FUZZ_CHECK(code == kDosOk, "%s of a new name gave %d", service, code);
-        FUZZ_CHECK(changes.size() == 1, "%s changed %zu entries", service, changes.size());
-        expectOnly(changes, where, 1, service);
-        FUZZ_CHECK(node(readHostTree(model().fixture.top), where).content == written, "new file's content");
-        return;
+        FUZZ_CHECK(o.code == kDosOk, "%s of a new name gave %d", service, o.code);
+        FUZZ_CHECK(o.changes.size() == 1, "%s changed %zu entries", service, o.changes.size());
+        expectOnly(o.changes, where, 1, service);
+        FUZZ_CHECK(node(o.after, where).content == written, "new file's content");
+        return o;
     }
-    case Named::entry:
-        break;
-    }
+    if (refusedWithoutEntry(how, o, kFileNotFound, service)) return o;
     std::string where = entryPath(r, *entry);
-    const HostNode& host = node(before, where);
-    bool writable = entry->kind == EntryKind::regular && (host.mode & S_IWUSR) != 0;
+    bool writable = entry->kind == EntryKind::regular && (node(model().pristine, where).mode & S_IWUSR) != 0;
     if (!writable) {
-        FUZZ_CHECK(code == kAccessDenied, "%s of %s gave %d", service, where.c_str(), code);
-        return expectNoChange(changes, service);
+        FUZZ_CHECK(o.code == kAccessDenied, "%s of %s gave %d", service, where.c_str(), o.code);
+        expectNoChange(o.changes, service);
+        return o;
     }
-    FUZZ_CHECK(code == kDosOk, "%s of %s gave %d", service, where.c_str(), code);
-    expectOnly(changes, where, 0, service);
-    FUZZ_CHECK(node(readHostTree(model().fixture.top), where).content == written, "rewritten content");
+    FUZZ_CHECK(o.code == kDosOk, "%s of %s gave %d", service, where.c_str(), o.code);
+    expectOnly(o.changes, where, 0, service);
+    FUZZ_CHECK(node(o.after, where).content == written, "rewritten content");
+    return o;
 }
 
 void operate(std::uint8_t operation, std::uint8_t argument, std::string_view path) {
     Resolution r = checkResolution(path);
-    HostTree before = readHostTree(model().fixture.top);
+    Outcome o;
     switch (operation % 6) {
-    case 0: find(r, path, argument, before); break;
-    case 1: setAttributes(r, path, argument, before); break;
-    case 2: erase(r, path, before); break;
-    case 3: write(r, path, true, before); break;
-    case 4: write(r, path, false, before); break;
-    default: break;  // resolution alone
+    case 1: o = setAttributes(r, path, argument); break;
+    case 2: o = erase(r, path); break;
+    case 3: o = write(r, path, true); break;
+    case 4: o = write(r, path, false); break;
+    default:  // a search, or resolution alone: nothing may change
+        if (operation % 6 == 0) find(r, path, argument);
+        o = outcomeOf(kDosOk);
+        expectNoChange(o.changes, operation % 6 == 0 ? "findFirst" : "openContainingDirectory");
+        break;
     }
-    HostTree after = readHostTree(model().fixture.top);
-    Changes changes = treeDifferences(model().pristine, after);
-    for (const auto& [changed, kind] : changes) {
+    for (const auto& [changed, kind] : o.changes) {
         FUZZ_CHECK(changed.rfind("drive/", 0) == 0, "%s outside the drive changed (kind %d)", changed.c_str(), kind);
     }
-    if (!changes.empty()) restore();
+    if (!o.changes.empty()) restore(o.after);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "platform/machine.h"
 #include "support/fuzz_check.h"
+#include "support/host_tree.h"
 #include "support/scratch_dir.h"
 
 namespace zelkor::fuzz {
@@ -125,10 +126,34 @@ FixtureDrive makeFixtureDrive(const char* purpose) {
     return fixture;
 }
 
-void rebuildFixtureDrive(const FixtureDrive& fixture) {
-    removeContents(fixture.drive);
-    FUZZ_CHECK(rmdir(fixture.drive.c_str()) == 0, "cannot remove the drive %s", fixture.drive.c_str());
-    makeItems(fixture.top, kDrive, std::size(kDrive));
+void repairFixtureDrive(const FixtureDrive& fixture, const HostTree& made, const HostTree& now) {
+    for (const auto& [path, how] : treeDifferences(made, now)) {
+        std::string host = fixture.top + "/" + path;
+        if (how == 1) {  // a file a service made
+            FUZZ_CHECK(unlink(host.c_str()) == 0, "cannot remove %s", host.c_str());
+            continue;
+        }
+        const HostNode& was = made.at(path);
+        bool sameKind = how == 0 && (was.mode & S_IFMT) == (now.at(path).mode & S_IFMT);
+        if (how == 0 && !sameKind) FUZZ_CHECK(unlink(host.c_str()) == 0, "cannot remove %s", host.c_str());
+        if (!sameKind) {
+            const Item* item = nullptr;
+            for (const Item& candidate : kDrive) {
+                if (path == candidate.path) item = &candidate;
+            }
+            FUZZ_CHECK(item != nullptr, "%s is not the drive's to put back", path.c_str());
+            makeItems(fixture.top, item, 1);
+        } else if (S_ISREG(was.mode) && was.content != now.at(path).content) {
+            int fd = open(host.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+            FUZZ_CHECK(fd >= 0 && write(fd, was.content.data(), was.content.size()) ==
+                                      static_cast<ssize_t>(was.content.size()),
+                       "cannot rewrite %s", host.c_str());
+            close(fd);
+        }
+        if (!S_ISLNK(was.mode)) {
+            FUZZ_CHECK(chmod(host.c_str(), was.mode & 07777) == 0, "cannot chmod %s", host.c_str());
+        }
+    }
     mapDrives(fixture);
 }
 

@@ -12,6 +12,8 @@
 
 #include <string>
 
+#include "support/host_tree.h"
+
 namespace zelkor::fuzz {
 
 struct FixtureDrive {
@@ -23,9 +25,10 @@ struct FixtureDrive {
 // Makes the scratch directory and both trees, and sets up a fresh machine with C and D mapped.
 FixtureDrive makeFixtureDrive(const char* purpose);
 
-// Puts the drive back as it was made and maps the drives afresh (the file services forget
-// every name they gave).
-void rebuildFixtureDrive(const FixtureDrive& fixture);
+// Puts back what differs between the tree as made and as it is now (both read with
+// readHostTree of top), and maps the drives afresh (the file services forget every name
+// they gave). Directories keep their identities.
+void repairFixtureDrive(const FixtureDrive& fixture, const HostTree& made, const HostTree& now);
 
 // Relative to top/drive: drive D's directory.
 inline constexpr const char* kNestedDrive = "SUB";

@@ -24,10 +24,7 @@ int openUp(const char* path, const struct stat* /*st*/, int type, struct FTW* /*
     return 0;
 }
 
-const char* removedTop = nullptr;
-
 int removeOne(const char* path, const struct stat* /*st*/, int type, struct FTW* /*ftw*/) {
-    if (removedTop != nullptr && std::string_view(path) == removedTop) return 0;
     if (type == FTW_DP) {
         rmdir(path);
     } else {
@@ -36,15 +33,13 @@ int removeOne(const char* path, const struct stat* /*st*/, int type, struct FTW*
     return 0;
 }
 
-void removeTree(const std::string& directory, bool keepTop) {
+void removeTree(const std::string& directory) {
     nftw(directory.c_str(), openUp, 16, FTW_PHYS);
-    removedTop = keepTop ? directory.c_str() : nullptr;
     nftw(directory.c_str(), removeOne, 16, FTW_PHYS | FTW_DEPTH);
-    removedTop = nullptr;
 }
 
 void removeAllScratch() {
-    for (const std::string& directory : scratchDirectories()) removeTree(directory, false);
+    for (const std::string& directory : scratchDirectories()) removeTree(directory);
 }
 
 }  // namespace
@@ -58,7 +53,5 @@ std::string makeScratchDirectory(const char* purpose) {
     scratchDirectories().push_back(pattern);
     return pattern;
 }
-
-void removeContents(const std::string& directory) { removeTree(directory, true); }
 
 }  // namespace zelkor::fuzz

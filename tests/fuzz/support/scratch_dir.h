@@ -9,7 +9,4 @@ namespace zelkor::fuzz {
 // A new empty directory named after its purpose; removed at exit.
 std::string makeScratchDirectory(const char* purpose);
 
-// Removes everything below directory (not the directory itself), links as links.
-void removeContents(const std::string& directory);
-
 }  // namespace zelkor::fuzz
