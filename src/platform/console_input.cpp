@@ -9,7 +9,7 @@ namespace zelkor::platform {
 bool keyPressed() {
     host().takeInput();
     if (pendingKeyCount() > 0) {
-        noteActivity();
+        noteInputFound();
         return true;
     }
     if (noteEmptyPoll(PollKind::key, Awaited::keyPoll)) host().takeInput();
@@ -23,7 +23,7 @@ std::uint8_t readKey() {
         host().waitForInput(Awaited::key);
         host().takeInput();
     }
-    noteActivity();
+    noteInputFound();
     return code;
 }
 

@@ -49,18 +49,11 @@ std::string_view listedName(const void* context, std::size_t index) {
     return listing->hostName(listing->entries[index]);
 }
 
-std::uint64_t spread(std::uint64_t code) {
-    code ^= code >> 31;
-    code *= 0x9E3779B97F4A7C15ULL;
-    return code ^ (code >> 29);
-}
-
 }  // namespace
 
 std::int16_t readDirectory(int fd, const DriveRoot& root, NameRecords& records, DirectoryListing& listing) {
     listing.names.clear();
     listing.entries.clear();
-    listing.byCode.clear();
     if (lseek(fd, 0, SEEK_SET) < 0) return kPathNotFound;
     while (true) {
         long got = getdents64(fd, direntBuffer, sizeof direntBuffer);
@@ -107,47 +100,26 @@ std::int16_t readDirectory(int fd, const DriveRoot& root, NameRecords& records, 
     return kDosOk;
 }
 
-void indexByShortName(DirectoryListing& listing) {
-    std::size_t size = 16;
-    while (size < listing.entries.size() * 2) size *= 2;
-    listing.byCode.assign(size, 0);
-    std::size_t mask = size - 1;
-    for (std::size_t i = 0; i < listing.entries.size(); ++i) {
-        std::size_t slot = spread(listing.entries[i].code) & mask;
-        while (listing.byCode[slot] != 0) slot = (slot + 1) & mask;
-        listing.byCode[slot] = static_cast<std::uint32_t>(i + 1);
-    }
+void sortByShortName(DirectoryListing& listing) {
+    std::sort(listing.entries.begin(), listing.entries.end(),
+              [](const ListedEntry& a, const ListedEntry& b) { return a.code < b.code; });
 }
 
 std::int32_t findListedEntry(const DirectoryListing& listing, std::string_view component) {
-    std::int32_t found = -1;
+    const auto& entries = listing.entries;
+    auto at = entries.end();
     ShortCode code = shortCodeOf(component);
     if (code != kNoShortName) {
-        if (!listing.byCode.empty()) {
-            std::size_t mask = listing.byCode.size() - 1;
-            for (std::size_t slot = spread(code) & mask; listing.byCode[slot] != 0; slot = (slot + 1) & mask) {
-                std::uint32_t i = listing.byCode[slot] - 1;
-                if (listing.entries[i].code == code) {
-                    found = static_cast<std::int32_t>(i);
-                    break;
-                }
-            }
-        } else {
-            for (std::size_t i = 0; i < listing.entries.size() && found < 0; ++i) {
-                if (listing.entries[i].code == code) found = static_cast<std::int32_t>(i);
-            }
-        }
+        at = std::lower_bound(entries.begin(), entries.end(), code,
+                              [](const ListedEntry& e, ShortCode c) { return e.code < c; });
+        if (at != entries.end() && at->code != code) at = entries.end();
     } else {
-        auto it = std::lower_bound(listing.entries.begin(), listing.entries.end(), component,
-                                   [&listing](const ListedEntry& e, std::string_view c) {
-                                       return compareText(listing.hostName(e), c) < 0;
-                                   });
-        if (it != listing.entries.end() && sameText(listing.hostName(*it), component)) {
-            found = static_cast<std::int32_t>(it - listing.entries.begin());
-        }
+        // Only a typed long name comes here; a walk through the listing is soon enough.
+        at = std::find_if(entries.begin(), entries.end(),
+                          [&](const ListedEntry& e) { return sameText(listing.hostName(e), component); });
     }
-    if (found >= 0 && listing.entries[static_cast<std::size_t>(found)].kind == EntryKind::gone) return -1;
-    return found;
+    if (at == entries.end() || at->kind == EntryKind::gone) return -1;
+    return static_cast<std::int32_t>(at - entries.begin());
 }
 
 }  // namespace zelkor::platform

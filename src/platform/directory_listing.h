@@ -33,9 +33,8 @@ struct ListedEntry {
 };
 
 struct DirectoryListing {
-    std::string names;                  // the host names, back to back
-    std::vector<ListedEntry> entries;   // in host-name byte order
-    std::vector<std::uint32_t> byCode;  // entry index + 1 by short name; empty until indexed
+    std::string names;                 // the host names, back to back
+    std::vector<ListedEntry> entries;  // in host-name byte order, or by short name once sorted so
 
     std::string_view hostName(const ListedEntry& entry) const {
         return {names.data() + entry.nameOffset, entry.nameLength};
@@ -47,12 +46,12 @@ struct DirectoryListing {
 // kPathNotFound when it cannot be listed (removed, an I/O error).
 std::int16_t readDirectory(int fd, const DriveRoot& root, NameRecords& records, DirectoryListing& listing);
 
-// Builds the short-name index that lets a kept listing answer lookups at once.
-void indexByShortName(DirectoryListing& listing);
+// Orders a kept listing by short name, so that a lookup is a binary search.
+void sortByShortName(DirectoryListing& listing);
 
-// The entry a last path component names, -1 when none: a component that is a valid short
-// name names only the entry with that short name; any other names the entry with exactly that
-// host name. An entry the program has erased is named by nothing.
+// The entry a last path component names in a listing sorted by short name, -1 when none: a
+// component that is a valid short name names only the entry with that short name; any other
+// names the entry with exactly that host name. An entry the program erased is named by nothing.
 std::int32_t findListedEntry(const DirectoryListing& listing, std::string_view component);
 
 }  // namespace zelkor::platform

@@ -19,9 +19,9 @@ std::unordered_map<DirectoryIdentity, DirectoryNames, IdentityHash> registry;
 std::uint64_t lookupClock = 0;
 std::size_t keptEntries = 0;
 
-// About 40 bytes a kept entry: enough for every directory of a few hundred thousand files
-// that one deletion walks through, little beside the catalog of a drive of millions.
-constexpr std::size_t kKeptEntryBudget = std::size_t{1} << 19;
+// About 30 bytes a kept entry: every directory a deletion walks through is kept for drives of
+// up to a million files, at half of what the catalog of such a drive takes.
+constexpr std::size_t kKeptEntryBudget = std::size_t{1} << 20;
 
 void dropKept(DirectoryNames& names) {
     if (!names.kept) return;
@@ -29,15 +29,18 @@ void dropKept(DirectoryNames& names) {
     names.kept.reset();
 }
 
+// Beyond the budget the most recently used listings other than the one in use go first: the
+// deletion walks its files in name order, which visits the directories round and round, and
+// for that round it is the listings kept longest that are asked for again soonest.
 void keepWithinBudget(const DirectoryNames& inUse) {
     while (keptEntries > kKeptEntryBudget) {
-        DirectoryNames* oldest = nullptr;
+        DirectoryNames* newest = nullptr;
         for (auto& [identity, names] : registry) {
             if (&names == &inUse || !names.kept) continue;
-            if (oldest == nullptr || names.lastLookup < oldest->lastLookup) oldest = &names;
+            if (newest == nullptr || names.lastLookup > newest->lastLookup) newest = &names;
         }
-        if (oldest == nullptr) return;
-        dropKept(*oldest);
+        if (newest == nullptr) return;
+        dropKept(*newest);
     }
 }
 
@@ -89,7 +92,7 @@ DirectoryListing* keptListing(int fd, const DriveRoot& root, DirectoryNames& nam
     auto listing = std::make_unique<DirectoryListing>();
     code = listDirectory(fd, root, names, *listing);
     if (code != kDosOk) return nullptr;
-    indexByShortName(*listing);
+    sortByShortName(*listing);
     listing->names.shrink_to_fit();
     listing->entries.shrink_to_fit();
     keptEntries += listing->entries.size();

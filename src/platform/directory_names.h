@@ -5,9 +5,8 @@
 //   - the short and host names of its subdirectories, so that a path is walked without
 //     listing every directory on the way;
 //   - for the directories the program looks files up in (erasing, wiping, writing a report),
-//     a kept listing with a short-name index, so that a run of lookups in the same directory
-//     costs no new listing. Kept listings are dropped, least recently used first, beyond a
-//     budget of entries.
+//     a kept listing ordered by short name, so that a run of lookups in the same directory
+//     costs no new listing. Beyond a budget of entries kept listings are dropped again.
 // Directories are told apart by device and inode.
 #pragma once
 
@@ -31,7 +30,7 @@ struct SubdirectoryName {
 struct DirectoryNames {
     NameRecords records;
     std::vector<SubdirectoryName> subdirectories;  // of the latest listing, by short name
-    std::unique_ptr<DirectoryListing> kept;        // indexed listing for lookups, or null
+    std::unique_ptr<DirectoryListing> kept;        // listing for lookups, or null
     std::uint64_t lastLookup = 0;
 };
 

@@ -42,12 +42,13 @@ int openSubdirectory(int parentFd, const DriveRoot& root, DirectoryNames& parent
 }  // namespace
 
 OpenedDirectory::~OpenedDirectory() {
-    if (fd >= 0) close(fd);
+    if (owned && fd >= 0) close(fd);
 }
 
 int OpenedDirectory::release() {
-    int handed = fd;
+    int handed = owned ? fd : openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     fd = -1;
+    owned = false;
     return handed;
 }
 
@@ -94,19 +95,19 @@ std::int16_t openContainingDirectory(std::string_view path, OpenedDirectory& dir
         steps[depth++] = step;
     }
 
-    int fd = openat(root->fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return kPathNotFound;
+    int fd = root->fd;
     DirectoryNames* names = &directoryNames(root->identity);
     for (int i = 0; i < depth; ++i) {
         DirectoryIdentity identity;
         int child = openSubdirectory(fd, *root, *names, steps[i], identity);
-        close(fd);
+        if (i > 0) close(fd);
         if (child < 0) return kPathNotFound;
         fd = child;
         names = &directoryNames(identity);
     }
-    if (directory.fd >= 0) close(directory.fd);
+    if (directory.owned && directory.fd >= 0) close(directory.fd);
     directory.fd = fd;
+    directory.owned = depth > 0;
     directory.drive = root;
     directory.names = names;
     directory.isRoot = depth == 0;

@@ -19,9 +19,11 @@
 
 namespace zelkor::platform {
 
-// A directory of a drive, open for listing and for operations relative to it. Owns its fd.
+// A directory of a drive, open for listing and for operations relative to it. A subdirectory's
+// fd is its own; a root's is the drive's, which is only borrowed.
 struct OpenedDirectory {
     int fd = -1;
+    bool owned = false;
     const DriveRoot* drive = nullptr;
     DirectoryNames* names = nullptr;
     bool isRoot = true;
@@ -30,7 +32,7 @@ struct OpenedDirectory {
     OpenedDirectory(const OpenedDirectory&) = delete;
     OpenedDirectory& operator=(const OpenedDirectory&) = delete;
     ~OpenedDirectory();
-    int release();  // hands the fd over to the caller
+    int release();  // an fd of the directory that the caller owns from now on (-1 on failure)
 };
 
 // Opens the directory that holds the path's last component and gives that component (empty

@@ -106,9 +106,11 @@ void askHost(FindState& state) {
     state.hostAsked = true;
     if (state.current < 0) return;
     const ListedEntry& entry = state.listing.entries[static_cast<std::size_t>(state.current)];
-    std::string host(state.listing.hostName(entry));
+    char host[256];
+    std::memcpy(host, state.listing.names.data() + entry.nameOffset, entry.nameLength);
+    host[entry.nameLength] = '\0';
     struct stat st {};
-    if (fstatat(state.fd, host.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) takeHostAnswer(state, st);
+    if (fstatat(state.fd, host, &st, AT_SYMLINK_NOFOLLOW) == 0) takeHostAnswer(state, st);
 }
 
 // Moves the search to the next entry that the pattern and the mask admit.
@@ -155,6 +157,7 @@ std::int16_t findByWildcard(OpenedDirectory& directory, std::string_view last, s
     std::int16_t code = listDirectory(directory.fd, *directory.drive, *directory.names, state->listing);
     if (code != kDosOk) return code;
     state->fd = directory.release();
+    if (state->fd < 0) return kPathNotFound;
     patternFields(last, state->pattern);
     state->everyName = std::all_of(state->pattern, state->pattern + 11, [](char c) { return c == '?'; });
     state->mask = mask;

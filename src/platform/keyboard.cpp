@@ -16,6 +16,10 @@ std::size_t head = 0;
 std::size_t count = 0;
 
 std::uint8_t emptyPolls = 0;  // PollKind bits polled empty since the last activity
+// Empty polls still to pass without counting after input was found: a wait loop's remaining
+// polls of the round that found a click, and the drain that follows it, take up to four.
+constexpr int kPollsAfterInput = 4;
+int quietPollsLeft = 0;
 
 void push(std::uint8_t code) {
     if (count == kBufferSize) return;
@@ -47,13 +51,23 @@ void clearKeyboardBuffer() {
     head = 0;
     count = 0;
     emptyPolls = 0;
+    quietPollsLeft = 0;
 }
 
 int pendingKeyCount() { return static_cast<int>(count); }
 
 void noteActivity() { emptyPolls = 0; }
 
+void noteInputFound() {
+    emptyPolls = 0;
+    quietPollsLeft = kPollsAfterInput;
+}
+
 bool noteEmptyPoll(PollKind kind, Awaited what) {
+    if (quietPollsLeft > 0) {
+        --quietPollsLeft;
+        return false;
+    }
     auto bit = static_cast<std::uint8_t>(kind);
     if ((emptyPolls & bit) == 0) {
         emptyPolls = static_cast<std::uint8_t>(emptyPolls | bit);

@@ -84,7 +84,7 @@ PressInfo driverPressInfo(int button) {
         auto kind = button == 0 ? PollKind::button0 : PollKind::button1;
         if (noteEmptyPoll(kind, Awaited::buttonPoll)) host().takeInput();
     } else {
-        noteActivity();
+        noteInputFound();
     }
     PressInfo info{driver.presses[button], static_cast<std::int16_t>(driver.pressColumn[button]),
                    static_cast<std::int16_t>(driver.pressRow[button])};

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <iterator>
 
 namespace zelkor::platform {
 
@@ -29,6 +28,16 @@ constexpr std::array<std::uint8_t, 256> makeSymbolTable() {
 constexpr auto kSymbolOf = makeSymbolTable();
 
 std::uint8_t symbolOf(char c) { return kSymbolOf[static_cast<unsigned char>(c)]; }
+
+constexpr std::uint32_t kPair = kBase * kBase;
+constexpr std::uint32_t kFourSymbols = kPair * kPair;
+
+constexpr std::array<std::array<char, 2>, kPair> makePairTable() {
+    std::array<std::array<char, 2>, kPair> table{};
+    for (std::uint32_t p = 0; p < kPair; ++p) table[p] = {kSymbols[p / kBase], kSymbols[p % kBase]};
+    return table;
+}
+constexpr auto kPairs = makePairTable();
 
 // Fields hold characters; the code is their symbols read as one base-53 number.
 ShortCode encodeFields(const char* fields) {
@@ -211,6 +220,14 @@ ShortCode newAlias(const AliasParts& parts, CodeTable& taken, CodeTable& counter
     return kNoShortName;
 }
 
+void sortRecords(NameRecords& records) {
+    if (records.sorted) return;
+    std::sort(records.ownNames.begin(), records.ownNames.end());
+    std::sort(records.aliases.begin(), records.aliases.end(),
+              [](const AliasRecord& a, const AliasRecord& b) { return a.hostHash < b.hostHash; });
+    records.sorted = true;
+}
+
 bool hashKnown(const std::vector<std::uint32_t>& sorted, std::uint32_t hash) {
     return std::binary_search(sorted.begin(), sorted.end(), hash);
 }
@@ -238,11 +255,19 @@ ShortCode shortCodeOf(std::string_view text) {
     return code;
 }
 
+// The scan turns a code into a name for every entry, so a code is taken apart in groups of
+// four symbols and then two at a time, in 32-bit steps.
 void shortNameFields(ShortCode code, char fields[11]) {
-    for (int i = kNameField + kExtField - 1; i >= 0; --i) {
-        fields[i] = kSymbols[code % kBase];
-        code /= kBase;
-    }
+    auto low = static_cast<std::uint32_t>(code % kFourSymbols);  // fields 7..10
+    code /= kFourSymbols;
+    auto middle = static_cast<std::uint32_t>(code % kFourSymbols);  // fields 3..6
+    auto high = static_cast<std::uint32_t>(code / kFourSymbols);    // fields 0..2
+    std::memcpy(fields + 9, kPairs[low % kPair].data(), 2);
+    std::memcpy(fields + 7, kPairs[low / kPair].data(), 2);
+    std::memcpy(fields + 5, kPairs[middle % kPair].data(), 2);
+    std::memcpy(fields + 3, kPairs[middle / kPair].data(), 2);
+    std::memcpy(fields + 1, kPairs[high % kPair].data(), 2);
+    fields[0] = kSymbols[high / kPair];
 }
 
 BoundedText<12> shortNameText(ShortCode code) {
@@ -279,6 +304,7 @@ void giveShortNames(const HostNameList& names, NameRecords& records, std::vector
     std::vector<std::uint32_t> hashes(n);
     for (std::size_t i = 0; i < n; ++i) hashes[i] = hostNameHash(names.nameAt(names.context, i));
 
+    sortRecords(records);
     CodeTable taken;
     taken.init(n + records.aliases.size(), false);
     for (const AliasRecord& a : records.aliases) taken.claim(a.code());
@@ -334,23 +360,16 @@ void giveShortNames(const HostNameList& names, NameRecords& records, std::vector
         newAliases.push_back({hashes[i], static_cast<std::uint32_t>(alias), static_cast<std::uint32_t>(alias >> 32)});
     }
 
+    // Most directories are listed once: their records are sorted only when looked up.
     if (!newOwn.empty()) {
-        std::sort(newOwn.begin(), newOwn.end());
-        std::vector<std::uint32_t> merged;
-        merged.reserve(records.ownNames.size() + newOwn.size());
-        std::set_union(records.ownNames.begin(), records.ownNames.end(), newOwn.begin(), newOwn.end(),
-                       std::back_inserter(merged));
-        merged.shrink_to_fit();
-        records.ownNames.swap(merged);
+        records.ownNames.reserve(records.ownNames.size() + newOwn.size());
+        records.ownNames.insert(records.ownNames.end(), newOwn.begin(), newOwn.end());
+        records.sorted = false;
     }
     if (!newAliases.empty()) {
-        auto byHash = [](const AliasRecord& a, const AliasRecord& b) { return a.hostHash < b.hostHash; };
-        std::sort(newAliases.begin(), newAliases.end(), byHash);
-        std::vector<AliasRecord> merged;
-        merged.reserve(records.aliases.size() + newAliases.size());
-        std::merge(records.aliases.begin(), records.aliases.end(), newAliases.begin(), newAliases.end(),
-                   std::back_inserter(merged), byHash);
-        records.aliases.swap(merged);
+        records.aliases.reserve(records.aliases.size() + newAliases.size());
+        records.aliases.insert(records.aliases.end(), newAliases.begin(), newAliases.end());
+        records.sorted = false;
     }
 }
 

@@ -49,8 +49,9 @@ struct AliasRecord {
 };
 
 struct NameRecords {
-    std::vector<std::uint32_t> ownNames;  // sorted hashes of host names that kept their own name
-    std::vector<AliasRecord> aliases;     // sorted by host hash: every alias given in the directory
+    std::vector<std::uint32_t> ownNames;  // hashes of host names that kept their own name
+    std::vector<AliasRecord> aliases;     // every alias given in the directory
+    bool sorted = true;                   // both in hash order (done when they are looked up)
 };
 
 // The host names of one listing, in byte order, handed over one at a time.

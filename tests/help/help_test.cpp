@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -176,14 +177,15 @@ TEST(HelpPages, AboutHistoryHasNineEntriesOldestFirstWithTwoContinuations) {
     exitFromMenuBar(script);
     RunResult run = runProgram(script, machineWith(false));
     std::vector<std::string> lines;
-    for (int r = 10; r <= 17; ++r) lines.push_back(rowText(run.shot("first"), r).substr(12, 59 * 1));
+    for (int r = 10; r <= 17; ++r) lines.push_back(rowText(run.shot("first"), r).substr(12, 59));
     for (int r = 5; r <= 7; ++r) lines.push_back(rowText(run.shot("second"), r).substr(12, 59));
     ASSERT_EQ(lines.size(), 11u);
     auto isEntry = [](const std::string& l) {
         static const std::string months = "JanFebMarAprMayJunJulAugSepOctNovDec";
-        return l.size() > 13 && l[0] != ' ' && l[4] == ' ' && months.find(l.substr(5, 3)) % 3 == 0 &&
-               months.find(l.substr(5, 3)) != std::string::npos && l[8] == ' ' && std::isdigit(l[9]) &&
-               std::isdigit(l[10]) && l.substr(11, 2) == "  " && l[13] != ' ';
+        std::size_t month = months.find(l.substr(5, 3));
+        auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+        return l.size() > 13 && l[0] != ' ' && l[4] == ' ' && month != std::string::npos && month % 3 == 0 &&
+               l[8] == ' ' && digit(l[9]) && digit(l[10]) && l.substr(11, 2) == "  " && l[13] != ' ';
     };
     auto isContinuation = [](const std::string& l) {
         return l.substr(0, 13) == std::string(13, ' ') && l[13] != ' ';
@@ -215,7 +217,7 @@ TEST(HelpPages, AboutHistoryHasNineEntriesOldestFirstWithTwoContinuations) {
                 EXPECT_EQ(attributeAt(run.shot("first"), c, r), GR);
             }
         }
-        EXPECT_EQ(rowText(run.shot("first"), r).substr(66, 3), "   ");
+        EXPECT_EQ(rowText(run.shot("first"), r).substr(68, 3), "   ");  // columns 67-69
     }
 }
 

@@ -133,6 +133,17 @@ TEST(PressAnyKey, AClickEndsItOnlyWithAMouseAndIsUsedUp) {
     EXPECT_FALSE(noMouse.completed);  // only a key ends it
 }
 
+TEST(PressAnyKey, ADrainRightAfterAClickEndsItTakesNothingThatComesLater) {
+    Script script;
+    script.click(3, 3).type("k");
+    onScriptedMachine(script, [] {
+        mousePresent = mouseReset() ? 1 : 0;
+        pressAnyKey(0);
+        drainKeyboard();  // straight after the click: still handling it, not a wait
+        EXPECT_EQ(platform::readKey(), 'k');
+    }, withMouse());
+}
+
 TEST(WritePathLine, ShowsTheLast26CharactersOfThePath) {
     const std::string p25 = "C:\\" + std::string(21, 'a') + "\\";   // 25 characters
     const std::string p26 = "C:\\" + std::string(22, 'b') + "\\";

@@ -164,6 +164,24 @@ TEST_F(DiskPathsTest, RelativeAndMixedSeparatorPathsStartAtTheRoot) {
     }
 }
 
+TEST_F(DiskPathsTest, NoDescriptorIsLeftOpen) {
+    auto openDescriptors = [] {
+        int count = 0;
+        for (int fd = 0; fd < 1024; ++fd) count += fcntl(fd, F_GETFD) != -1 ? 1 : 0;
+        return count;
+    };
+    int before = openDescriptors();
+    for (const char* path : {"C:\\LOCAL.TXT", "SUB\\FILE.TXT", "SUB\\NEW.TXT", "C:\\SUB", "UP\\SECRET.TXT",
+                             "SECRET.LNK", "NOPE\\X", "C:\\", "SUB\\.."}) {
+        tryEverything(path);
+    }
+    {
+        SearchRecord unfinished;  // a search given up half way ends with its record
+        ASSERT_EQ(findFirst("SUB\\*.*", 63, unfinished), kDosOk);
+    }
+    EXPECT_EQ(openDescriptors(), before);
+}
+
 // A mount point inside a drive is not listed and cannot be entered. Needs a directory of this
 // machine that holds one (the root usually holds /proc); skipped where there is none.
 TEST_F(DiskPathsTest, AMountPointInsideTheDriveIsNotListed) {

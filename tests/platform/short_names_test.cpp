@@ -92,20 +92,34 @@ TEST_F(ShortNamesTest, ErasingEachShortNameRemovesExactlyItsHostFile) {
     }
 }
 
-TEST_F(ShortNamesTest, NumericTailsGoBeyondNineByShorteningTheBasis) {
-    std::vector<std::string> expected;
-    for (int i = 1; i <= 12; ++i) {
-        std::string number = (i < 10 ? "0" : "") + std::to_string(i);
+TEST_F(ShortNamesTest, NumericTailsGrowByShorteningTheBasis) {
+    for (int i = 1; i <= 120; ++i) {
+        std::string number = std::to_string(1000 + i).substr(1);
         makeFile("longfilename" + number + ".txt", number);
-        expected.push_back(i <= 9 ? "LONGFI~" + std::to_string(i) + ".TXT" : "LONGF~" + std::to_string(i) + ".TXT");
     }
-    EXPECT_EQ(names("*.*", 63), expected);
+    std::vector<std::string> found = names("*.*", 63);
+    ASSERT_EQ(found.size(), 120u);
+    struct Sample {
+        std::size_t place;
+        const char* name;
+    };
+    for (Sample s : {Sample{1, "LONGFI~1.TXT"}, Sample{9, "LONGFI~9.TXT"}, Sample{10, "LONGF~10.TXT"},
+                     Sample{99, "LONGF~99.TXT"}, Sample{100, "LONG~100.TXT"}, Sample{120, "LONG~120.TXT"}}) {
+        EXPECT_EQ(found[s.place - 1], s.name) << "name " << s.place;
+    }
     SearchRecord record;
     ASSERT_EQ(findFirst("LONGF~11.TXT", 63, record), kDosOk);
-    EXPECT_EQ(record.size(), 2u);
+    EXPECT_EQ(record.size(), 3u);
     ASSERT_EQ(eraseFile("LONGF~11.TXT"), kDosOk);
-    EXPECT_FALSE(exists("longfilename11.txt"));
-    EXPECT_EQ(hostEntries("").size(), 11u);
+    EXPECT_FALSE(exists("longfilename011.txt"));
+    EXPECT_EQ(hostEntries("").size(), 119u);
+
+    // A basis short enough for any tail keeps all of itself.
+    std::string spaces;
+    for (int i = 1; i <= 11; ++i) makeDirectory("x" + (spaces += " ") + "y");
+    std::vector<std::string> expected;
+    for (int i = 1; i <= 11; ++i) expected.push_back("XY~" + std::to_string(i));
+    EXPECT_EQ(names("X*", kAttrDirectory), expected);
 }
 
 TEST_F(ShortNamesTest, ADirectoryKeepsItsNamesWhenEntriesComeAndGo) {
@@ -123,9 +137,13 @@ TEST_F(ShortNamesTest, ADirectoryKeepsItsNamesWhenEntriesComeAndGo) {
     makeFile("readme.TXT", "fourth");
     EXPECT_EQ(names("*.*", 63), (std::vector<std::string>{"README~1.TXT", "README~3.TXT", "README.TXT"}));
 
-    // The name the catalog took at the start still means the first file.
+    // The name the catalog took at the start still means the first file; once that is gone,
+    // the name finds nothing, not the host file that happens to be called so.
     ASSERT_EQ(eraseFile("C:\\README.TXT"), kDosOk);
     EXPECT_FALSE(exists("readme.txt"));
+    EXPECT_EQ(eraseFile("C:\\README.TXT"), kFileNotFound);
+    SearchRecord record;
+    EXPECT_EQ(findFirst("README.TXT", 63, record), kFileNotFound);
     EXPECT_EQ(hostEntries(""), (std::vector<std::string>{"README.TXT", "readme.TXT"}));
 }
 

@@ -1,0 +1,179 @@
+// Deletion benchmark: erases a tagged list through the real File Deletion dialog on the scripted
+// host and prints, from the same run, its wall time beside the host's own tools over a tree of
+// the same kind:
+//   - a plain erase of a list of N files (default 100,000 over 499 directories) beside
+//     `xargs rm -f` over the same files' paths (goal: at most 1.3 times);
+//   - the secure wipe of M files of K kB (default 1,000 of 1,024 kB) beside
+//     `shred -n 1 -u` over the same files (goal: at most 1.2 times).
+// The dialog is timed from the answer to "delete (y/n)" to its "press any key".
+//
+//   delete_bench [--base DIR] [--files N] [--dirs N] [--wipe-files M] [--wipe-kb K]
+//                [--mktree PATH] [--keep]
+//
+// Two identical trees are made for each part under --base (default /tmp/zelkor-delete-bench),
+// one for the program and one for the tool; they are removed at the end unless --keep.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "catalog/records.h"
+#include "search/list_store.h"
+#include "support/program_run.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace zelkor;
+namespace fs = std::filesystem;
+
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+bool run(const std::string& command) {
+    if (std::system(command.c_str()) == 0) return true;
+    std::fprintf(stderr, "delete_bench: '%s' failed\n", command.c_str());
+    return false;
+}
+
+double timeCommand(const std::string& command) {
+    Clock::time_point start = Clock::now();
+    run(command);
+    return seconds(Clock::now() - start);
+}
+
+struct Options {
+    std::string base = "/tmp/zelkor-delete-bench", mktree = "/work/shared/tools/mktree";
+    long files = 100000, dirs = 499, wipeFiles = 1000, wipeKb = 1024;
+    bool keep = false;
+};
+
+bool parse(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        std::string option = argv[i];
+        if (option == "--keep") {
+            o.keep = true;
+            continue;
+        }
+        if (i + 1 >= argc) return false;
+        std::string value = argv[++i];
+        if (option == "--base") o.base = value;
+        else if (option == "--files") o.files = std::atol(value.c_str());
+        else if (option == "--dirs") o.dirs = std::atol(value.c_str());
+        else if (option == "--wipe-files") o.wipeFiles = std::atol(value.c_str());
+        else if (option == "--wipe-kb") o.wipeKb = std::atol(value.c_str());
+        else if (option == "--mktree") o.mktree = value;
+        else return false;
+    }
+    return o.files > 0 && o.dirs > 0 && o.wipeFiles > 0 && o.wipeKb > 0;
+}
+
+long countFiles(const std::string& tree) {
+    long n = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(tree)) n += entry.is_regular_file() ? 1 : 0;
+    return n;
+}
+
+// M files of K kB spread over a few directories of 8.3 names, written and synced to the disk.
+void makeWipeTree(const std::string& tree, long files, long kb) {
+    std::vector<char> data(static_cast<std::size_t>(kb) * 1024);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>('a' + (i * 7 + i / 4096) % 26);
+    const long perDirectory = 50;
+    for (long i = 0; i < files; ++i) {
+        std::string dir = tree + "/D" + std::to_string(i / perDirectory);
+        fs::create_directories(dir);
+        char name[32];
+        std::snprintf(name, sizeof name, "/F%05ld.DAT", i);
+        int fd = open((dir + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || write(fd, data.data(), data.size()) != static_cast<ssize_t>(data.size())) {
+            std::fprintf(stderr, "delete_bench: cannot write %s%s\n", dir.c_str(), name);
+        }
+        close(fd);
+    }
+}
+
+struct DialogFigures {
+    double seconds = 0;
+    long listed = 0;
+};
+
+// Scans drive C, puts every catalogued file into list A and tags it, optionally sets secure
+// mode, and answers Y in the File Deletion dialog.
+DialogFigures eraseThroughDialog(const std::string& tree, bool secure) {
+    DialogFigures f;
+    Clock::time_point start;
+    test::Script script;
+    script.type(" ").type("FSC").type(" ");
+    script.act([&] {
+        search::InsertionPoint point;
+        for (const catalog::FileEntry* e = catalog::catalogHead; e != nullptr; e = e->next) {
+            search::addToList(*e, 1, point);
+            ++f.listed;
+        }
+        catalog::listTagged[1] = 1;
+    });
+    if (secure) script.type("FMS").escape().escape();
+    script.type("FD");
+    script.act([&] { start = Clock::now(); });  // at "delete (y/n)"
+    script.type("Y");
+    script.act([&] { f.seconds = seconds(Clock::now() - start); });  // at "press any key"
+    script.escape().escape();
+    test::exitFromMenuBar(script);
+    test::RunResult result = test::runProgram(script, test::machineWith(false, {{'C', tree}}));
+    if (!result.finished) std::fprintf(stderr, "delete_bench: the run stopped: %s\n", result.stopReason.c_str());
+    return f;
+}
+
+void report(const char* what, const DialogFigures& program, long left, const char* tool, double toolSeconds,
+            double goal) {
+    std::printf("%-14s program %.3f s (%ld files listed, %ld left)   %s %.3f s   = %.2f x   (goal: at most %.2f x)\n",
+                what, program.seconds, program.listed, left, tool, toolSeconds, program.seconds / toolSeconds, goal);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (!parse(argc, argv, o)) {
+        std::fprintf(stderr, "usage: delete_bench [--base DIR] [--files N] [--dirs N] [--wipe-files M] "
+                             "[--wipe-kb K] [--mktree PATH] [--keep]\n");
+        return 2;
+    }
+    std::error_code ignored;
+    fs::remove_all(o.base, ignored);
+    fs::create_directories(o.base);
+    const std::string eraseProgram = o.base + "/erase-program", eraseTool = o.base + "/erase-rm";
+    const std::string wipeProgram = o.base + "/wipe-program", wipeTool = o.base + "/wipe-shred";
+
+    std::printf("making the trees under %s\n", o.base.c_str());
+    std::fflush(stdout);
+    std::string counts = " --dirs " + std::to_string(o.dirs) + " --files " + std::to_string(o.files) + " --seed 7";
+    if (!run("python3 " + o.mktree + " " + eraseProgram + counts + " > /dev/null") ||
+        !run("python3 " + o.mktree + " " + eraseTool + counts + " > /dev/null")) {
+        return 1;
+    }
+    makeWipeTree(wipeProgram, o.wipeFiles, o.wipeKb);
+    makeWipeTree(wipeTool, o.wipeFiles, o.wipeKb);
+    const std::string paths = o.base + "/erase-rm.paths";
+    run("find '" + eraseTool + "' -type f > '" + paths + "'");
+    run("sync");
+    run("find '" + o.base + "' > /dev/null");  // every directory in the cache for both sides
+
+    double rmSeconds = timeCommand("xargs -d '\\n' rm -f < '" + paths + "'");
+    DialogFigures erase = eraseThroughDialog(eraseProgram, false);
+    report("erase", erase, countFiles(eraseProgram), "xargs rm -f", rmSeconds, 1.3);
+    std::fflush(stdout);
+
+    double shredSeconds =
+        timeCommand("find '" + wipeTool + "' -type f -print0 | xargs -0 shred -n 1 -u");
+    DialogFigures wipe = eraseThroughDialog(wipeProgram, true);
+    report("secure wipe", wipe, countFiles(wipeProgram), "shred -n 1 -u", shredSeconds, 1.2);
+
+    if (!o.keep) fs::remove_all(o.base, ignored);
+    return 0;
+}
