@@ -1,13 +1,17 @@
 // Fuzzes the paths given to the disk file services against the fixture drive.
 //
 // An input is up to eight operations, one a line: an operation byte, an argument byte (an
-// attribute mask or attribute bits) and a path. Each path is first resolved with
-// openContainingDirectory and compared with a model of resolution on the fixture (drive
-// letter, separators, '.' and '..' from the text, components named by short name or exact
-// host name, links never entered); a directory outside the drive ends the run before any
-// service acts. Then the service runs and the host tree is compared before and after: nothing
-// outside the drive may change, and inside it only the entry the model says the path names,
-// in the way the service promises. Result codes, names, attributes and sizes are checked too.
+// attribute mask or attribute bits) and a path. While the drive is as it was made, each path
+// is resolved with openContainingDirectory and compared with a model of resolution on the
+// fixture (drive letter, separators, '.' and '..' from the text, components named by short
+// name or exact host name, links never entered); a directory outside the drive ends the run
+// before any service acts. Then the service runs and the host tree is compared before and
+// after: nothing outside the drive may change, and inside it only the entry the model says the
+// path names, in the way the service promises; codes, names, attributes and sizes are checked.
+// Once an operation has changed the drive, the rest of the input runs on the changed drive
+// (the services' kept listings and erased entries in play) with the safety checks alone: the
+// directory opened is the drive's, and changes stay in it. The drive is put back after each
+// input.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -56,6 +60,8 @@ struct Model {
     std::map<std::pair<dev_t, ino_t>, ModelDirectory> directories;
     std::pair<dev_t, ino_t> rootOf[11] = {};  // by drive number, for C and D
     HostTree pristine;                        // the whole top as made
+    HostTree current;                         // as the last operation left it
+    bool changed = false;                     // current differs from pristine
 };
 
 Model& model() {
@@ -106,10 +112,10 @@ void setUp() {
     Model& m = model();
     m.fixture = makeFixtureDrive("paths");
     m.pristine = readHostTree(m.fixture.top);
+    m.current = m.pristine;
     learnDirectories();
 }
 
-// Every operation starts on the drive as it was made.
 void restore(const HostTree& now) {
     repairFixtureDrive(model().fixture, model().pristine, now);
     learnDirectories();
@@ -259,46 +265,58 @@ void expectOnly(const Changes& changes, const std::string& path, int how, const 
     }
 }
 
-void find(const Resolution& r, std::string_view path, std::uint8_t mask) {
+// A search on the drive as made is checked entry by entry against the model; on a changed
+// drive (no resolution given) every name found must still be a short name.
+void find(const Resolution* r, std::string_view path, std::uint8_t mask) {
     const HostTree& before = model().pristine;
     SearchRecord record;
     std::int16_t code = findFirst(path, mask, record);
-    if (r.code != kDosOk || r.last.empty()) {
+    if (r == nullptr) {
+        for (int n = 0; code == kDosOk && n < 64; ++n, code = findNext(record)) {
+            std::string_view name = record.name;
+            FUZZ_CHECK(name == "." || name == ".." || shortCodeOf(name) != kNoShortName, "a search found %.*s",
+                       static_cast<int>(name.size()), name.data());
+            FUZZ_CHECK(admitted(record.attribute(), mask), "the mask does not admit a found entry");
+            record.size();
+        }
+        return;
+    }
+    if (r->code != kDosOk || r->last.empty()) {
         FUZZ_CHECK(code == kPathNotFound, "findFirst gave %d for a path that leads nowhere", code);
         return;
     }
-    if (hasWildcard(r.last)) {
+    if (hasWildcard(r->last)) {
         FUZZ_CHECK(code == kDosOk || code == kNoMoreFiles, "a search gave %d", code);
         for (int n = 0; code == kDosOk && n < 64; ++n, code = findNext(record)) {
             std::string_view name = record.name;
             if (name == "." || name == "..") {
-                FUZZ_CHECK(!r.isRoot && (mask & kAttrDirectory) != 0, "dot entries where none belong");
+                FUZZ_CHECK(!r->isRoot && (mask & kAttrDirectory) != 0, "dot entries where none belong");
                 continue;
             }
             const ModelEntry* entry = nullptr;
-            for (const ModelEntry& e : r.directory->entries) {
+            for (const ModelEntry& e : r->directory->entries) {
                 if (shortNameText(e.code).view() == name) entry = &e;
             }
             FUZZ_CHECK(entry != nullptr, "a search found %.*s, which the directory does not hold",
                        static_cast<int>(name.size()), name.data());
-            const HostNode& host = node(before, entryPath(r, *entry));
+            const HostNode& host = node(before, entryPath(*r, *entry));
             FUZZ_CHECK(record.attribute() == expectedAttribute(*entry, host), "attribute of a found entry");
             FUZZ_CHECK(admitted(record.attribute(), mask), "the mask does not admit a found entry");
             FUZZ_CHECK(record.size() == static_cast<std::uint32_t>(host.size), "size of a found entry");
         }
         return;
     }
-    if (isDotName(r.last)) {
-        bool found = !r.isRoot && (mask & kAttrDirectory) != 0;
+    if (isDotName(r->last)) {
+        bool found = !r->isRoot && (mask & kAttrDirectory) != 0;
         FUZZ_CHECK(code == (found ? kDosOk : kFileNotFound), "findFirst of a dot entry gave %d", code);
         return;
     }
-    const ModelEntry* entry = lookUp(*r.directory, r.last);
+    const ModelEntry* entry = lookUp(*r->directory, r->last);
     if (entry == nullptr) {
         FUZZ_CHECK(code == kFileNotFound, "findFirst of a name that names nothing gave %d", code);
         return;
     }
-    const HostNode& host = node(before, entryPath(r, *entry));
+    const HostNode& host = node(before, entryPath(*r, *entry));
     std::uint8_t attribute = expectedAttribute(*entry, host);
     if (!admitted(attribute, mask)) {
         FUZZ_CHECK(code == kFileNotFound, "findFirst of an entry the mask keeps out gave %d", code);
@@ -312,17 +330,47 @@ void find(const Resolution& r, std::string_view path, std::uint8_t mask) {
     FUZZ_CHECK(findNext(record) == kNoMoreFiles, "findNext after one named entry");
 }
 
-// What a changing service did: its code, and the host tree read just after it.
+enum Service { kFind, kSetAttributes, kErase, kRecordFile, kTextFile, kResolveOnly, kServices };
+
+// What a service that may change the drive did: its code, what it wrote to a file, and the
+// changes of the host tree against the drive as made.
 struct Outcome {
     std::int16_t code = kDosOk;
+    std::string written;
     HostTree after;
-    Changes changes;  // against the drive as made
+    Changes changes;
 };
 
-Outcome outcomeOf(std::int16_t code) {
-    Outcome o{code, readHostTree(model().fixture.top), {}};
-    o.changes = treeDifferences(model().pristine, o.after);
-    return o;
+void serve(Service service, std::uint8_t argument, std::string_view path, Outcome& o) {
+    static const std::uint8_t kRecord[8] = {'r', 'e', 'c', 'o', 'r', 'd', '!', '\n'};
+    switch (service) {
+    case kSetAttributes:
+        o.code = setFileAttributes(path, argument);
+        break;
+    case kErase:
+        o.code = eraseFile(path);
+        break;
+    case kRecordFile: {
+        RecordFile* file = nullptr;
+        o.code = createRecordFile(path, sizeof kRecord, file);
+        if (o.code != kDosOk) break;
+        FUZZ_CHECK(writeRecord(file, kRecord) == kDosOk, "writeRecord failed");
+        FUZZ_CHECK(closeRecordFile(file) == kDosOk, "closeRecordFile failed");
+        o.written.assign(reinterpret_cast<const char*>(kRecord), sizeof kRecord);
+        break;
+    }
+    case kTextFile: {
+        TextFile* file = nullptr;
+        o.code = createTextFile(path, file);
+        if (o.code != kDosOk) break;
+        FUZZ_CHECK(writeTextLine(file, "line") == kDosOk, "writeTextLine failed");
+        FUZZ_CHECK(closeTextFile(file) == kDosOk, "closeTextFile failed");
+        o.written = "line\r\n";
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 // A path that names no entry gets its code (3 when the way is not there, 5 for a directory
@@ -339,65 +387,38 @@ bool refusedWithoutEntry(Named how, const Outcome& o, std::int16_t namesNothing,
     return true;
 }
 
-Outcome setAttributes(const Resolution& r, std::string_view path, std::uint8_t attributes) {
-    Outcome o = outcomeOf(setFileAttributes(path, attributes));
+void checkSetAttributes(const Resolution& r, std::uint8_t attributes, const Outcome& o) {
     const ModelEntry* entry = nullptr;
-    if (refusedWithoutEntry(named(r, entry), o, kFileNotFound, "setFileAttributes")) return o;
+    if (refusedWithoutEntry(named(r, entry), o, kFileNotFound, "setFileAttributes")) return;
     std::string where = entryPath(r, *entry);
     HostNode host = node(model().pristine, where);
     bool readOnly = (attributes & kAttrReadOnly) != 0;
     if (S_ISLNK(host.mode)) {  // a link has no read-only bit, and its target is never changed
         FUZZ_CHECK(o.code == (readOnly ? kAccessDenied : kDosOk), "setFileAttributes of a link gave %d", o.code);
-        expectNoChange(o.changes, "setFileAttributes of a link");
-        return o;
+        return expectNoChange(o.changes, "setFileAttributes of a link");
     }
     FUZZ_CHECK(o.code == kDosOk, "setFileAttributes of %s gave %d", where.c_str(), o.code);
     host.mode = readOnly ? host.mode & ~S_IWUSR : host.mode | S_IWUSR;
     expectOnly(o.changes, where, 0, "setFileAttributes");
     FUZZ_CHECK(node(o.after, where) == host, "%s got other bits", where.c_str());
-    return o;
 }
 
-Outcome erase(const Resolution& r, std::string_view path) {
-    Outcome o = outcomeOf(eraseFile(path));
+void checkErase(const Resolution& r, const Outcome& o) {
     const ModelEntry* entry = nullptr;
-    if (refusedWithoutEntry(named(r, entry), o, kFileNotFound, "eraseFile")) return o;
-    if (entry->kind == EntryKind::directory) {
-        FUZZ_CHECK(o.code == kAccessDenied, "eraseFile of a directory gave %d", o.code);
-        expectNoChange(o.changes, "eraseFile of a directory");
-        return o;
+    if (refusedWithoutEntry(named(r, entry), o, kFileNotFound, "eraseFile")) return;
+    const HostNode& host = node(model().pristine, entryPath(r, *entry));
+    if (entry->kind == EntryKind::directory || (!S_ISLNK(host.mode) && (host.mode & S_IWUSR) == 0)) {
+        FUZZ_CHECK(o.code == kAccessDenied, "eraseFile of a directory or a read-only file gave %d", o.code);
+        return expectNoChange(o.changes, "eraseFile of a directory or a read-only file");
     }
     FUZZ_CHECK(o.code == kDosOk, "eraseFile of %s gave %d", entry->host.c_str(), o.code);
     FUZZ_CHECK(o.changes.size() == 1, "eraseFile changed %zu entries", o.changes.size());
     expectOnly(o.changes, entryPath(r, *entry), -1, "eraseFile");
-    return o;
 }
 
-// A record file (one small record) or a text file (one line): an entry named is rewritten
-// when it is a writable regular file; a name that names nothing is made as typed.
-Outcome write(const Resolution& r, std::string_view path, bool record) {
-    static const std::uint8_t kRecord[8] = {'r', 'e', 'c', 'o', 'r', 'd', '!', '\n'};
-    std::int16_t code = kDosOk;
-    std::string written;
-    if (record) {
-        RecordFile* file = nullptr;
-        code = createRecordFile(path, sizeof kRecord, file);
-        if (code == kDosOk) {
-            FUZZ_CHECK(writeRecord(file, kRecord) == kDosOk, "writeRecord failed");
-            FUZZ_CHECK(closeRecordFile(file) == kDosOk, "closeRecordFile failed");
-            written.assign(reinterpret_cast<const char*>(kRecord), sizeof kRecord);
-        }
-    } else {
-        TextFile* file = nullptr;
-        code = createTextFile(path, file);
-        if (code == kDosOk) {
-            FUZZ_CHECK(writeTextLine(file, "line") == kDosOk, "writeTextLine failed");
-            FUZZ_CHECK(closeTextFile(file) == kDosOk, "closeTextFile failed");
-            written = "line\r\n";
-        }
-    }
-    const char* service = record ? "createRecordFile" : "createTextFile";
-    Outcome o = outcomeOf(code);
+// A record file or a text file: an entry named is rewritten when it is a writable regular
+// file; a name that names nothing is made as typed.
+void checkWrite(const Resolution& r, const Outcome& o, const char* service) {
     const ModelEntry* entry = nullptr;
     Named how = named(r, entry);
     if (how == Named::nothing) {
@@ -409,46 +430,82 @@ Outcome write(const Resolution& r, std::string_view path, bool record) {
                                                                    : kDosOk;
         if (refusal != kDosOk) {
             refusedWithoutEntry(how, o, refusal, service);
-            return o;
+            return;
         }
         FUZZ_CHECK(o.code == kDosOk, "%s of a new name gave %d", service, o.code);
         FUZZ_CHECK(o.changes.size() == 1, "%s changed %zu entries", service, o.changes.size());
         expectOnly(o.changes, where, 1, service);
-        FUZZ_CHECK(node(o.after, where).content == written, "new file's content");
-        return o;
+        FUZZ_CHECK(node(o.after, where).content == o.written, "new file's content");
+        return;
     }
-    if (refusedWithoutEntry(how, o, kFileNotFound, service)) return o;
+    if (refusedWithoutEntry(how, o, kFileNotFound, service)) return;
     std::string where = entryPath(r, *entry);
     bool writable = entry->kind == EntryKind::regular && (node(model().pristine, where).mode & S_IWUSR) != 0;
     if (!writable) {
         FUZZ_CHECK(o.code == kAccessDenied, "%s of %s gave %d", service, where.c_str(), o.code);
-        expectNoChange(o.changes, service);
-        return o;
+        return expectNoChange(o.changes, service);
     }
     FUZZ_CHECK(o.code == kDosOk, "%s of %s gave %d", service, where.c_str(), o.code);
     expectOnly(o.changes, where, 0, service);
-    FUZZ_CHECK(node(o.after, where).content == written, "rewritten content");
-    return o;
+    FUZZ_CHECK(node(o.after, where).content == o.written, "rewritten content");
+}
+
+// On a changed drive: the directory a path opens is one of the drive's; gives its host path
+// below top, or nothing when the path leads nowhere.
+std::optional<std::string> resolvedInside(std::string_view path) {
+    OpenedDirectory directory;
+    std::string_view last;
+    if (openContainingDirectory(path, directory, last) != kDosOk) return std::nullopt;
+    auto it = model().directories.find(identityOf(directory.fd));
+    FUZZ_CHECK(it != model().directories.end(), "a path opened a directory outside the drive");
+    return it->second.relative.empty() ? std::string("drive") : "drive/" + it->second.relative;
 }
 
 void operate(std::uint8_t operation, std::uint8_t argument, std::string_view path) {
-    Resolution r = checkResolution(path);
-    Outcome o;
-    switch (operation % 6) {
-    case 1: o = setAttributes(r, path, argument); break;
-    case 2: o = erase(r, path); break;
-    case 3: o = write(r, path, true); break;
-    case 4: o = write(r, path, false); break;
-    default:  // a search, or resolution alone: nothing may change
-        if (operation % 6 == 0) find(r, path, argument);
-        o = outcomeOf(kDosOk);
-        expectNoChange(o.changes, operation % 6 == 0 ? "findFirst" : "openContainingDirectory");
-        break;
+    Model& m = model();
+    auto service = static_cast<Service>(operation % kServices);
+    bool asMade = !m.changed;
+    Resolution r;
+    std::optional<std::string> opened;
+    if (asMade) {
+        r = checkResolution(path);
+    } else {
+        opened = resolvedInside(path);
     }
+    if (service == kFind) find(asMade ? &r : nullptr, path, argument);
+    Outcome o;
+    serve(service, argument, path, o);
+    o.after = readHostTree(m.fixture.top);
+    o.changes = treeDifferences(m.pristine, o.after);
     for (const auto& [changed, kind] : o.changes) {
         FUZZ_CHECK(changed.rfind("drive/", 0) == 0, "%s outside the drive changed (kind %d)", changed.c_str(), kind);
     }
-    if (!o.changes.empty()) restore(o.after);
+    if (asMade) {
+        switch (service) {
+        case kSetAttributes: checkSetAttributes(r, argument, o); break;
+        case kErase: checkErase(r, o); break;
+        case kRecordFile: checkWrite(r, o, "createRecordFile"); break;
+        case kTextFile: checkWrite(r, o, "createTextFile"); break;
+        default: expectNoChange(o.changes, service == kFind ? "findFirst" : "openContainingDirectory"); break;
+        }
+    } else {
+        for (const auto& [changed, kind] : treeDifferences(m.current, o.after)) {
+            std::size_t cut = changed.rfind('/');
+            FUZZ_CHECK(service != kFind && service != kResolveOnly && opened && changed.substr(0, cut) == *opened,
+                       "%s changed (kind %d) by a path into %s", changed.c_str(), kind,
+                       opened ? opened->c_str() : "nowhere");
+        }
+    }
+    m.changed = !o.changes.empty();
+    m.current = std::move(o.after);
+}
+
+void finishInput() {
+    Model& m = model();
+    if (!m.changed) return;
+    restore(m.current);
+    m.current = m.pristine;
+    m.changed = false;
 }
 
 }  // namespace
@@ -469,5 +526,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string_view path = line.substr(2, zelkor::fuzz::kMaxPath);
         zelkor::fuzz::operate(static_cast<std::uint8_t>(line[0]), static_cast<std::uint8_t>(line[1]), path);
     }
+    zelkor::fuzz::finishInput();
     return 0;
 }

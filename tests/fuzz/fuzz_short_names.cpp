@@ -11,7 +11,7 @@
 //     smallest tail that was free;
 //   - naming is deterministic: fresh records name a listing the same way twice;
 //   - each short name, and each host name that has not the form of a short name, finds its
-//     own entry in the listing (with the index and without);
+//     own entry in a listing sorted by short name;
 //   - an alias, once given, is the entry's name in every later listing, and so is the own name
 //     of an entry that has been in every listing so far. (An own name is remembered by the
 //     host name's hash alone, so an entry that keeps its own name and then is missing from a
@@ -148,7 +148,8 @@ std::string lowered(std::string_view text) {
     return out;
 }
 
-// Each name finds its own entry in a listing built as readDirectory builds one.
+// Each name finds its own entry in a listing built as a kept listing is: named, then sorted by
+// short name.
 void checkLookups(const std::vector<std::string>& hosts, const std::vector<ShortCode>& codes) {
     DirectoryListing listing;
     for (std::size_t i = 0; i < hosts.size(); ++i) {
@@ -160,24 +161,25 @@ void checkLookups(const std::vector<std::string>& hosts, const std::vector<Short
         listing.names += hosts[i];
         listing.entries.push_back(entry);
     }
-    for (int indexed = 0; indexed < 2; ++indexed) {
-        if (indexed == 1) indexByShortName(listing);
-        for (std::size_t i = 0; i < hosts.size(); ++i) {
-            auto index = static_cast<std::int32_t>(i);
-            BoundedText<12> text = shortNameText(codes[i]);
-            FUZZ_CHECK(findListedEntry(listing, text.view()) == index, "%s does not find %s", text.str().c_str(),
+    sortByShortName(listing);
+    auto hostFound = [&listing](std::string_view component) -> std::string_view {
+        std::int32_t at = findListedEntry(listing, component);
+        return at < 0 ? std::string_view("(nothing)") : listing.hostName(listing.entries[static_cast<std::size_t>(at)]);
+    };
+    for (std::size_t i = 0; i < hosts.size(); ++i) {
+        BoundedText<12> text = shortNameText(codes[i]);
+        FUZZ_CHECK(hostFound(text.view()) == hosts[i], "%s does not find %s", text.str().c_str(), hosts[i].c_str());
+        FUZZ_CHECK(hostFound(lowered(text.view())) == hosts[i], "lower-case %s does not find %s", text.str().c_str(),
+                   hosts[i].c_str());
+        ShortCode own = shortCodeOf(hosts[i]);
+        if (own == kNoShortName) {
+            FUZZ_CHECK(hostFound(hosts[i]) == hosts[i], "host name %s does not find itself", hosts[i].c_str());
+        } else {
+            // A host name in the form of a short name means the entry that has that short name.
+            auto it = std::find(codes.begin(), codes.end(), own);
+            std::string_view holder = it == codes.end() ? "(nothing)" : std::string_view(hosts[it - codes.begin()]);
+            FUZZ_CHECK(hostFound(hosts[i]) == holder, "host name %s finds another entry than its short name's",
                        hosts[i].c_str());
-            FUZZ_CHECK(findListedEntry(listing, lowered(text.view())) == index, "lower-case %s does not find %s",
-                       text.str().c_str(), hosts[i].c_str());
-            ShortCode own = shortCodeOf(hosts[i]);
-            std::int32_t byHost = findListedEntry(listing, hosts[i]);
-            if (own == kNoShortName) {
-                FUZZ_CHECK(byHost == index, "host name %s does not find itself", hosts[i].c_str());
-            } else {
-                auto it = std::find(codes.begin(), codes.end(), own);
-                std::int32_t holder = it == codes.end() ? -1 : static_cast<std::int32_t>(it - codes.begin());
-                FUZZ_CHECK(byHost == holder, "host name %s finds another entry than its short name's", hosts[i].c_str());
-            }
         }
     }
 }

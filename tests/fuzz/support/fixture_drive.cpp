@@ -15,7 +15,7 @@ namespace zelkor::fuzz {
 
 namespace {
 
-enum class Make { file, directory, link, fifo };
+enum class Make { file, readOnlyFile, directory, link, fifo };
 
 struct Item {
     Make make;
@@ -52,6 +52,7 @@ constexpr Item kDrive[] = {
     {Make::file, "drive/\xC3\xA9t\xC3\xA9.txt", "utf-8"},
     {Make::file, "drive/bad\xFF" "byte", "not utf-8"},
     {Make::file, "drive/Mixed.Case", "mixed"},
+    {Make::readOnlyFile, "drive/LOCKED.TXT", "read-only"},
     {Make::file, "drive/{brace}.x", "brace"},
     {Make::file, "drive/~tilde", "tilde"},
     {Make::file, "drive/sp ace.t x t", "spaces"},
@@ -93,8 +94,9 @@ void makeItems(const std::string& top, const Item* items, std::size_t count) {
             made = symlink(target.c_str(), path.c_str());
             break;
         }
-        case Make::file: {
-            int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        case Make::file:
+        case Make::readOnlyFile: {
+            int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, item.make == Make::file ? 0644 : 0444);
             std::string_view content = item.value;
             made = fd >= 0 && write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size()) ? 0 : -1;
             if (fd >= 0) close(fd);
