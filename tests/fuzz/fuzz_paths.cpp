@@ -14,7 +14,6 @@
 // input.
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -213,14 +212,15 @@ Resolution checkResolution(std::string_view path) {
     return expected;
 }
 
-std::string entryPath(const Resolution& r, const ModelEntry& entry) {
-    return r.directory->relative.empty() ? "drive/" + entry.host : "drive/" + r.directory->relative + "/" + entry.host;
+// Paths below top of a host name in the directory a path resolved to.
+std::string pathInDirectory(const Resolution& r, std::string_view name) {
+    std::string directory = r.directory->relative.empty() ? "drive/" : "drive/" + r.directory->relative + "/";
+    return directory + std::string(name);
 }
 
-std::string typedPath(const Resolution& r) {
-    std::string last(r.last);
-    return r.directory->relative.empty() ? "drive/" + last : "drive/" + r.directory->relative + "/" + last;
-}
+std::string entryPath(const Resolution& r, const ModelEntry& entry) { return pathInDirectory(r, entry.host); }
+
+std::string typedPath(const Resolution& r) { return pathInDirectory(r, r.last); }
 
 const HostNode& node(const HostTree& tree, const std::string& path) {
     auto it = tree.find(path);

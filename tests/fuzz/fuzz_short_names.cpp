@@ -13,9 +13,9 @@
 //   - each short name, and each host name that has not the form of a short name, finds its
 //     own entry in a listing sorted by short name;
 //   - an alias, once given, is the entry's name in every later listing, and so is the own name
-//     of an entry that has been in every listing so far. (An own name is remembered by the
-//     host name's hash alone, so an entry that keeps its own name and then is missing from a
-//     listing is not promised it back: a newcomer may be given it meanwhile.)
+//     of an entry that has been in every listing so far. (The records remember an own name by
+//     the host name's hash alone, so they cannot keep the own name of an entry missing from a
+//     listing away from a newcomer; that part of the promise is left out until they can.)
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
