@@ -60,7 +60,7 @@ std::int16_t listDirectory(int fd, const DriveRoot& root, DirectoryNames& names,
     names.subdirectories.clear();
     for (const ListedEntry& entry : listing.entries) {
         if (entry.kind == EntryKind::directory) {
-            names.subdirectories.push_back({entry.code, std::string(listing.hostName(entry))});
+            names.subdirectories.push_back({entry.code, std::string(listing.hostName(entry)), identityOf(listing, entry)});
         }
     }
     std::sort(names.subdirectories.begin(), names.subdirectories.end(),

@@ -25,6 +25,7 @@ namespace zelkor::platform {
 struct SubdirectoryName {
     ShortCode code;
     std::string hostName;
+    DirectoryIdentity identity;  // as the listing found it
 };
 
 struct DirectoryNames {

@@ -179,6 +179,8 @@ TEST_F(DiskPathsTest, NoDescriptorIsLeftOpen) {
         SearchRecord unfinished;  // a search given up half way ends with its record
         ASSERT_EQ(findFirst("SUB\\*.*", 63, unfinished), kDosOk);
     }
+    // Directories kept open for later calls are closed when the drives are mapped afresh.
+    mapDriveC();
     EXPECT_EQ(openDescriptors(), before);
 }
 
