@@ -211,18 +211,21 @@ std::int16_t openContainingDirectory(std::string_view path, OpenedDirectory& dir
 }
 
 bool findEntry(OpenedDirectory& directory, std::string_view component, FoundEntry& found, std::int16_t& code) {
-    bool readNow = false;
-    DirectoryListing* listing = directory.names->kept.get();
-    if (listing == nullptr) {
+    code = kDosOk;
+    auto readAfresh = [&directory, &code]() -> DirectoryListing* {
         int fd = directory.listingFd();
-        listing = fd < 0 ? nullptr : keptListing(fd, *directory.drive, *directory.names, false, readNow, code);
-        if (fd < 0) code = kAccessDenied;
-    }
+        if (fd < 0) {
+            code = kAccessDenied;
+            return nullptr;
+        }
+        return readKeptListing(fd, *directory.drive, *directory.names, code);
+    };
+    DirectoryListing* listing = useKeptListing(*directory.names);
+    bool readNow = listing == nullptr;
+    if (readNow) listing = readAfresh();
     std::int32_t index = listing != nullptr ? findListedEntry(*listing, component) : -1;
     if (index < 0 && listing != nullptr && !readNow) {
-        int fd = directory.listingFd();
-        listing = fd < 0 ? nullptr : keptListing(fd, *directory.drive, *directory.names, true, readNow, code);
-        if (fd < 0) code = kAccessDenied;
+        listing = readAfresh();  // the name may be new
         index = listing != nullptr ? findListedEntry(*listing, component) : -1;
     }
     if (index < 0) return false;
