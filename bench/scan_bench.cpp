@@ -13,9 +13,15 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <string_view>
+#include <vector>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "catalog/records.h"
+#include "platform/disk.h"
+#include "platform/machine.h"
 #include "support/program_run.h"
 
 namespace {
@@ -102,6 +108,54 @@ ScanFigures scanThroughDialog(const std::string& tree) {
     return f;
 }
 
+// The file services' share: the same tree listed breadth-first on a fresh machine the way the
+// scan lists it (every entry, asked whether it is a directory), with no catalog work.
+double listTree(const std::string& tree, long& entries) {
+    platform::MachineSetup setup = test::machineWith(false, {{'C', tree}});
+    std::string error;
+    if (!platform::configureMachine(setup, error)) return 0;
+    std::vector<std::string> directories{"C:\\"};
+    entries = 0;
+    Clock::time_point start = Clock::now();
+    for (std::size_t i = 0; i < directories.size(); ++i) {
+        platform::SearchRecord record;
+        for (auto code = platform::findFirst(directories[i] + "*.*", 63, record); code == platform::kDosOk;
+             code = platform::findNext(record)) {
+            ++entries;
+            std::string_view name = record.name.view();
+            if (record.isDirectory() && name != "." && name != "..") {
+                directories.push_back(directories[i] + std::string(name) + "\\");
+            }
+        }
+    }
+    return seconds(Clock::now() - start);
+}
+
+struct Listing {
+    double seconds;
+    long entries;
+};
+
+// Lists in a child process, so that what the listing leaves on the heap does not count in the
+// scan's memory figures.
+Listing listingApart(const std::string& tree) {
+    Listing result{0, 0};
+    int channel[2];
+    if (pipe(channel) != 0) return result;
+    pid_t child = fork();
+    if (child == 0) {
+        Listing measured{};
+        measured.seconds = listTree(tree, measured.entries);
+        ssize_t written = write(channel[1], &measured, sizeof measured);
+        _exit(written == sizeof measured ? 0 : 1);
+    }
+    close(channel[1]);
+    if (child > 0 && read(channel[0], &result, sizeof result) != sizeof result) result = Listing{0, 0};
+    close(channel[0]);
+    if (child > 0) waitpid(child, nullptr, 0);
+    return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,6 +179,7 @@ int main(int argc, char** argv) {
     std::string find = "find '" + o.tree + "' -printf '%f\\n' > /dev/null";
     timeCommand(find);  // brings the directories into the cache for both
     double findSeconds = timeCommand(find);
+    Listing listing = listingApart(o.tree);
     ScanFigures scan = scanThroughDialog(o.tree);
     double findAgain = timeCommand(find);
     double findBest = findAgain < findSeconds ? findAgain : findSeconds;
@@ -137,6 +192,8 @@ int main(int argc, char** argv) {
     std::printf("find          %.3f s (best of two)\n", findBest);
     std::printf("scan          %.3f s  = %.2f x find   (goal: at most 1.30 x)\n", scan.seconds,
                 scan.seconds / findBest);
+    std::printf("  of which   %.3f s listing the %ld entries (file services alone, measured apart), %.3f s the rest\n",
+                listing.seconds, listing.entries, scan.seconds - listing.seconds);
     std::printf("memory        idle %ld kB, peak %ld kB, after the scan %ld kB (peak before the scan %ld kB)\n",
                 scan.idleRssKb, scan.peakKb, scan.afterRssKb, scan.idlePeakKb);
     std::printf("per file      %.1f bytes at peak   (goal: at most 128)\n", perFile);

@@ -10,4 +10,10 @@ void releaseChain(FileEntry*& head) {
     }
 }
 
+void releaseCatalogChain() {
+    delete[] catalogRecords;
+    catalogRecords = nullptr;
+    catalogHead = nullptr;
+}
+
 }  // namespace zelkor::catalog

@@ -42,7 +42,7 @@ void releaseCatalogAndLists() {
     if (catalogLoaded) {
         if (indexRoot != nullptr) releaseIndexTree(indexRoot);
         indexRoot = nullptr;
-        releaseChain(catalogHead);
+        releaseCatalogChain();
     }
     for (auto& path : directoryTable) path.clear();
     for (int i = 1; i <= kMaxLists; ++i) {
@@ -130,7 +130,7 @@ void scanDirectory(PathString path, std::int16_t dirIndex, std::int32_t& fileCou
     while (code == platform::kDosOk) {
         std::string_view name = record.name.view();
         if (!isDotEntry(name)) {
-            if ((record.attribute() & platform::kAttrDirectory) != 0) {
+            if (record.isDirectory()) {
                 addDirectory(path, dirIndex, name);
             } else {
                 ++fileCount;

@@ -10,10 +10,14 @@
 namespace zelkor::catalog {
 
 // In-order walk of the name tree into the catalog chain: each name run is a copy of the node
-// (the first occurrence) followed by its sameName chain. Sets catalogHead; no deep recursion.
+// (the first occurrence) followed by its sameName chain, newest first. The chain's records are
+// laid out in chain order in the block catalogRecords: the sameName records are moved into it and
+// released. Sets catalogHead (null for an empty tree); no deep recursion.
+// The tree is one that insertName grew, balanced, so the walk's own stack of pending nodes stays
+// within a fixed size.
 void flattenTree(NameTreeNode* root);
 
-// Releases every node of the name tree, not the sameName chains (now in the catalog chain).
+// Releases every node of the name tree; the sameName chains are already in the catalog chain.
 void releaseNameTree(NameTreeNode* root);
 
 // Gives root (already allocated) up to n - 1 descendants in pre-order, left subtrees first,
@@ -27,7 +31,10 @@ void findInIndex(IndexNode*& node, std::string_view name);
 
 void releaseIndexTree(IndexNode* root);
 
-// Releases every record of the chain, first to last, and leaves head null.
+// Releases every record of the chain, first to last, and leaves head null (a result list's).
 void releaseChain(FileEntry*& head);
+
+// Releases the catalog chain's block; catalogHead and catalogRecords become null.
+void releaseCatalogChain();
 
 }  // namespace zelkor::catalog

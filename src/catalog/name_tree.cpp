@@ -17,6 +17,16 @@ namespace {
 // path and the in-order walk's pending nodes always fit in this many slots.
 constexpr int kMaxNameTreeHeight = 64;
 
+// compareText's order, inlined: the descent compares one name per level, and most names differ
+// in their first bytes.
+int compareNames(const NameString& a, const NameString& b) {
+    std::size_t common = a.length < b.length ? a.length : b.length;
+    for (std::size_t i = 0; i < common; ++i) {
+        if (a.bytes[i] != b.bytes[i]) return a.at(i) < b.at(i) ? -1 : 1;
+    }
+    return a.length - b.length;
+}
+
 void shiftBalance(NameTreeNode* node, int by) {
     node->balance = static_cast<std::int8_t>(node->balance + by);
 }
@@ -88,15 +98,20 @@ void rebalanceAfterInsert(NameTreeNode* const* path, int depth, NameTreeNode* fr
     }
 }
 
-// Appends a new record to the catalog chain after tail (or as its head) and returns it.
-FileEntry* appendCopy(FileEntry* tail, const NameTreeNode& node) {
-    auto* copy = new FileEntry{node.name, node.dirIndex, 0, nullptr};
-    if (tail == nullptr) {
-        catalogHead = copy;
-    } else {
-        tail->next = copy;
+// The records the flattened tree will hold: one per node and one per further occurrence.
+std::size_t countRecords(NameTreeNode* root) {
+    NameTreeNode* pending[kMaxNameTreeHeight];
+    int waiting = 0;
+    std::size_t count = 0;
+    if (root != nullptr) pending[waiting++] = root;
+    while (waiting > 0) {
+        NameTreeNode* node = pending[--waiting];
+        ++count;
+        for (FileEntry* r = node->sameName; r != nullptr; r = r->next) ++count;
+        if (node->left != nullptr) pending[waiting++] = node->left;
+        if (node->right != nullptr) pending[waiting++] = node->right;
     }
-    return copy;
+    return count;
 }
 
 }  // namespace
@@ -108,7 +123,11 @@ void insertName(const platform::SearchRecord& record, std::int16_t dirIndex) {
     NameTreeNode** place = &nameTreeRoot;
     while (*place != nullptr) {
         NameTreeNode* node = *place;
-        int order = compareText(name, node->name);
+        // The lower levels of a large tree are out of the cache: fetch both children while the
+        // name is compared, whichever way the descent goes.
+        __builtin_prefetch(node->left);
+        __builtin_prefetch(node->right);
+        int order = compareNames(name, node->name);
         if (order == 0) {
             node->sameName = new FileEntry{name, dirIndex, 0, node->sameName};
             return;
@@ -123,9 +142,12 @@ void insertName(const platform::SearchRecord& record, std::int16_t dirIndex) {
 }
 
 void flattenTree(NameTreeNode* root) {
+    std::size_t count = countRecords(root);
+    if (count == 0) return;
+    catalogRecords = new FileEntry[count];
+    FileEntry* slot = catalogRecords;
     NameTreeNode* pending[kMaxNameTreeHeight];
     int waiting = 0;
-    FileEntry* tail = nullptr;
     NameTreeNode* node = root;
     while (node != nullptr || waiting > 0) {
         while (node != nullptr) {
@@ -133,14 +155,19 @@ void flattenTree(NameTreeNode* root) {
             node = node->left;
         }
         node = pending[--waiting];
-        tail = appendCopy(tail, *node);
-        tail->next = node->sameName;
-        while (tail->next != nullptr) {
-            tail = tail->next;
-            tail->deleted = 0;
+        *slot++ = FileEntry{node->name, node->dirIndex, 0, nullptr};
+        FileEntry* further = node->sameName;
+        node->sameName = nullptr;
+        while (further != nullptr) {
+            FileEntry* next = further->next;
+            *slot++ = FileEntry{further->name, further->dirIndex, 0, nullptr};
+            delete further;
+            further = next;
         }
         node = node->right;
     }
+    for (std::size_t i = 0; i + 1 < count; ++i) catalogRecords[i].next = &catalogRecords[i + 1];
+    catalogHead = catalogRecords;
 }
 
 void releaseNameTree(NameTreeNode* root) { releaseBinaryTree(root); }

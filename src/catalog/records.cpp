@@ -7,6 +7,7 @@ std::int16_t dirCount = 0;
 std::int32_t distinctNameCount = 0;
 NameTreeNode* nameTreeRoot = nullptr;
 FileEntry* catalogHead = nullptr;
+FileEntry* catalogRecords = nullptr;
 IndexNode* indexRoot = nullptr;
 std::uint8_t catalogLoaded = 0;
 FileEntry* listHead[kMaxLists + 1] = {};

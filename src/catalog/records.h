@@ -4,7 +4,8 @@
 // DirectoryTable slot of its directory followed by its name. Every record is allocated singly
 // with new and released with delete, and has exactly one owner:
 //   - NameTreeNode: the scan's name tree, released when the tree has become the catalog chain;
-//   - FileEntry of the catalog: the catalog chain, released by the next scan;
+//   - FileEntry of the catalog: one block in chain order (catalogRecords), released whole by the
+//     next scan;
 //   - IndexNode: the lookup tree, released by the next scan;
 //   - FileEntry of a list: its result list, released when the list is rebuilt, dropped, erased
 //     or emptied by a scan.
@@ -65,6 +66,9 @@ extern std::int32_t distinctNameCount;
 
 extern NameTreeNode* nameTreeRoot;  // exists only during a scan
 extern FileEntry* catalogHead;      // the catalog chain, sorted by name
+// The catalog chain's records lie in this one block, in chain order, so that every search's walk
+// of the chain reads memory in sequence. The catalog owns it; the next scan releases it whole.
+extern FileEntry* catalogRecords;
 extern IndexNode* indexRoot;        // the lookup tree
 extern std::uint8_t catalogLoaded;  // 1 once a scan has completed; never reset
 

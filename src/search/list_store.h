@@ -4,7 +4,6 @@
 // entries with the same name and directory. Every list record is a copy owned by its list.
 #pragma once
 
-#include <bitset>
 #include <cstdint>
 #include <string_view>
 
@@ -16,24 +15,27 @@ namespace zelkor::search {
 inline constexpr std::string_view kDroppedMarker = "killme#now";
 
 // Where the last addition of one search went. A search hands its names over in ascending
-// order, so with this point each addition starts next to the previous one instead of walking
-// the list from its first entry, and tests only the name run it joins for an equal entry
-// (the list is sorted, so equal names stand together). The resulting list is exactly the one
-// the plain walk gives.
+// catalog order, so with this point each addition starts next to the previous one instead of
+// walking the list from its first entry, and the test for an equal entry looks only at the run
+// of entries bearing the name (the list is sorted, so they stand together), through the
+// directories stamped for that run. The list that results is exactly the one the plain walk of
+// the whole list gives; a search of n matches costs O(n) instead of O(n * n).
 //
-// Owned by the search that fills the list, on its stack, and good only while it runs: nothing
-// else changes a list between two of its additions, as the program is modal. A point whose
-// slot or list head does not match the list is forgotten and the addition walks from the
-// first entry; so does an addition whose name sorts before the remembered ones (the pass of
-// the next search string starts again at the front of the catalog).
+// Owned by the search that fills the list, on its stack, and good only while it runs: between
+// two of its additions nothing else changes that list, as the program is modal, so a point
+// cannot outlive the list it describes. A point whose slot or list head does not match the list
+// is forgotten and the addition walks from the first entry; so does an addition whose name
+// sorts before the remembered ones (the pass of the next search string starts again at the
+// front of the catalog), after which the point follows that pass.
 struct InsertionPoint {
-    std::int16_t slot = 0;                 // 0: nothing remembered
-    catalog::FileEntry* head = nullptr;    // the list's first entry after the last addition
-    catalog::FileEntry* before = nullptr;  // the entry the last addition was linked behind
-    catalog::FileEntry* added = nullptr;   // the last added entry
-    bool runKnown = false;                 // runDirs holds the directories of runName's run
-    catalog::NameString runName;
-    std::bitset<catalog::kMaxDirIndex + 1> runDirs;
+    std::int16_t slot = 0;                  // 0: nothing remembered
+    catalog::FileEntry* head = nullptr;     // the list's first entry after the last addition
+    catalog::FileEntry* run = nullptr;      // first entry bearing the name last added or found
+    catalog::FileEntry* beforeRun = nullptr;  // the entry in front of run; null: run is the first
+    // The directories of run's name run are those whose stamp is runStamp; a new run takes a
+    // new stamp, so nothing is cleared between names.
+    std::uint32_t runStamp = 0;
+    std::uint32_t dirStamp[catalog::kMaxDirIndex + 1] = {};
 };
 
 std::int16_t nextFreeList();  // lowest free slot 1..10, or 11 when all are in use

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "catalog/name_index.h"
 #include "catalog/records.h"
+#include "platform/mouse_driver.h"
 #include "progress_watch.h"
 #include "support/program_run.h"
 #include "support/screen_match.h"
@@ -171,6 +173,29 @@ std::string numbered(const char* format, int i) {
     return text;
 }
 
+long indexNodes(const IndexNode* node) {
+    return node == nullptr ? 0 : 1 + indexNodes(node->left) + indexNodes(node->right);
+}
+
+TEST(DriveScan, MoreThan32767FilesAndNamesAreCountedAndAllIndexed) {
+    TempDrive drive;
+    for (int i = 0; i < 33000; ++i) drive.file(numbered("F%05d", i));
+    ProgressWatch watch;
+    RunResult run = runProgram(scanScript(watch, 'C'), machineWith(false, {{'C', drive.root()}}));
+
+    EXPECT_TRUE(rowsMatch(run.shot("done"), {{15, dialogRow("Files       33000")}}));
+    EXPECT_EQ(distinctNameCount, 33000);
+    ASSERT_NE(indexRoot, nullptr);
+    EXPECT_EQ(indexNodes(indexRoot), 33000);
+    long found = 0;
+    for (const FileEntry* e = catalogHead; e != nullptr; e = e->next) {
+        IndexNode* node = indexRoot;
+        findInIndex(node, e->name);
+        found += node->entry == e ? 1 : 0;
+    }
+    EXPECT_EQ(found, 33000);
+}
+
 TEST(DriveScan, BeyondFiveHundredDirectoriesTheLastSlotIsOverwritten) {
     TempDrive drive;
     for (int i = 1; i <= 600; ++i) drive.file(numbered("D%03d", i) + "/" + numbered("F%03d.TXT", i));
@@ -251,6 +276,35 @@ TEST(DriveScan, UnreadableDirectoryIsSkippedQuietly) {
     ProgressWatch watch;
     RunResult run = runProgram(scanScript(watch, 'C'), machineWith(false, {{'C', drive.root()}}));
     expectMiddleDirectorySkipped(run);
+}
+
+TEST(DriveScan, WithAMouseTheDriveIsClickedAndThePointerHiddenWhileScanning) {
+    TempDrive drive;
+    drive.file("A/ONE.TXT");
+    ProgressWatch watch;
+    int levelAtPick = 99, levelAtDone = 99;
+    Script script;
+    script.act([&watch] { watch.install(); }).click(40, 20);  // the splash
+    script.click(2, 2).click(5, 5);                            // Files, Select drive
+    script.act([&levelAtPick] { levelAtPick = platform::pointerState().visibility; });
+    script.click(26, 12);                                      // the blank after C
+    script.act([&levelAtDone] { levelAtDone = platform::pointerState().visibility; });
+    script.shot("done").click(30, 20);
+    RunResult run = runProgram(script, machineWith(true, {{'C', drive.root()}}));
+
+    ASSERT_EQ(watch.states().size(), 2u);
+    // The prompt hides the pointer again after the pick; the scan hides it once more and shows
+    // it once when it is done.
+    EXPECT_EQ(levelAtDone, levelAtPick - 1);
+    for (const Counts& counts : watch.states()) EXPECT_EQ(counts.pointerLevel, levelAtPick - 2);
+    EXPECT_TRUE(rowsMatch(run.shot("done"), {{13, dialogRow("scanning--> C:\\")},
+                                             {14, dialogRow("Directories 2")},
+                                             {15, dialogRow("Files       1")},
+                                             {16, dialogRow("done....")},
+                                             {17, dialogRow("press any key")}}));
+    // The click that ends "press any key" closes the dialog and the Files menu.
+    EXPECT_NE(run.stopReason.find("click"), std::string::npos);
+    EXPECT_TRUE(rowsMatch(run.finalScreen, {{5, {fill(0x17)}}, {14, {fill(0x17)}}}));
 }
 
 // A first scan of C, then more steps; the catalog's records are kept to compare.

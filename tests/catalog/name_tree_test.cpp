@@ -135,7 +135,7 @@ TEST(NameTree, ChainAndRunsForEveryArrivalOrderWithALogarithmicTree) {
         releaseNameTree(nameTreeRoot);
         nameTreeRoot = nullptr;
         EXPECT_TRUE(chainContents() == expected);
-        releaseChain(catalogHead);
+        releaseCatalogChain();
     }
 }
 
@@ -163,7 +163,7 @@ TEST(NameTree, OneNodePerNameWithFurtherOccurrencesNewestFirst) {
     std::vector<Arrival> want = {{"A.TXT", 0}, {"README", 0}, {"README", 5}, {"README", 2},
                                  {"README.TXT", 3}, {"readme", 1}};
     EXPECT_TRUE(chainContents() == want);
-    releaseChain(catalogHead);
+    releaseCatalogChain();
 }
 
 TEST(NameTree, EmptyTreeLeavesTheChainEmpty) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "platform/console.h"
+#include "platform/mouse_driver.h"
 #include "platform/scripted_host.h"
 #include "screen/window_stack.h"
 #include "support/machine_fixture.h"
@@ -50,7 +51,7 @@ void ProgressWatch::screenTouched() {
     inner_->screenTouched();
     if (screen::windowCount() == 0 || !progressWindowOnTop()) return;
     platform::ScreenImage screen = currentScreen();
-    Counts counts{windowRow(screen, kTop), windowRow(screen, kTop + 1)};
+    Counts counts{windowRow(screen, kTop), windowRow(screen, kTop + 1), platform::pointerState().visibility};
     if (!countLine(counts.top, "Directories ") || !countLine(counts.bottom, "Files       ")) return;
     if (platform::cursorRow() != 2 || platform::cursorColumn() != static_cast<int>(counts.bottom.size()) + 1) return;
     states_.push_back(counts);

@@ -16,6 +16,7 @@ public:
     // The two rows of the progress window after each directory read, in the order read.
     struct Counts {
         std::string top, bottom;
+        int pointerLevel;  // the mouse driver's visibility level meanwhile (drawn only at 0)
     };
 
     // Lays the watch over the host in place; call it from a script's act step. The run's end

@@ -44,12 +44,16 @@ std::vector<std::string> chainOf(const FileEntry* p) {
     return out;
 }
 
-// Short names over a tiny alphabet, so that equal names, prefixes and long runs are common.
+// Names over a tiny alphabet, so that equal names, prefixes and long runs are common: short
+// ones, and ones of up to twelve bytes that share a prefix longer than eight. A byte above 127
+// checks that bytes order unsigned.
 std::string randomName(std::mt19937& rng) {
-    static const char kLetters[] = "AB.";
-    std::uniform_int_distribution<int> length(1, 3), letter(0, 2);
-    std::string name;
-    for (int n = length(rng); n > 0; --n) name += kLetters[letter(rng)];
+    static const char kLetters[] = {'A', 'B', '.', '\xE9'};
+    std::uniform_int_distribution<int> shortLength(1, 3), longLength(9, 12), letter(0, 3);
+    bool isLong = rng() % 4 == 0;
+    std::string name = isLong ? "AB.AB.AB" : "";
+    int length = isLong ? longLength(rng) : shortLength(rng);
+    while (static_cast<int>(name.size()) < length) name += kLetters[letter(rng) % (isLong ? 2 : 4)];
     return name;
 }
 
@@ -67,8 +71,10 @@ std::vector<FileEntry> randomCatalog(std::mt19937& rng, int files, int dirs) {
         std::string name = randomName(rng);
         std::int16_t dir = randomDir(rng, dirs);
         if (!seen.insert({name, dir}).second) continue;
-        chain.push_back(FileEntry{catalog::NameString(name), dir,
-                                  static_cast<std::uint8_t>(rng() % 4 == 0 ? 1 : 0), nullptr});
+        // The bytes past a name's length hold whatever a longer text left there.
+        catalog::NameString stored(rng() % 2 == 0 ? "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF" : "");
+        stored.assign(name);
+        chain.push_back(FileEntry{stored, dir, static_cast<std::uint8_t>(rng() % 4 == 0 ? 1 : 0), nullptr});
     }
     std::stable_sort(chain.begin(), chain.end(), [](const FileEntry& a, const FileEntry& b) {
         return compareText(a.name, b.name) < 0;

@@ -29,7 +29,12 @@ void releaseTree(Node* root) {
 }  // namespace
 
 void releaseProgramState() {
-    releaseChain(catalogHead);
+    // A scan's catalog lies in one block; a test's hand-made one, record by record.
+    if (catalogRecords != nullptr) {
+        releaseCatalogChain();
+    } else {
+        releaseChain(catalogHead);
+    }
     releaseTree(indexRoot);
     indexRoot = nullptr;
     releaseTree(nameTreeRoot);
