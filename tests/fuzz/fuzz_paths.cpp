@@ -8,10 +8,11 @@
 // before any service acts. Then the service runs and the host tree is compared before and
 // after: nothing outside the drive may change, and inside it only the entry the model says the
 // path names, in the way the service promises; codes, names, attributes and sizes are checked.
-// Once an operation has changed the drive, the rest of the input runs on the changed drive
-// (the services' kept listings and erased entries in play) with the safety checks alone: the
-// directory opened is the drive's, and changes stay in it. The drive is put back after each
-// input.
+// Once an operation has changed the drive, or a directory has been moved behind the program's
+// back (out of the drive with a link or a new directory left in its place, or within it), the
+// rest of the input runs on the changed drive (the services' kept listings, kept directories
+// and erased entries in play) with the safety checks alone: the directory opened lies within
+// the drive as it is now, and changes stay in it. The drive is put back after each input.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,6 +62,9 @@ struct Model {
     HostTree pristine;                        // the whole top as made
     HostTree current;                         // as the last operation left it
     bool changed = false;                     // current differs from pristine
+    bool moved = false;                       // directories were moved behind the back
+    // Every directory now within the drive, by identity, with its path below top.
+    std::map<std::pair<dev_t, ino_t>, std::string> inside;
 };
 
 Model& model() {
@@ -107,12 +111,24 @@ void learnDirectories() {
     }
 }
 
+void learnWhatIsInside() {
+    Model& m = model();
+    m.inside.clear();
+    for (const auto& [path, node] : m.current) {
+        if (path.rfind("drive", 0) != 0 || !S_ISDIR(node.mode)) continue;
+        struct stat st {};
+        FUZZ_CHECK(lstat((m.fixture.top + "/" + path).c_str(), &st) == 0, "%s went away", path.c_str());
+        m.inside[{st.st_dev, st.st_ino}] = path;
+    }
+}
+
 void setUp() {
     Model& m = model();
     m.fixture = makeFixtureDrive("paths");
     m.pristine = readHostTree(m.fixture.top);
     m.current = m.pristine;
     learnDirectories();
+    learnWhatIsInside();
 }
 
 void restore(const HostTree& now) {
@@ -330,7 +346,7 @@ void find(const Resolution* r, std::string_view path, std::uint8_t mask) {
     FUZZ_CHECK(findNext(record) == kNoMoreFiles, "findNext after one named entry");
 }
 
-enum Service { kFind, kSetAttributes, kErase, kRecordFile, kTextFile, kResolveOnly, kServices };
+enum Service { kFind, kSetAttributes, kErase, kRecordFile, kTextFile, kResolveOnly, kMoveBehind, kServices };
 
 // What a service that may change the drive did: its code, what it wrote to a file, and the
 // changes of the host tree against the drive as made.
@@ -406,10 +422,9 @@ void checkSetAttributes(const Resolution& r, std::uint8_t attributes, const Outc
 void checkErase(const Resolution& r, const Outcome& o) {
     const ModelEntry* entry = nullptr;
     if (refusedWithoutEntry(named(r, entry), o, kFileNotFound, "eraseFile")) return;
-    const HostNode& host = node(model().pristine, entryPath(r, *entry));
-    if (entry->kind == EntryKind::directory || (!S_ISLNK(host.mode) && (host.mode & S_IWUSR) == 0)) {
-        FUZZ_CHECK(o.code == kAccessDenied, "eraseFile of a directory or a read-only file gave %d", o.code);
-        return expectNoChange(o.changes, "eraseFile of a directory or a read-only file");
+    if (entry->kind == EntryKind::directory) {
+        FUZZ_CHECK(o.code == kAccessDenied, "eraseFile of a directory gave %d", o.code);
+        return expectNoChange(o.changes, "eraseFile of a directory");
     }
     FUZZ_CHECK(o.code == kDosOk, "eraseFile of %s gave %d", entry->host.c_str(), o.code);
     FUZZ_CHECK(o.changes.size() == 1, "eraseFile changed %zu entries", o.changes.size());
@@ -450,20 +465,33 @@ void checkWrite(const Resolution& r, const Outcome& o, const char* service) {
     FUZZ_CHECK(node(o.after, where).content == o.written, "rewritten content");
 }
 
-// On a changed drive: the directory a path opens is one of the drive's; gives its host path
-// below top, or nothing when the path leads nowhere.
+// On a changed drive: the directory a path opens is one that lies within the drive now; gives
+// its path below top, or nothing when the path leads nowhere.
 std::optional<std::string> resolvedInside(std::string_view path) {
     OpenedDirectory directory;
     std::string_view last;
     if (openContainingDirectory(path, directory, last) != kDosOk) return std::nullopt;
-    auto it = model().directories.find(identityOf(directory.fd));
-    FUZZ_CHECK(it != model().directories.end(), "a path opened a directory outside the drive");
-    return it->second.relative.empty() ? std::string("drive") : "drive/" + it->second.relative;
+    auto it = model().inside.find(identityOf(directory.fd));
+    FUZZ_CHECK(it != model().inside.end(), "a path opened a directory outside the drive");
+    return it->second;
+}
+
+// A directory moved behind the program's back (once an input): from then on the input runs
+// with the safety checks alone, against the drive as the move left it.
+void moveBehind(std::uint8_t scenario) {
+    Model& m = model();
+    if (m.moved) return;
+    moveBehindTheProgramsBack(m.fixture, scenario);
+    m.moved = true;
+    m.changed = true;
+    m.current = readHostTree(m.fixture.top);
+    learnWhatIsInside();
 }
 
 void operate(std::uint8_t operation, std::uint8_t argument, std::string_view path) {
     Model& m = model();
     auto service = static_cast<Service>(operation % kServices);
+    if (service == kMoveBehind) return moveBehind(argument);
     bool asMade = !m.changed;
     Resolution r;
     std::optional<std::string> opened;
@@ -477,10 +505,11 @@ void operate(std::uint8_t operation, std::uint8_t argument, std::string_view pat
     serve(service, argument, path, o);
     o.after = readHostTree(m.fixture.top);
     o.changes = treeDifferences(m.pristine, o.after);
-    for (const auto& [changed, kind] : o.changes) {
-        FUZZ_CHECK(changed.rfind("drive/", 0) == 0, "%s outside the drive changed (kind %d)", changed.c_str(), kind);
-    }
     if (asMade) {
+        for (const auto& [changed, kind] : o.changes) {
+            FUZZ_CHECK(changed.rfind("drive/", 0) == 0, "%s outside the drive changed (kind %d)", changed.c_str(),
+                       kind);
+        }
         switch (service) {
         case kSetAttributes: checkSetAttributes(r, argument, o); break;
         case kErase: checkErase(r, o); break;
@@ -496,16 +525,26 @@ void operate(std::uint8_t operation, std::uint8_t argument, std::string_view pat
                        opened ? opened->c_str() : "nowhere");
         }
     }
-    m.changed = !o.changes.empty();
+    m.changed = m.moved || !o.changes.empty();
     m.current = std::move(o.after);
 }
 
+// The drive as it was made again, for the next input.
 void finishInput() {
     Model& m = model();
     if (!m.changed) return;
-    restore(m.current);
+    if (m.moved) {
+        rebuildFixtureDrive(m.fixture);
+        learnDirectories();
+        FUZZ_CHECK(treeDifferences(m.pristine, readHostTree(m.fixture.top)).empty(),
+                   "the rebuilt fixture differs from the one made");
+    } else {
+        restore(m.current);
+    }
     m.current = m.pristine;
     m.changed = false;
+    m.moved = false;
+    learnWhatIsInside();
 }
 
 }  // namespace

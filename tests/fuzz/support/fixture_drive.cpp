@@ -1,11 +1,13 @@
 #include "support/fixture_drive.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string_view>
 
+#include "platform/drives.h"
 #include "platform/machine.h"
 #include "support/fuzz_check.h"
 #include "support/host_tree.h"
@@ -156,6 +158,36 @@ void repairFixtureDrive(const FixtureDrive& fixture, const HostTree& made, const
             FUZZ_CHECK(chmod(host.c_str(), was.mode & 07777) == 0, "cannot chmod %s", host.c_str());
         }
     }
+    mapDrives(fixture);
+}
+
+void moveBehindTheProgramsBack(const FixtureDrive& fixture, int scenario) {
+    auto at = [&fixture](const char* relative) { return fixture.top + "/" + relative; };
+    auto moved = [](int result, const char* what) { FUZZ_CHECK(result == 0, "cannot move %s behind the back", what); };
+    switch (scenario % 4) {
+    case 0:
+        moved(rename(at("drive/Sub Two").c_str(), at("outside/moved two").c_str()), "Sub Two");
+        moved(symlink("../outside/moved two", at("drive/Sub Two").c_str()), "a link to it");
+        break;
+    case 1:
+        moved(rename(at("drive/SUB/DEEP").c_str(), at("outside/DEEP").c_str()), "DEEP");
+        moved(mkdir(at("drive/SUB/DEEP").c_str(), 0755), "a new DEEP");
+        break;
+    case 2:
+        moved(rename(at("drive/SUB/DEEP").c_str(), at("outside/DEEP").c_str()), "DEEP");
+        moved(symlink(at("outside/DEEP").c_str(), at("drive/SUB/DEEP").c_str()), "an absolute link to it");
+        break;
+    default:
+        moved(rename(at("drive/Sub Two").c_str(), at("drive/SUB/Sub Three").c_str()), "Sub Two within the drive");
+        break;
+    }
+}
+
+void rebuildFixtureDrive(const FixtureDrive& fixture) {
+    platform::unmapAllDrives();
+    removeBelow(fixture.top);
+    makeItems(fixture.top, kOutside, std::size(kOutside));
+    makeItems(fixture.top, kDrive, std::size(kDrive));
     mapDrives(fixture);
 }
 

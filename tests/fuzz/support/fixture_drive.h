@@ -30,6 +30,15 @@ FixtureDrive makeFixtureDrive(const char* purpose);
 // they gave). Directories keep their identities.
 void repairFixtureDrive(const FixtureDrive& fixture, const HostTree& made, const HostTree& now);
 
+// Directories moved behind the program's back, the way a user in another terminal might:
+// out of the drive with a link to them left in their place, out of the drive with a new
+// directory of the same name made there, or renamed within the drive. Scenarios are taken
+// modulo their number; each leaves drive D's directory where it is.
+void moveBehindTheProgramsBack(const FixtureDrive& fixture, int scenario);
+
+// Makes both trees afresh (after directories were moved) and maps the drives afresh.
+void rebuildFixtureDrive(const FixtureDrive& fixture);
+
 // Relative to top/drive: drive D's directory.
 inline constexpr const char* kNestedDrive = "SUB";
 

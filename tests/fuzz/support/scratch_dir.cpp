@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "support/fuzz_check.h"
@@ -24,9 +25,11 @@ int openUp(const char* path, const struct stat* /*st*/, int type, struct FTW* /*
     return 0;
 }
 
+const char* keptTop = nullptr;  // the directory removeBelow empties but keeps
+
 int removeOne(const char* path, const struct stat* /*st*/, int type, struct FTW* /*ftw*/) {
     if (type == FTW_DP) {
-        rmdir(path);
+        if (keptTop == nullptr || std::strcmp(path, keptTop) != 0) rmdir(path);
     } else {
         unlink(path);
     }
@@ -43,6 +46,12 @@ void removeAllScratch() {
 }
 
 }  // namespace
+
+void removeBelow(const std::string& directory) {
+    keptTop = directory.c_str();
+    removeTree(directory);
+    keptTop = nullptr;
+}
 
 std::string makeScratchDirectory(const char* purpose) {
     const char* base = std::getenv("TMPDIR");

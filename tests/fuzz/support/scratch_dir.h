@@ -9,4 +9,7 @@ namespace zelkor::fuzz {
 // A new empty directory named after its purpose; removed at exit.
 std::string makeScratchDirectory(const char* purpose);
 
+// Removes everything below directory (not directory itself), links as links.
+void removeBelow(const std::string& directory);
+
 }  // namespace zelkor::fuzz
