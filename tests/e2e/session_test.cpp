@@ -225,5 +225,105 @@ TEST_F(Session, WithKeys) {
     EXPECT_EQ(treeOf(drive_), expected);
 }
 
+TEST_F(Session, WithTheMouse) {
+    // Another name of the first file to be erased: a file with two names is erased but not
+    // overwritten. The second is held open, so that what the wipe wrote can be read afterwards.
+    fs::create_hard_link(drive_ / "Temporary Files/tmp0001.dat", drive_ / "src/keep.dat");
+    int held = open((drive_ / "Temporary Files/tmpfile.bak").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    TmuxSession& t = start("--mouse");
+    ASSERT_TRUE(t.play({
+        {clickAt(40, 12), shows("Files     Search")},
+        {clickAt(2, 2), shows("Select drive")},
+        {clickAt(3, 5), shows("Select Drive:")},
+        {clickAt(25, 12), shows("press any key")},  // C, the third letter of the line
+        {clickAt(40, 12), hides("Select drive")},
+        {clickAt(12, 2), shows("First letters")},
+        {clickAt(9, 5), shows("Enter string 1:")},
+        {typeLine("tmp"), shows("Enter string 2:")},
+        {pressKey("Enter"), shows("press any key")},
+        {clickAt(40, 12), hides("First Search")},
+        {clickAt(9, 7), shows("press any key")},  // Duplicates: list B
+        {clickAt(40, 12), hides("Find Duplicates")},
+        {clickAt(8, 4), hides("First letters")},  // the frame closes the menu
+        {clickAt(23, 2), shows("dRop")},
+        {clickAt(24, 5), shows("Enter list to display")},
+        {clickAt(35, 8), shows("revise?(Yes/No)")},  // list A, three files
+        {clickAt(43, 10), shows("drop number...?")},
+        {typeLine("1"), shows("dropped #1")},
+        {pressKey("Enter"), shows("Enter list to display")},
+        {clickAt(34, 8), hides("Display Lists")},
+        {clickAt(24, 6), shows("List to (un)tag:")},
+        {clickAt(40, 12), shows("List A <tagged>")},
+        {clickAt(40, 13), shows("List B <tagged>")},
+        {clickAt(40, 11), hides("List to (un)tag:")},
+        {clickAt(23, 4), hides("dRop")},
+        {clickAt(2, 2), shows("Select drive")},
+        {clickAt(3, 6), shows("Normal")},
+        {clickAt(25, 11), shows("►  Secure")},
+    }));
+    // The marker blinks in front of the mode; the pointer waits on the S it was clicked on, its
+    // colours exchanged.
+    EXPECT_TRUE(rowsMatch(screen(), {
+        {10, {{"╚═════════════════╝", kMenu}, blanks(1, kShadow), {"┌Delete Mode┐", kDeletion}, fill(kScreen)}},
+        {11, {blanks(1, kScreen), blanks(19, kShadow), {"│", kDeletion}, {"►", 0xF0}, {"  ", kDialog}, {"S", 0x07},
+              {"ecure  │", kDeletion}, fill(kScreen)}},
+        {12, {blanks(20, kScreen), {"│", kDeletion}, {" ", 0xF0}, {"  N", kDialog}, {"ormal  │", kDeletion},
+              fill(kScreen)}},
+    }));
+
+    ASSERT_TRUE(t.play({
+        {clickAt(25, 10), hides("Normal")},
+        {clickAt(3, 7), shows("delete (y/n)")},  // the answer comes from the keyboard
+    }));
+    EXPECT_TRUE(rowsMatch(screen(), {
+        {7, besideFilesMenu("", "D", "elete files     ",
+                            {{"│C:\\DOCS\\README.MD", kDeletion}, blanks(27, kDeletion), {"│", kDeletion},
+                             blanks(1, kShadow), fill(kScreen)})},
+        {8, besideFilesMenu("", "T", "ext file output ",
+                            {{"│C:\\DOCS\\OLD\\README.MD", kDeletion}, blanks(23, kDeletion), {"│", kDeletion},
+                             blanks(1, kShadow), fill(kScreen)})},
+        {9, besideFilesMenu("", "E", "xit             ",
+                            {{"│delete (y/n)", kDeletion}, blanks(32, kDeletion), {"│", kDeletion},
+                             blanks(1, kShadow), fill(kScreen)})},
+        {24, {blanks(20, kScreen), {"└", kDeletion}, repeated("─", 9, kDeletion),
+              {"WARNING-Secure Mode is set", kDeletion}, repeated("─", 9, kDeletion), {"┘", kDeletion},
+              blanks(1, kShadow), blanks(10, kScreen), blanks(3, kCursor)}},
+    }));
+
+    ASSERT_TRUE(t.play({
+        {typeText("n"), showsAndHides("delete (y/n)", "README")},  // B stays; now list A
+        {typeText("y"), shows("press any key")},
+        {clickAt(40, 12), hides("File Deletion")},
+        {clickAt(3, 8), shows("Enter output filename")},
+        {typeLine("out.txt"), shows("overwrite(y/n)")},
+        {typeText("y"), hides("Text File Output")},
+        {clickAt(1, 4), hides("Select drive")},
+        {clickAt(33, 2), shows("About...")},
+        {clickAt(41, 9), shows("version summary:")},
+        {clickAt(40, 12), hides("version summary:")},
+        {clickAt(40, 12), hides("2.0  Apr 26")},
+        {clickAt(40, 4), hides("About...")},
+        {clickAt(2, 2), shows("Select drive")},
+        {clickAt(3, 9), shows("Are you sure(y/n)?")},
+        {clickAt(14, 16), shows("Thank you for using ZL 2.0")},  // the "(y"
+        {clickAt(40, 12), shows("STATUS=0")},
+    }));
+
+    // TMPFILE.BAK was overwritten where it lay: its old blocks hold one record of the wipe.
+    std::string wiped(8192, '\0');
+    ssize_t length = pread(held, wiped.data(), wiped.size(), 0);
+    close(held);
+    ASSERT_EQ(length, 2048);
+    wiped.resize(2048);
+    EXPECT_EQ(wiped.find_first_not_of("  !\"#$%&'()*+,-./012345678"), std::string::npos) << wiped;
+    Tree expected = without(kDrive, {"Temporary Files/tmp0001.dat", "Temporary Files/tmpfile.bak"});
+    expected["src/keep.dat"] = kDrive.at("Temporary Files/tmp0001.dat");
+    expected["out.txt"] =
+        "C:\\DOCS\\README.MD\r\n"
+        "C:\\DOCS\\OLD\\README.MD\r\n";
+    EXPECT_EQ(treeOf(drive_), expected);
+}
+
 }  // namespace
 }  // namespace zelkor::test
