@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,15 +30,17 @@ std::uint64_t sortKeyOf(std::string_view name) {
 
 // Examines an entry whose kind the directory does not make final: a directory must lie on
 // the drive's file system, and an entry of unknown kind gets its kind. False leaves it out.
-bool examineEntry(int fd, const char* name, const DriveRoot& root, ListedEntry& entry) {
+bool examineEntry(int fd, const char* name, const DriveRoot& root, ListedEntry& entry, DirectoryListing& listing) {
     struct statx sx {};
-    if (statx(fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_MODE | STATX_MNT_ID, &sx) != 0) {
+    unsigned int want = STATX_TYPE | STATX_MODE | STATX_INO | STATX_MNT_ID;
+    if (statx(fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, want, &sx) != 0) {
         return false;  // gone since the directory was read
     }
     if (S_ISDIR(sx.stx_mode)) {
         if (!onDriveFileSystem(root, sx)) return false;
         entry.kind = EntryKind::directory;
         entry.readOnly = (sx.stx_mode & S_IWUSR) == 0 ? 1 : 0;
+        listing.directories.push_back({entry.nameOffset, {makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino}});
     } else {
         entry.kind = S_ISREG(sx.stx_mode) ? EntryKind::regular : EntryKind::other;
     }
@@ -54,6 +57,7 @@ std::string_view listedName(const void* context, std::size_t index) {
 std::int16_t readDirectory(int fd, const DriveRoot& root, NameRecords& records, DirectoryListing& listing) {
     listing.names.clear();
     listing.entries.clear();
+    listing.directories.clear();
     if (lseek(fd, 0, SEEK_SET) < 0) return kPathNotFound;
     while (true) {
         long got = getdents64(fd, direntBuffer, sizeof direntBuffer);
@@ -74,7 +78,7 @@ std::int16_t readDirectory(int fd, const DriveRoot& root, NameRecords& records, 
                     entry.kind = EntryKind::other;
                     break;
                 default:
-                    if (!examineEntry(fd, name, root, entry)) continue;
+                    if (!examineEntry(fd, name, root, entry, listing)) continue;
             }
             entry.code = sortKeyOf({name, length});
             listing.names.append(name, length);
@@ -98,6 +102,13 @@ std::int16_t readDirectory(int fd, const DriveRoot& root, NameRecords& records, 
     }
     listing.entries.resize(kept);
     return kDosOk;
+}
+
+DirectoryIdentity identityOf(const DirectoryListing& listing, const ListedEntry& directory) {
+    auto it = std::lower_bound(listing.directories.begin(), listing.directories.end(), directory.nameOffset,
+                               [](const ListedDirectory& d, std::uint32_t offset) { return d.nameOffset < offset; });
+    return it != listing.directories.end() && it->nameOffset == directory.nameOffset ? it->identity
+                                                                                      : DirectoryIdentity{};
 }
 
 void sortByShortName(DirectoryListing& listing) {

@@ -32,9 +32,16 @@ struct ListedEntry {
     std::uint8_t readOnly;     // directories only: 1 when the owner may not write it
 };
 
+// Where a listed subdirectory lives, found when it was checked to lie on the drive.
+struct ListedDirectory {
+    std::uint32_t nameOffset;  // of its entry
+    DirectoryIdentity identity;
+};
+
 struct DirectoryListing {
     std::string names;                 // the host names, back to back
     std::vector<ListedEntry> entries;  // in host-name byte order, or by short name once sorted so
+    std::vector<ListedDirectory> directories;  // by name offset
 
     std::string_view hostName(const ListedEntry& entry) const {
         return {names.data() + entry.nameOffset, entry.nameLength};
@@ -45,6 +52,9 @@ struct DirectoryListing {
 // directory's records. Codes: 0; kAccessDenied when the directory may not be read;
 // kPathNotFound when it cannot be listed (removed, an I/O error).
 std::int16_t readDirectory(int fd, const DriveRoot& root, NameRecords& records, DirectoryListing& listing);
+
+// The device and inode of a listed directory entry.
+DirectoryIdentity identityOf(const DirectoryListing& listing, const ListedEntry& directory);
 
 // Orders a kept listing by short name, so that a lookup is a binary search.
 void sortByShortName(DirectoryListing& listing);

@@ -60,7 +60,7 @@ std::int16_t listDirectory(int fd, const DriveRoot& root, DirectoryNames& names,
     names.subdirectories.clear();
     for (const ListedEntry& entry : listing.entries) {
         if (entry.kind == EntryKind::directory) {
-            names.subdirectories.push_back({entry.code, std::string(listing.hostName(entry))});
+            names.subdirectories.push_back({entry.code, std::string(listing.hostName(entry)), identityOf(listing, entry)});
         }
     }
     std::sort(names.subdirectories.begin(), names.subdirectories.end(),
@@ -82,12 +82,14 @@ const SubdirectoryName* findSubdirectory(const DirectoryNames& names, std::strin
     return nullptr;
 }
 
-DirectoryListing* keptListing(int fd, const DriveRoot& root, DirectoryNames& names, bool fresh, bool& readNow,
-                              std::int16_t& code) {
+DirectoryListing* useKeptListing(DirectoryNames& names) {
+    if (!names.kept) return nullptr;
     names.lastLookup = ++lookupClock;
-    readNow = false;
-    code = kDosOk;
-    if (names.kept && !fresh) return names.kept.get();
+    return names.kept.get();
+}
+
+DirectoryListing* readKeptListing(int fd, const DriveRoot& root, DirectoryNames& names, std::int16_t& code) {
+    names.lastLookup = ++lookupClock;
     dropKept(names);
     auto listing = std::make_unique<DirectoryListing>();
     code = listDirectory(fd, root, names, *listing);
@@ -97,7 +99,6 @@ DirectoryListing* keptListing(int fd, const DriveRoot& root, DirectoryNames& nam
     listing->entries.shrink_to_fit();
     keptEntries += listing->entries.size();
     names.kept = std::move(listing);
-    readNow = true;
     keepWithinBudget(names);
     return names.kept.get();
 }

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/directory_cache.h"
 #include "platform/directory_names.h"
 #include "platform/drive_table.h"
 
@@ -61,6 +62,7 @@ bool onDriveFileSystem(const DriveRoot& root, const struct statx& entry) {
 }
 
 void unmapAllDrives() {
+    forgetKeptDirectories();
     for (auto& root : drives) closeDrive(root);
     forgetAllDirectoryNames();
 }

@@ -154,10 +154,10 @@ bool advance(SearchRecord& record) {
 std::int16_t findByWildcard(OpenedDirectory& directory, std::string_view last, std::uint8_t mask,
                             SearchRecord& record) {
     std::unique_ptr<FindState, FindStateRelease> state(new FindState);
-    std::int16_t code = listDirectory(directory.fd, *directory.drive, *directory.names, state->listing);
-    if (code != kDosOk) return code;
     state->fd = directory.release();
-    if (state->fd < 0) return kPathNotFound;
+    if (state->fd < 0) return kAccessDenied;
+    std::int16_t code = listDirectory(state->fd, *directory.drive, *directory.names, state->listing);
+    if (code != kDosOk) return code;
     patternFields(last, state->pattern);
     state->everyName = std::all_of(state->pattern, state->pattern + 11, [](char c) { return c == '?'; });
     state->mask = mask;
