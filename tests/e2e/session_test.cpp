@@ -81,9 +81,11 @@ constexpr std::uint8_t kScreen = 0x17;    // light grey on blue
 constexpr std::uint8_t kShadow = 0x07;    // light grey on black: the shadows
 constexpr std::uint8_t kMenu = 0x71;      // blue on light grey: menus
 constexpr std::uint8_t kItemKey = 0x7F;   // white on light grey: the Files menu's item letters
-constexpr std::uint8_t kDialog = 0x70;    // black on light grey: the search dialog
+constexpr std::uint8_t kText = 0x70;      // black on light grey: dialog text
 constexpr std::uint8_t kDeletion = 0x74;  // red on light grey: the File Deletion window
 constexpr std::uint8_t kCursor = 0x11;    // blue on blue: the window the cursor waits in
+constexpr std::uint8_t kMarker = 0xF0;    // blinking black on light grey: the delete mode marker
+constexpr std::uint8_t kPointer = 0x07;   // black text under the pointer, its colours exchanged
 
 class Session : public ::testing::Test {
 protected:
@@ -146,15 +148,15 @@ TEST_F(Session, WithKeys) {
     }));
     // List B: every name that begins with READ or TMP.
     EXPECT_TRUE(rowsMatch(screen(), {
-        {10, {blanks(8, kScreen), blanks(15, kShadow), {"╒", kDialog}, repeated("═", 9, kDialog),
-              {"First Search", kDialog}, repeated("═", 8, kDialog), {"╕", kDialog}, fill(kScreen)}},
-        {11, {blanks(23, kScreen), {"│Enter up to 10 strings       │", kDialog}, blanks(1, kShadow), fill(kScreen)}},
-        {12, {blanks(23, kScreen), {"│Enter string 1: read         │", kDialog}, blanks(1, kShadow), fill(kScreen)}},
-        {13, {blanks(23, kScreen), {"│Enter string 2: TMP          │", kDialog}, blanks(1, kShadow), fill(kScreen)}},
-        {14, {blanks(23, kScreen), {"│Enter string 3:              │", kDialog}, blanks(1, kShadow), fill(kScreen)}},
-        {15, {blanks(23, kScreen), {"│success                      │", kDialog}, blanks(1, kShadow), fill(kScreen)}},
-        {16, {blanks(23, kScreen), {"│press any key                │", kDialog}, blanks(1, kShadow), fill(kScreen)}},
-        {21, {blanks(23, kScreen), {"╘", kDialog}, repeated("═", 29, kDialog), {"╛", kDialog}, blanks(1, kShadow),
+        {10, {blanks(8, kScreen), blanks(15, kShadow), {"╒", kText}, repeated("═", 9, kText),
+              {"First Search", kText}, repeated("═", 8, kText), {"╕", kText}, fill(kScreen)}},
+        {11, {blanks(23, kScreen), {"│Enter up to 10 strings       │", kText}, blanks(1, kShadow), fill(kScreen)}},
+        {12, {blanks(23, kScreen), {"│Enter string 1: read         │", kText}, blanks(1, kShadow), fill(kScreen)}},
+        {13, {blanks(23, kScreen), {"│Enter string 2: TMP          │", kText}, blanks(1, kShadow), fill(kScreen)}},
+        {14, {blanks(23, kScreen), {"│Enter string 3:              │", kText}, blanks(1, kShadow), fill(kScreen)}},
+        {15, {blanks(23, kScreen), {"│success                      │", kText}, blanks(1, kShadow), fill(kScreen)}},
+        {16, {blanks(23, kScreen), {"│press any key                │", kText}, blanks(1, kShadow), fill(kScreen)}},
+        {21, {blanks(23, kScreen), {"╘", kText}, repeated("═", 29, kText), {"╛", kText}, blanks(1, kShadow),
               fill(kScreen)}},
         {22, {blanks(24, kScreen), blanks(31, kShadow), fill(kScreen)}},
     }));
@@ -266,9 +268,9 @@ TEST_F(Session, WithTheMouse) {
     // colours exchanged.
     EXPECT_TRUE(rowsMatch(screen(), {
         {10, {{"╚═════════════════╝", kMenu}, blanks(1, kShadow), {"┌Delete Mode┐", kDeletion}, fill(kScreen)}},
-        {11, {blanks(1, kScreen), blanks(19, kShadow), {"│", kDeletion}, {"►", 0xF0}, {"  ", kDialog}, {"S", 0x07},
+        {11, {blanks(1, kScreen), blanks(19, kShadow), {"│", kDeletion}, {"►", kMarker}, {"  ", kText}, {"S", kPointer},
               {"ecure  │", kDeletion}, fill(kScreen)}},
-        {12, {blanks(20, kScreen), {"│", kDeletion}, {" ", 0xF0}, {"  N", kDialog}, {"ormal  │", kDeletion},
+        {12, {blanks(20, kScreen), {"│", kDeletion}, {" ", kMarker}, {"  N", kText}, {"ormal  │", kDeletion},
               fill(kScreen)}},
     }));
 
