@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
+#include <ctime>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -27,8 +29,12 @@ constexpr std::size_t kListingsAhead = 4;
 constexpr std::size_t kBytesAhead = std::size_t{8} << 20;
 // Queued directories are small records; parents held open cost descriptors, so few are held.
 constexpr std::size_t kMostPending = 4096;
+// A directory modified this shortly before it was read may be modified again within the same
+// tick of the file system's clock, which its times would not show: such a listing is not used.
+constexpr std::int64_t kSettledNanoseconds = 100'000'000;
 
 std::atomic<std::size_t> parentsHeld{0};
+std::uint32_t listingsTaken = 0;
 
 std::size_t mostParents() {
     static const std::size_t limit = [] {
@@ -95,6 +101,9 @@ void readJob(Job& job, char* buffer) {
     job.parent.reset();
     if (fd < 0) return;
     job.fd = fd;
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::int64_t nowBeforeLooking = std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
     struct statx sx {};
     unsigned int want = STATX_TYPE | STATX_INO | STATX_MNT_ID | STATX_MTIME | STATX_CTIME;
     if (statx(fd, "", AT_EMPTY_PATH, want, &sx) != 0 || !S_ISDIR(sx.stx_mode) || !onDriveFileSystem(job.root, sx)) {
@@ -104,6 +113,8 @@ void readJob(Job& job, char* buffer) {
     if ((sx.stx_mask & (STATX_MTIME | STATX_CTIME)) != (STATX_MTIME | STATX_CTIME)) return;
     job.modified = sx.stx_mtime;
     job.changed = sx.stx_ctime;
+    std::int64_t modified = std::int64_t{sx.stx_mtime.tv_sec} * 1'000'000'000 + sx.stx_mtime.tv_nsec;
+    if (modified + kSettledNanoseconds > nowBeforeLooking) return;
     if (readHostEntries(fd, job.root, job.listing, buffer) != kDosOk) return;
     giveListingShortNames(job.listing, job.records, job.codes);
     job.bytes = job.listing.names.capacity() + job.listing.entries.capacity() * sizeof(ListedEntry) +
@@ -111,6 +122,27 @@ void readJob(Job& job, char* buffer) {
                 job.codes.capacity() * sizeof(ShortCode) + job.records.ownNames.capacity() * 4 +
                 job.records.aliases.capacity() * sizeof(AliasRecord);
     job.usable = true;
+}
+
+// Whether every subdirectory of a listing read ahead is still what it was: a change to a
+// subdirectory's mode or a mount on it leaves its parent's times as they were.
+bool subdirectoriesUnchanged(int fd, const DriveRoot& root, const DirectoryListing& listing) {
+    for (const ListedEntry& entry : listing.entries) {
+        if (entry.kind != EntryKind::directory) continue;
+        char name[256];
+        std::memcpy(name, listing.names.data() + entry.nameOffset, entry.nameLength);
+        name[entry.nameLength] = '\0';
+        struct statx sx {};
+        unsigned int want = STATX_TYPE | STATX_MODE | STATX_INO | STATX_MNT_ID;
+        if (statx(fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, want, &sx) != 0 || !S_ISDIR(sx.stx_mode) ||
+            !onDriveFileSystem(root, sx)) {
+            return false;
+        }
+        std::uint8_t readOnly = (sx.stx_mode & S_IWUSR) == 0 ? 1 : 0;
+        DirectoryIdentity identity{makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino};
+        if (readOnly != entry.readOnly || identity != identityOf(listing, entry)) return false;
+    }
+    return true;
 }
 
 class ReadAhead {
@@ -271,9 +303,11 @@ bool takeReadAhead(int fd, const DriveRoot& root, DirectoryNames& names, Directo
     if (statx(fd, "", AT_EMPTY_PATH, want, &sx) != 0 || (sx.stx_mask & want) != want) return false;
     std::shared_ptr<Job> job = readAhead.take({makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino}, root);
     // Modified since it was read ahead: the program reads what is there now.
-    if (!job || !job->usable || !sameTime(job->modified, sx.stx_mtime) || !sameTime(job->changed, sx.stx_ctime)) {
+    if (!job || !job->usable || !sameTime(job->modified, sx.stx_mtime) || !sameTime(job->changed, sx.stx_ctime) ||
+        !subdirectoriesUnchanged(fd, root, job->listing)) {
         return false;
     }
+    ++listingsTaken;
     const NameRecords& known = names.records;
     if (known.ownNames.empty() && known.aliases.empty()) {
         names.records = std::move(job->records);
@@ -290,6 +324,11 @@ void dropReadAhead() {
     if (!readAhead.idle()) readAhead.drop();
 }
 
-void stopReadAhead() { readAhead.stop(); }
+void stopReadAhead() {
+    readAhead.stop();
+    listingsTaken = 0;
+}
+
+std::uint32_t readAheadListingsTaken() { return listingsTaken; }
 
 }  // namespace zelkor::platform

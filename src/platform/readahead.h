@@ -11,7 +11,8 @@
 // A finished listing is used only by the listing of exactly that directory (same device and
 // inode, same drive, held open by the read-ahead since it was read so the inode cannot be
 // reused), only when the directory has not been modified since (its change and modification
-// times), and its short names only when the directory had none yet (otherwise they are given
+// times, and the directory had not been modified just before it was read; each subdirectory
+// examined again by the program), and its short names only when the directory had none yet (otherwise they are given
 // again with the directory's own records). Queued directories the program passes over are
 // dropped. In every other case the caller reads the directory itself, exactly as without the
 // read-ahead. The program's own changes to the disk drop everything read ahead.
@@ -49,5 +50,9 @@ void dropReadAhead();
 
 // Drops everything and stops the worker: the drives are mapped afresh (also done at exit).
 void stopReadAhead();
+
+// How many listings came from the read-ahead since the drives were mapped (for benchmarks and
+// tests, which must know that the read-ahead was used at all).
+std::uint32_t readAheadListingsTaken();
 
 }  // namespace zelkor::platform
