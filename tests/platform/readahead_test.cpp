@@ -95,6 +95,11 @@ protected:
 TEST_F(ReadAheadTest, AWalkGetsWhatReadingEachDirectoryAfreshGives) {
     std::vector<std::string> directories;
     Lines walked = walk(directories);
+    // The worker may not get a turn on a loaded machine: walk again on a fresh drive until it did.
+    for (int attempt = 0; attempt < 10 && readAheadListingsTaken() == 0; ++attempt) {
+        mapDriveC();
+        walked = walk(directories);
+    }
     EXPECT_GT(readAheadListingsTaken(), 0U);  // else this test proves nothing
     EXPECT_EQ(directories.size(), 8U);  // the root, alpha, beta, .hidden and their four; no link entered
 
