@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "catalog/record_pool.h"
 #include "platform/text.h"
 
 namespace zelkor::catalog {
@@ -34,6 +35,8 @@ struct FileEntry {
     std::int16_t dirIndex = 0;
     std::uint8_t deleted = 0;  // 1 once the deletion has erased the file
     FileEntry* next = nullptr;
+
+    ZELKOR_POOLED_RECORD(FileEntry, false)
 };
 
 // Node of the scan's name tree, one per distinct name. The tree is kept balanced (AVL) so that
@@ -46,6 +49,8 @@ struct NameTreeNode {
     NameTreeNode* right = nullptr;
     FileEntry* sameName = nullptr;    // further occurrences, most recently found first
     std::int8_t balance = 0;          // height(right) - height(left), -1..1
+
+    ZELKOR_POOLED_RECORD(NameTreeNode, true)
 };
 
 // Node of the balanced lookup tree over the catalog chain, one per distinct name.
@@ -53,6 +58,8 @@ struct IndexNode {
     IndexNode* left = nullptr;
     IndexNode* right = nullptr;
     FileEntry* entry = nullptr;       // first record of the name run of this node's name
+
+    ZELKOR_POOLED_RECORD(IndexNode, false)
 };
 
 // Directory paths of the scanned drive: slot 0 the root ("C:\"), slots 1..dirCount the

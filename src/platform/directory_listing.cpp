@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,9 +16,9 @@ namespace zelkor::platform {
 
 namespace {
 
-// One getdents buffer for every listing: large enough that a directory of a few thousand
-// entries is read in one or two calls.
-alignas(8) char direntBuffer[64 * 1024];
+// The getdents buffer of every listing the program's own thread reads (the read-ahead has its
+// own).
+alignas(8) char direntBuffer[kDirentBufferSize];
 
 std::uint64_t sortKeyOf(std::string_view name) {
     unsigned char bytes[8] = {};
@@ -29,15 +30,17 @@ std::uint64_t sortKeyOf(std::string_view name) {
 
 // Examines an entry whose kind the directory does not make final: a directory must lie on
 // the drive's file system, and an entry of unknown kind gets its kind. False leaves it out.
-bool examineEntry(int fd, const char* name, const DriveRoot& root, ListedEntry& entry) {
+bool examineEntry(int fd, const char* name, const DriveRoot& root, ListedEntry& entry, DirectoryListing& listing) {
     struct statx sx {};
-    if (statx(fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_MODE | STATX_MNT_ID, &sx) != 0) {
+    unsigned int want = STATX_TYPE | STATX_MODE | STATX_INO | STATX_MNT_ID;
+    if (statx(fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, want, &sx) != 0) {
         return false;  // gone since the directory was read
     }
     if (S_ISDIR(sx.stx_mode)) {
         if (!onDriveFileSystem(root, sx)) return false;
         entry.kind = EntryKind::directory;
         entry.readOnly = (sx.stx_mode & S_IWUSR) == 0 ? 1 : 0;
+        listing.directories.push_back({entry.nameOffset, {makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino}});
     } else {
         entry.kind = S_ISREG(sx.stx_mode) ? EntryKind::regular : EntryKind::other;
     }
@@ -51,16 +54,17 @@ std::string_view listedName(const void* context, std::size_t index) {
 
 }  // namespace
 
-std::int16_t readDirectory(int fd, const DriveRoot& root, NameRecords& records, DirectoryListing& listing) {
+std::int16_t readHostEntries(int fd, const DriveRoot& root, DirectoryListing& listing, char* buffer) {
     listing.names.clear();
     listing.entries.clear();
+    listing.directories.clear();
     if (lseek(fd, 0, SEEK_SET) < 0) return kPathNotFound;
     while (true) {
-        long got = getdents64(fd, direntBuffer, sizeof direntBuffer);
+        long got = getdents64(fd, buffer, kDirentBufferSize);
         if (got < 0) return errno == EACCES || errno == EPERM ? kAccessDenied : kPathNotFound;
         if (got == 0) break;
         for (long at = 0; at < got;) {
-            const auto* d = reinterpret_cast<const struct dirent64*>(direntBuffer + at);
+            const auto* d = reinterpret_cast<const struct dirent64*>(buffer + at);
             at += d->d_reclen;
             const char* name = d->d_name;
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
@@ -74,7 +78,7 @@ std::int16_t readDirectory(int fd, const DriveRoot& root, NameRecords& records, 
                     entry.kind = EntryKind::other;
                     break;
                 default:
-                    if (!examineEntry(fd, name, root, entry)) continue;
+                    if (!examineEntry(fd, name, root, entry, listing)) continue;
             }
             entry.code = sortKeyOf({name, length});
             listing.names.append(name, length);
@@ -88,8 +92,14 @@ std::int16_t readDirectory(int fd, const DriveRoot& root, NameRecords& records, 
         return compareText({names + a.nameOffset, a.nameLength}, {names + b.nameOffset, b.nameLength}) < 0;
     });
 
-    std::vector<ShortCode> codes;
+    return kDosOk;
+}
+
+void giveListingShortNames(const DirectoryListing& listing, NameRecords& records, std::vector<ShortCode>& codes) {
     giveShortNames(HostNameList{&listing, listing.entries.size(), listedName}, records, codes);
+}
+
+void applyShortNames(DirectoryListing& listing, const std::vector<ShortCode>& codes) {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < listing.entries.size(); ++i) {
         if (codes[i] == kNoShortName) continue;
@@ -97,7 +107,22 @@ std::int16_t readDirectory(int fd, const DriveRoot& root, NameRecords& records, 
         listing.entries[kept++].code = codes[i];
     }
     listing.entries.resize(kept);
+}
+
+std::int16_t readDirectory(int fd, const DriveRoot& root, NameRecords& records, DirectoryListing& listing) {
+    std::int16_t code = readHostEntries(fd, root, listing, direntBuffer);
+    if (code != kDosOk) return code;
+    std::vector<ShortCode> codes;
+    giveListingShortNames(listing, records, codes);
+    applyShortNames(listing, codes);
     return kDosOk;
+}
+
+DirectoryIdentity identityOf(const DirectoryListing& listing, const ListedEntry& directory) {
+    auto it = std::lower_bound(listing.directories.begin(), listing.directories.end(), directory.nameOffset,
+                               [](const ListedDirectory& d, std::uint32_t offset) { return d.nameOffset < offset; });
+    return it != listing.directories.end() && it->nameOffset == directory.nameOffset ? it->identity
+                                                                                      : DirectoryIdentity{};
 }
 
 void sortByShortName(DirectoryListing& listing) {

@@ -57,16 +57,20 @@ void forgetAllDirectoryNames() {
 std::int16_t listDirectory(int fd, const DriveRoot& root, DirectoryNames& names, DirectoryListing& listing) {
     std::int16_t code = readDirectory(fd, root, names.records, listing);
     if (code != kDosOk) return code;
+    noteSubdirectories(names, listing);
+    return kDosOk;
+}
+
+void noteSubdirectories(DirectoryNames& names, const DirectoryListing& listing) {
     names.subdirectories.clear();
     for (const ListedEntry& entry : listing.entries) {
         if (entry.kind == EntryKind::directory) {
-            names.subdirectories.push_back({entry.code, std::string(listing.hostName(entry))});
+            names.subdirectories.push_back({entry.code, std::string(listing.hostName(entry)), identityOf(listing, entry)});
         }
     }
     std::sort(names.subdirectories.begin(), names.subdirectories.end(),
               [](const SubdirectoryName& a, const SubdirectoryName& b) { return a.code < b.code; });
     names.subdirectories.shrink_to_fit();
-    return kDosOk;
 }
 
 const SubdirectoryName* findSubdirectory(const DirectoryNames& names, std::string_view component) {
@@ -82,12 +86,14 @@ const SubdirectoryName* findSubdirectory(const DirectoryNames& names, std::strin
     return nullptr;
 }
 
-DirectoryListing* keptListing(int fd, const DriveRoot& root, DirectoryNames& names, bool fresh, bool& readNow,
-                              std::int16_t& code) {
+DirectoryListing* useKeptListing(DirectoryNames& names) {
+    if (!names.kept) return nullptr;
     names.lastLookup = ++lookupClock;
-    readNow = false;
-    code = kDosOk;
-    if (names.kept && !fresh) return names.kept.get();
+    return names.kept.get();
+}
+
+DirectoryListing* readKeptListing(int fd, const DriveRoot& root, DirectoryNames& names, std::int16_t& code) {
+    names.lastLookup = ++lookupClock;
     dropKept(names);
     auto listing = std::make_unique<DirectoryListing>();
     code = listDirectory(fd, root, names, *listing);
@@ -97,7 +103,6 @@ DirectoryListing* keptListing(int fd, const DriveRoot& root, DirectoryNames& nam
     listing->entries.shrink_to_fit();
     keptEntries += listing->entries.size();
     names.kept = std::move(listing);
-    readNow = true;
     keepWithinBudget(names);
     return names.kept.get();
 }

@@ -25,6 +25,7 @@ namespace zelkor::platform {
 struct SubdirectoryName {
     ShortCode code;
     std::string hostName;
+    DirectoryIdentity identity;  // as the listing found it
 };
 
 struct DirectoryNames {
@@ -43,13 +44,19 @@ void forgetAllDirectoryNames();
 // subdirectory table.
 std::int16_t listDirectory(int fd, const DriveRoot& root, DirectoryNames& names, DirectoryListing& listing);
 
+// Refreshes the subdirectory table from a listing of the directory read and named by other
+// means (the read-ahead's), as listDirectory does from its own.
+void noteSubdirectories(DirectoryNames& names, const DirectoryListing& listing);
+
 // The subdirectory a path component names in the latest listing, or nullptr.
 const SubdirectoryName* findSubdirectory(const DirectoryNames& names, std::string_view component);
 
-// The kept listing of the directory open at fd, read (and kept) when there is none or when
-// fresh is set; nullptr with the code when it cannot be read. readNow tells whether it was
-// read by this call. The pointer holds until the next call.
-DirectoryListing* keptListing(int fd, const DriveRoot& root, DirectoryNames& names, bool fresh, bool& readNow,
-                              std::int16_t& code);
+// The kept listing of a directory, or nullptr when there is none; a lookup in it counts as a
+// use. The pointer holds until the next call of either function.
+DirectoryListing* useKeptListing(DirectoryNames& names);
+
+// Reads the directory open at fd afresh and keeps the listing, sorted by short name, in place of
+// the one kept before; nullptr with the code when the directory cannot be read.
+DirectoryListing* readKeptListing(int fd, const DriveRoot& root, DirectoryNames& names, std::int16_t& code);
 
 }  // namespace zelkor::platform

@@ -72,7 +72,7 @@ std::int16_t findNext(SearchRecord& record);
 std::int16_t setFileAttributes(std::string_view path, std::uint8_t attributes);
 
 // Removes a regular file or a link (never its target), or another entry that is not a
-// directory; never a directory or a read-only file (code 5).
+// directory; never a directory (code 5).
 std::int16_t eraseFile(std::string_view path);
 
 // The secure wipe's record file: opened without following links and overwritten in place from

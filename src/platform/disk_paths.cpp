@@ -1,10 +1,17 @@
 #include "platform/disk_paths.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "platform/directory_cache.h"
 #include "platform/disk.h"
 
 namespace zelkor::platform {
@@ -39,16 +46,104 @@ int openSubdirectory(int parentFd, const DriveRoot& root, DirectoryNames& parent
     return fd;
 }
 
+bool sameIdentity(int fd, const DirectoryIdentity& expected) {
+    struct statx sx {};
+    return statx(fd, "", AT_EMPTY_PATH, STATX_INO, &sx) == 0 &&
+           makedev(sx.stx_dev_major, sx.stx_dev_minor) == expected.device && sx.stx_ino == expected.inode;
+}
+
+// Kernels before openat2, or sandboxes that forbid it, leave only the walk.
+bool openat2Refused = false;
+
+// The quick way to a directory whose every step the subdirectory tables know: the host path
+// they spell is opened in one call that the kernel keeps beneath the drive's root, away from
+// symbolic links and other mounts, and the directory reached must be the one the tables name.
+// False sends the caller on the walk, which reads what the tables lack.
+//
+// Every directory on the way is watched before the open, so that the directory reached can be
+// kept for later calls under key (see directory_cache.h).
+bool openKnownDirectory(const DriveRoot& root, const std::string_view* steps, int depth, const std::string& key,
+                        OpenedDirectory& directory) {
+    if (openat2Refused) return false;
+    char hostPath[PATH_MAX];
+    std::size_t used = 0;
+    DirectoryNames* names = &directoryNames(root.identity);
+    DirectoryIdentity expected;
+    bool keepable = true;
+    for (int i = 0; i < depth; ++i) {
+        const SubdirectoryName* sub = findSubdirectory(*names, steps[i]);
+        if (sub == nullptr || used + sub->hostName.size() + 1 >= sizeof hostPath) return false;
+        std::memcpy(hostPath + used, sub->hostName.data(), sub->hostName.size());
+        used += sub->hostName.size();
+        keepable = keepable && watchOnTheWay(root, std::string_view(hostPath, used));
+        hostPath[used++] = '/';
+        expected = sub->identity;
+        names = &directoryNames(expected);
+    }
+    hostPath[used - 1] = '\0';
+    open_how how{};
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_XDEV | RESOLVE_NO_MAGICLINKS;
+    auto fd = static_cast<int>(syscall(SYS_openat2, root.fd, hostPath, &how, sizeof how));
+    if (fd < 0) {
+        if (errno == ENOSYS || errno == EPERM || errno == EINVAL || errno == E2BIG) openat2Refused = true;
+        return false;
+    }
+    if (!sameIdentity(fd, expected)) {
+        close(fd);
+        return false;
+    }
+    int kept = keepable ? keepDirectory(key, fd, names) : -1;
+    directory.fd = fd;
+    directory.owned = kept < 0;
+    directory.pathOnly = true;
+    directory.names = names;
+    return true;
+}
+
+// The walk: one directory at a time, each opened from the one before, each listed afresh when
+// its table does not know the next step.
+bool walkToDirectory(const DriveRoot& root, const std::string_view* steps, int depth, OpenedDirectory& directory) {
+    int fd = root.fd;
+    DirectoryNames* names = &directoryNames(root.identity);
+    for (int i = 0; i < depth; ++i) {
+        DirectoryIdentity identity;
+        int child = openSubdirectory(fd, root, *names, steps[i], identity);
+        if (i > 0) close(fd);
+        if (child < 0) return false;
+        fd = child;
+        names = &directoryNames(identity);
+    }
+    directory.fd = fd;
+    directory.owned = true;
+    directory.pathOnly = false;
+    directory.names = names;
+    return true;
+}
+
 }  // namespace
 
 OpenedDirectory::~OpenedDirectory() {
     if (owned && fd >= 0) close(fd);
 }
 
+int OpenedDirectory::listingFd() {
+    if (!pathOnly) return fd;
+    int readable = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (readable < 0) return -1;
+    if (owned) close(fd);
+    fd = readable;
+    owned = true;
+    pathOnly = false;
+    return fd;
+}
+
 int OpenedDirectory::release() {
-    int handed = owned ? fd : openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int handed = owned && !pathOnly ? fd : openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (owned && handed != fd) close(fd);
     fd = -1;
     owned = false;
+    pathOnly = false;
     return handed;
 }
 
@@ -95,31 +190,42 @@ std::int16_t openContainingDirectory(std::string_view path, OpenedDirectory& dir
         steps[depth++] = step;
     }
 
-    int fd = root->fd;
-    DirectoryNames* names = &directoryNames(root->identity);
-    for (int i = 0; i < depth; ++i) {
-        DirectoryIdentity identity;
-        int child = openSubdirectory(fd, *root, *names, steps[i], identity);
-        if (i > 0) close(fd);
-        if (child < 0) return kPathNotFound;
-        fd = child;
-        names = &directoryNames(identity);
-    }
-    if (directory.owned && directory.fd >= 0) close(directory.fd);
-    directory.fd = fd;
-    directory.owned = depth > 0;
     directory.drive = root;
-    directory.names = names;
     directory.isRoot = depth == 0;
-    return kDosOk;
+    if (depth == 0) {
+        directory.fd = root->fd;
+        directory.names = &directoryNames(root->identity);
+        return kDosOk;
+    }
+    std::string key(1, static_cast<char>('@' + drive));
+    for (int i = 0; i < depth; ++i) key.append(steps[i]).push_back('\\');
+    if (const KeptDirectory* kept = findKeptDirectory(key)) {
+        directory.fd = kept->fd;
+        directory.owned = false;
+        directory.pathOnly = true;
+        directory.names = kept->names;
+        return kDosOk;
+    }
+    if (openKnownDirectory(*root, steps, depth, key, directory)) return kDosOk;
+    return walkToDirectory(*root, steps, depth, directory) ? kDosOk : kPathNotFound;
 }
 
 bool findEntry(OpenedDirectory& directory, std::string_view component, FoundEntry& found, std::int16_t& code) {
-    bool readNow = false;
-    DirectoryListing* listing = keptListing(directory.fd, *directory.drive, *directory.names, false, readNow, code);
+    code = kDosOk;
+    auto readAfresh = [&directory, &code]() -> DirectoryListing* {
+        int fd = directory.listingFd();
+        if (fd < 0) {
+            code = kAccessDenied;
+            return nullptr;
+        }
+        return readKeptListing(fd, *directory.drive, *directory.names, code);
+    };
+    DirectoryListing* listing = useKeptListing(*directory.names);
+    bool readNow = listing == nullptr;
+    if (readNow) listing = readAfresh();
     std::int32_t index = listing != nullptr ? findListedEntry(*listing, component) : -1;
     if (index < 0 && listing != nullptr && !readNow) {
-        listing = keptListing(directory.fd, *directory.drive, *directory.names, true, readNow, code);
+        listing = readAfresh();  // the name may be new
         index = listing != nullptr ? findListedEntry(*listing, component) : -1;
     }
     if (index < 0) return false;

@@ -19,11 +19,13 @@
 
 namespace zelkor::platform {
 
-// A directory of a drive, open for listing and for operations relative to it. A subdirectory's
-// fd is its own; a root's is the drive's, which is only borrowed.
+// A directory of a drive, open for operations relative to it. A subdirectory's fd is its own,
+// and may be a path-only fd until the directory has to be read; a root's is the drive's, which
+// is only borrowed.
 struct OpenedDirectory {
     int fd = -1;
     bool owned = false;
+    bool pathOnly = false;
     const DriveRoot* drive = nullptr;
     DirectoryNames* names = nullptr;
     bool isRoot = true;
@@ -32,7 +34,8 @@ struct OpenedDirectory {
     OpenedDirectory(const OpenedDirectory&) = delete;
     OpenedDirectory& operator=(const OpenedDirectory&) = delete;
     ~OpenedDirectory();
-    int release();  // an fd of the directory that the caller owns from now on (-1 on failure)
+    int listingFd();  // the fd, made readable first if it is path-only (-1 on failure)
+    int release();    // a readable fd of the directory that the caller owns from now on (or -1)
 };
 
 // Opens the directory that holds the path's last component and gives that component (empty

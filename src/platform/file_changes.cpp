@@ -2,7 +2,8 @@
 //
 // Both act on the entry itself, from the descriptor of the directory that holds it, and never
 // through a symbolic link: a link is erased as a link, and it has no read-only bit to change.
-// The read-only bit is the owner's write permission.
+// The read-only bit is the owner's write permission; as on the host, it does not keep a file
+// from being erased (the deletion clears it first in any case).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 
 #include "platform/disk.h"
 #include "platform/disk_paths.h"
+#include "platform/readahead.h"
 
 namespace zelkor::platform {
 
@@ -25,6 +27,7 @@ std::int16_t codeOfErrno(int error) {
 // Opens the directory holding path and finds the entry its last component names. The
 // directory itself ('.', '..', a path ending in a separator) is not an entry one can change.
 std::int16_t locate(std::string_view path, OpenedDirectory& directory, FoundEntry& found) {
+    dropReadAhead();  // what was read ahead may be about to change
     std::string_view last;
     std::int16_t code = openContainingDirectory(path, directory, last);
     if (code != kDosOk) return code;
@@ -59,14 +62,6 @@ std::int16_t eraseFile(std::string_view path) {
     std::int16_t code = locate(path, directory, found);
     if (code != kDosOk) return code;
     if (found.kind == EntryKind::directory) return kAccessDenied;
-    // A read-only file is not erased, as on the disk operating system: the deletion clears the
-    // bit first, and a file whose bit cannot be cleared stays.
-    struct stat st {};
-    if (fstatat(directory.fd, found.hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno == ENOENT) forgetEntry(directory, found);
-        return codeOfErrno(errno);
-    }
-    if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0) return kAccessDenied;
     // Without AT_REMOVEDIR the host refuses a directory even if one has taken the name since.
     if (unlinkat(directory.fd, found.hostName.c_str(), 0) != 0) {
         if (errno == ENOENT) forgetEntry(directory, found);

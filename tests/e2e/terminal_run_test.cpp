@@ -11,11 +11,6 @@
 namespace zelkor::test {
 namespace {
 
-std::string sgrClick(int column, int row) {
-    std::string at = std::to_string(column) + ";" + std::to_string(row);
-    return "\x1b[<0;" + at + "M\x1b[<0;" + at + "m";
-}
-
 struct TerminalType {
     const char* name;
     // tmux's capture leaves out cells that the terminal erased rather than wrote, which a

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/cp437.h"
 #include "process_run.h"
 
 namespace zelkor::test {
@@ -30,6 +31,8 @@ void applySgr(const std::vector<int>& codes, PaneCell& style) {
             style.bold = false;
         } else if (c == 4 || c == 24) {
             style.underline = c == 4;
+        } else if (c == 5 || c == 25) {
+            style.blink = c == 5;
         } else if (c == 7 || c == 27) {
             style.reverse = c == 7;
         } else if (c >= 30 && c <= 37) {
@@ -51,7 +54,58 @@ void applySgr(const std::vector<int>& codes, PaneCell& style) {
     }
 }
 
+// The terminal's colour order (red first) to the PC's (blue first); -1 is the terminal's default,
+// light grey on black.
+std::uint8_t pcColour(int terminalColour, int otherwise) {
+    static constexpr std::uint8_t kTerminalToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    if (terminalColour < 0 || terminalColour > 15) return static_cast<std::uint8_t>(otherwise);
+    return static_cast<std::uint8_t>(kTerminalToPc[terminalColour & 7] | (terminalColour & 8));
+}
+
+std::uint8_t attributeOf(const PaneCell& cell) {
+    std::uint8_t foreground = pcColour(cell.foreground, 7);
+    if (cell.bold) foreground |= 8;  // bright colours on a terminal of eight
+    std::uint8_t background = pcColour(cell.background, 0) & 7;
+    return static_cast<std::uint8_t>((cell.blink ? 0x80 : 0) | background << 4 | foreground);
+}
+
+std::uint8_t codeOf(const std::string& glyph) {
+    char32_t cp = 0;
+    if (glyph.empty()) return ' ';
+    auto lead = static_cast<unsigned char>(glyph[0]);
+    std::size_t extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+    cp = extra == 0 ? lead : lead & (0x3F >> extra);
+    for (std::size_t k = 1; k <= extra && k < glyph.size(); ++k) {
+        cp = cp << 6 | (static_cast<unsigned char>(glyph[k]) & 0x3F);
+    }
+    std::uint8_t code = '?';
+    platform::unicodeToCp437(cp, code);
+    return code;
+}
+
 }  // namespace
+
+platform::ScreenImage screenImage(const PaneRows& rows) {
+    platform::ScreenImage screen{};
+    for (int r = 0; r < platform::kScreenRows; ++r) {
+        const std::vector<PaneCell> none;
+        const auto& cells = r < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(r)] : none;
+        PaneCell erased = cells.empty() ? PaneCell{} : cells.back();
+        erased.glyph = " ";
+        for (int c = 0; c < platform::kScreenColumns; ++c) {
+            const PaneCell& cell = c < static_cast<int>(cells.size()) ? cells[static_cast<std::size_t>(c)] : erased;
+            std::size_t at = static_cast<std::size_t>((r * platform::kScreenColumns + c) * 2);
+            screen[at] = codeOf(cell.glyph);
+            screen[at + 1] = attributeOf(cell);
+        }
+    }
+    return screen;
+}
+
+std::string sgrClick(int column, int row, int button) {
+    std::string at = std::to_string(button) + ";" + std::to_string(column) + ";" + std::to_string(row);
+    return "\x1b[<" + at + "M\x1b[<" + at + "m";
+}
 
 PaneRows parseStyledCapture(const std::string& capture) {
     PaneRows rows(1);
@@ -158,6 +212,36 @@ bool TmuxSession::waitFor(const std::function<bool(const std::string&)>& ready, 
 
 bool TmuxSession::waitForText(const std::string& text, int timeoutMs) {
     return waitFor([&](const std::string& screen) { return screen.find(text) != std::string::npos; }, timeoutMs);
+}
+
+::testing::AssertionResult TmuxSession::play(const std::vector<SessionStep>& steps, int timeoutMs) {
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const SessionStep& step = steps[i];
+        if (step.input.named) {
+            sendKey(step.input.value);
+        } else {
+            sendLiteral(step.input.value);
+        }
+        const ScreenWait& until = step.until;
+        bool came = waitFor(
+            [&](const std::string& screen) {
+                return (until.shown.empty() || screen.find(until.shown) != std::string::npos) &&
+                       (until.gone.empty() || screen.find(until.gone) == std::string::npos);
+            },
+            timeoutMs);
+        if (!came) {
+            std::string input = step.input.value;
+            for (char& c : input) {
+                if (static_cast<unsigned char>(c) < 32) c = '^';
+            }
+            return ::testing::AssertionFailure()
+                   << "step " << i + 1 << " (" << input << "): the screen did not "
+                   << (until.shown.empty() ? "" : "show \"" + until.shown + "\" ")
+                   << (until.gone.empty() ? "" : "lose \"" + until.gone + "\"") << "\n"
+                   << capture();
+        }
+    }
+    return ::testing::AssertionSuccess();
 }
 
 }  // namespace zelkor::test

@@ -164,6 +164,36 @@ TEST_F(DiskPathsTest, RelativeAndMixedSeparatorPathsStartAtTheRoot) {
     }
 }
 
+// Directories are kept open between calls; one moved out of the drive, or swapped for a link,
+// after it was used must not be reached through what was kept.
+TEST_F(DiskPathsTest, ADirectoryMovedAwayAfterUseIsNotReachedAgain) {
+    makeDirectory("a");
+    makeDirectory("a/b");
+    makeFile("a/b/one.txt", "1");
+    makeFile("a/b/two.txt", "2");
+    makeFile("sub/two.txt", "2");
+    EXPECT_EQ(names("A\\B\\*.*", 63), (std::vector<std::string>{".", "..", "ONE.TXT", "TWO.TXT"}));
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(setFileAttributes("A\\B\\ONE.TXT", kAttrArchive), kDosOk);
+        EXPECT_EQ(setFileAttributes("SUB\\FILE.TXT", kAttrArchive), kDosOk);
+    }
+
+    std::string away = top + "/away";
+    ASSERT_EQ(mkdir(away.c_str(), 0755), 0);
+    ASSERT_EQ(rename(host("a").c_str(), (away + "/a").c_str()), 0);
+    EXPECT_EQ(eraseFile("A\\B\\TWO.TXT"), kPathNotFound);
+    tryEverything("A\\B\\ONE.TXT");
+    EXPECT_EQ(hostEntries(away + "/a/b"), (std::vector<std::string>{"one.txt", "two.txt"}));
+
+    ASSERT_EQ(rename(host("sub").c_str(), (away + "/sub").c_str()), 0);
+    makeLink("sub", away + "/sub");
+    EXPECT_EQ(eraseFile("SUB\\TWO.TXT"), kPathNotFound);
+    tryEverything("SUB\\FILE.TXT");
+    EXPECT_EQ(hostEntries(away + "/sub"), (std::vector<std::string>{"file.txt", "two.txt"}));
+    EXPECT_EQ(contents(away + "/sub/file.txt"), "in sub");
+    expectOutsideUntouched();
+}
+
 TEST_F(DiskPathsTest, NoDescriptorIsLeftOpen) {
     auto openDescriptors = [] {
         int count = 0;
@@ -179,6 +209,8 @@ TEST_F(DiskPathsTest, NoDescriptorIsLeftOpen) {
         SearchRecord unfinished;  // a search given up half way ends with its record
         ASSERT_EQ(findFirst("SUB\\*.*", 63, unfinished), kDosOk);
     }
+    // Directories kept open for later calls are closed when the drives are mapped afresh.
+    mapDriveC();
     EXPECT_EQ(openDescriptors(), before);
 }
 

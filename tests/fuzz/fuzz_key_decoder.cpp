@@ -1,0 +1,85 @@
+// Fuzzes the decoding of terminal input bytes into keys and mouse reports.
+//
+// The first input byte seeds how the rest is cut into pieces. The bytes are decoded whole,
+// one at a time and in the seeded pieces, each followed by the escape delay's flush: all three
+// must give the same events, the decoder must never hold more than its bound, and nothing may
+// wait in it after the flush. Every event must be one the decoder can give: a press of the
+// left or right button, cells inside the coordinate range.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/key_decoder.h"
+#include "support/fuzz_check.h"
+
+namespace zelkor::fuzz {
+namespace {
+
+using namespace zelkor::platform;
+
+void feed(KeyDecoder& decoder, const std::uint8_t* bytes, std::size_t count, std::vector<InputEvent>& events) {
+    decodeInput(decoder, bytes, count, events);
+    FUZZ_CHECK(decoder.pendingCount < kMaxPendingInput, "the decoder holds %zu bytes", decoder.pendingCount);
+}
+
+std::vector<InputEvent> decodeInPieces(const std::uint8_t* bytes, std::size_t count, std::uint32_t seed) {
+    KeyDecoder decoder;
+    std::vector<InputEvent> events;
+    std::size_t at = 0;
+    while (at < count) {
+        std::size_t piece = 1;
+        if (seed != 0) {
+            seed = seed * 1103515245U + 12345U;
+            piece = 1 + (seed >> 16) % 9;
+        } else {
+            piece = count;  // all at once
+        }
+        if (piece > count - at) piece = count - at;
+        feed(decoder, bytes + at, piece, events);
+        at += piece;
+    }
+    flushPendingInput(decoder, events);
+    FUZZ_CHECK(!hasPendingInput(decoder), "bytes wait after the delay");
+    FUZZ_CHECK(!decoder.discarding, "still skipping after the delay");
+    return events;
+}
+
+void checkEvent(const InputEvent& event) {
+    switch (event.kind) {
+    case InputEvent::Kind::key:
+    case InputEvent::Kind::extendedKey:
+        break;
+    case InputEvent::Kind::press:
+        FUZZ_CHECK(event.button <= 1, "press of button %d", event.button);
+        [[fallthrough]];
+    case InputEvent::Kind::pointer:
+        FUZZ_CHECK(event.column >= 1 && event.column <= 9999 && event.row >= 1 && event.row <= 9999,
+                   "pointer at %d,%d", event.column, event.row);
+        break;
+    }
+}
+
+}  // namespace
+}  // namespace zelkor::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace zelkor::fuzz;
+    if (size < 1) return 0;
+    std::uint32_t seed = data[0] | 0x100U;
+    const std::uint8_t* bytes = data + 1;
+    std::size_t count = size - 1;
+
+    std::vector<zelkor::platform::InputEvent> whole = decodeInPieces(bytes, count, 0);
+    for (const auto& event : whole) checkEvent(event);
+
+    // One byte at a time: a piece of one byte is what a slow terminal line gives.
+    zelkor::platform::KeyDecoder decoder;
+    std::vector<zelkor::platform::InputEvent> single;
+    for (std::size_t i = 0; i < count; ++i) feed(decoder, bytes + i, 1, single);
+    zelkor::platform::flushPendingInput(decoder, single);
+    FUZZ_CHECK(single == whole, "byte by byte gives %zu events, whole %zu", single.size(), whole.size());
+
+    std::vector<zelkor::platform::InputEvent> pieces = decodeInPieces(bytes, count, seed);
+    FUZZ_CHECK(pieces == whole, "in pieces gives %zu events, whole %zu", pieces.size(), whole.size());
+    return 0;
+}

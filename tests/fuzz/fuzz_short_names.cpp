@@ -1,0 +1,241 @@
+// Fuzzes the short names given to the host names of a directory.
+//
+// An input is a run of host names separated by '/' (the one byte no host name holds), each
+// led by a byte whose low three bits say in which of three successive listings of the same
+// directory the name appears. Each listing is named with the directory's records as the file
+// services name it, and checked:
+//   - every name is a valid upper-case 8.3 name of the characters DOS allows;
+//   - no two entries of a listing share a short name (case never tells names apart);
+//   - a host name that has the form of a short name keeps it unless a name given before it in
+//     the listing took it; any other gets an alias of its own basis and extension with the
+//     smallest tail that was free;
+//   - naming is deterministic: fresh records name a listing the same way twice;
+//   - each short name, and each host name that has not the form of a short name, finds its
+//     own entry in a listing sorted by short name;
+//   - an alias, once given, is the entry's name in every later listing, and so is the own name
+//     of an entry that has been in every listing so far. (The records remember an own name by
+//     the host name's hash alone, so they cannot keep the own name of an entry missing from a
+//     listing away from a newcomer; that part of the promise is left out until they can.)
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/directory_listing.h"
+#include "platform/short_names.h"
+#include "platform/text.h"
+#include "support/fuzz_check.h"
+
+namespace zelkor::fuzz {
+namespace {
+
+using namespace zelkor::platform;
+
+constexpr std::string_view kAllowed = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!#$%&'()-@^_`{}~";
+
+bool allowed(char c) { return kAllowed.find(c) != std::string_view::npos; }
+
+std::string_view nameAt(const void* context, std::size_t index) {
+    return (*static_cast<const std::vector<std::string>*>(context))[index];
+}
+
+std::vector<ShortCode> nameListing(const std::vector<std::string>& hosts, NameRecords& records) {
+    std::vector<ShortCode> codes;
+    giveShortNames(HostNameList{&hosts, hosts.size(), nameAt}, records, codes);
+    return codes;
+}
+
+// NAME or NAME.EXT: 1-8 and 1-3 allowed characters, upper case.
+void checkForm(std::string_view text) {
+    std::size_t dot = text.find('.');
+    std::string_view name = text.substr(0, dot);
+    std::string_view ext = dot == std::string_view::npos ? "" : text.substr(dot + 1);
+    FUZZ_CHECK(!name.empty() && name.size() <= 8, "name part of %.*s", static_cast<int>(text.size()), text.data());
+    FUZZ_CHECK(dot == std::string_view::npos || (!ext.empty() && ext.size() <= 3), "extension of %.*s",
+               static_cast<int>(text.size()), text.data());
+    for (char c : name) FUZZ_CHECK(allowed(c), "character %02x in a short name", static_cast<unsigned char>(c));
+    for (char c : ext) FUZZ_CHECK(allowed(c), "character %02x in a short name", static_cast<unsigned char>(c));
+}
+
+// The alias material as the rules say it: leading points go, the part after the last point is
+// the extension, letters upper-cased, points and blanks dropped, anything else (a whole UTF-8
+// sequence counting as one) '_'; an empty basis is "_".
+std::size_t utf8Length(std::string_view s, std::size_t i) {
+    auto lead = static_cast<unsigned char>(s[i]);
+    std::size_t n = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 1;
+    if (i + n > s.size()) return 1;
+    for (std::size_t k = 1; k < n; ++k) {
+        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 1;
+    }
+    return n;
+}
+
+std::string converted(std::string_view part, std::size_t width) {
+    std::string out;
+    for (std::size_t i = 0; i < part.size() && out.size() < width;) {
+        char c = part[i];
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            out.push_back('_');
+            i += utf8Length(part, i);
+            continue;
+        }
+        ++i;
+        if (c == '.' || c == ' ') continue;
+        char u = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        out.push_back(allowed(u) ? u : '_');
+    }
+    return out;
+}
+
+struct Material {
+    std::string basis, ext;
+};
+
+Material materialOf(std::string_view host) {
+    std::size_t start = host.find_first_not_of('.');
+    std::string_view rest = start == std::string_view::npos ? "" : host.substr(start);
+    std::size_t dot = rest.rfind('.');
+    Material m{converted(rest.substr(0, dot), 8), dot == std::string_view::npos ? "" : converted(rest.substr(dot + 1), 3)};
+    if (m.basis.empty()) m.basis = "_";
+    return m;
+}
+
+std::string aliasText(const Material& m, std::uint32_t tail) {
+    std::string digits = std::to_string(tail);
+    std::string text = m.basis.substr(0, std::min<std::size_t>(m.basis.size(), 7 - digits.size())) + "~" + digits;
+    return m.ext.empty() ? text : text + "." + m.ext;
+}
+
+// A first listing: every rule of how names are given.
+void checkFirstListing(const std::vector<std::string>& hosts, const std::vector<ShortCode>& codes) {
+    std::set<ShortCode> given;
+    for (std::size_t i = 0; i < hosts.size(); ++i) {
+        ShortCode code = codes[i];
+        FUZZ_CHECK(code != kNoShortName, "%s got no name", hosts[i].c_str());
+        BoundedText<12> text = shortNameText(code);
+        checkForm(text.view());
+        FUZZ_CHECK(shortCodeOf(text.view()) == code, "%s does not read back", text.str().c_str());
+        ShortCode own = shortCodeOf(hosts[i]);
+        if (own != kNoShortName && given.count(own) == 0) {
+            FUZZ_CHECK(code == own, "%s lost its own name to %s", hosts[i].c_str(), text.str().c_str());
+        } else {
+            Material m = materialOf(hosts[i]);
+            std::uint32_t tail = 1;
+            for (; tail < 1000; ++tail) {
+                ShortCode alias = shortCodeOf(aliasText(m, tail));
+                FUZZ_CHECK(alias != kNoShortName, "alias %s is not a short name", aliasText(m, tail).c_str());
+                if (given.count(alias) == 0) break;
+            }
+            if (tail < 1000) {
+                FUZZ_CHECK(text.view() == aliasText(m, tail), "%s named %s, not %s", hosts[i].c_str(),
+                           text.str().c_str(), aliasText(m, tail).c_str());
+            }
+        }
+        FUZZ_CHECK(given.insert(code).second, "%s repeats %s", hosts[i].c_str(), text.str().c_str());
+    }
+}
+
+std::string lowered(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+// Each name finds its own entry in a listing built as a kept listing is: named, then sorted by
+// short name.
+void checkLookups(const std::vector<std::string>& hosts, const std::vector<ShortCode>& codes) {
+    DirectoryListing listing;
+    for (std::size_t i = 0; i < hosts.size(); ++i) {
+        ListedEntry entry{};
+        entry.code = codes[i];
+        entry.nameOffset = static_cast<std::uint32_t>(listing.names.size());
+        entry.nameLength = static_cast<std::uint8_t>(hosts[i].size());
+        entry.kind = EntryKind::regular;
+        listing.names += hosts[i];
+        listing.entries.push_back(entry);
+    }
+    sortByShortName(listing);
+    auto hostFound = [&listing](std::string_view component) -> std::string_view {
+        std::int32_t at = findListedEntry(listing, component);
+        return at < 0 ? std::string_view("(nothing)") : listing.hostName(listing.entries[static_cast<std::size_t>(at)]);
+    };
+    for (std::size_t i = 0; i < hosts.size(); ++i) {
+        BoundedText<12> text = shortNameText(codes[i]);
+        FUZZ_CHECK(hostFound(text.view()) == hosts[i], "%s does not find %s", text.str().c_str(), hosts[i].c_str());
+        FUZZ_CHECK(hostFound(lowered(text.view())) == hosts[i], "lower-case %s does not find %s", text.str().c_str(),
+                   hosts[i].c_str());
+        ShortCode own = shortCodeOf(hosts[i]);
+        if (own == kNoShortName) {
+            FUZZ_CHECK(hostFound(hosts[i]) == hosts[i], "host name %s does not find itself", hosts[i].c_str());
+        } else {
+            // A host name in the form of a short name means the entry that has that short name.
+            auto it = std::find(codes.begin(), codes.end(), own);
+            std::string_view holder = it == codes.end() ? "(nothing)" : std::string_view(hosts[it - codes.begin()]);
+            FUZZ_CHECK(hostFound(hosts[i]) == holder, "host name %s finds another entry than its short name's",
+                       hosts[i].c_str());
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zelkor::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace zelkor::fuzz;
+    std::string_view input(reinterpret_cast<const char*>(data), size);
+    std::map<std::string, std::uint8_t> names;  // host name -> the listings it is in
+    while (!input.empty()) {
+        std::size_t end = input.find('/');
+        std::string_view token = input.substr(0, end);
+        input = end == std::string_view::npos ? std::string_view{} : input.substr(end + 1);
+        if (token.size() < 2) continue;
+        std::string host(token.substr(1));
+        if (host.size() > 255 || host == "." || host == ".." || host.find('\0') != std::string::npos) continue;
+        names[host] |= static_cast<std::uint8_t>(token[0]);
+    }
+    std::set<std::uint32_t> hashes;
+    for (const auto& [host, listings] : names) hashes.insert(zelkor::platform::hostNameHash(host));
+    bool hashesDiffer = hashes.size() == names.size();  // records tell host names apart by hash
+
+    zelkor::platform::NameRecords records;
+    std::map<std::string, zelkor::platform::ShortCode> named;  // the first name of each host name
+    std::set<std::string> everPresent;  // in every listing so far
+    for (const auto& [host, listings] : names) everPresent.insert(host);
+    for (int listing = 0; listing < 3; ++listing) {
+        // The map's order is the host names' byte order, the order names are given in.
+        std::vector<std::string> hosts;
+        for (const auto& [host, listings] : names) {
+            if ((listings >> listing & 1) != 0) hosts.push_back(host);
+        }
+        std::vector<zelkor::platform::ShortCode> codes = nameListing(hosts, records);
+        if (listing == 0) {
+            checkFirstListing(hosts, codes);
+            zelkor::platform::NameRecords fresh;
+            FUZZ_CHECK(nameListing(hosts, fresh) == codes, "a first listing named otherwise the second time");
+        }
+        for (auto it = everPresent.begin(); it != everPresent.end();) {
+            it = (names[*it] >> listing & 1) != 0 ? std::next(it) : everPresent.erase(it);
+        }
+        std::set<zelkor::platform::ShortCode> given;
+        for (std::size_t i = 0; i < hosts.size(); ++i) {
+            FUZZ_CHECK(codes[i] != zelkor::platform::kNoShortName, "%s got no name", hosts[i].c_str());
+            FUZZ_CHECK(given.insert(codes[i]).second, "listing %d gives %s twice", listing,
+                       zelkor::platform::shortNameText(codes[i]).str().c_str());
+            auto [it, first] = named.emplace(hosts[i], codes[i]);
+            bool promised = it->second != zelkor::platform::shortCodeOf(hosts[i]) || everPresent.count(hosts[i]) == 1;
+            FUZZ_CHECK(first || !hashesDiffer || !promised || it->second == codes[i],
+                       "%s was %s and is now %s in listing %d", hosts[i].c_str(),
+                       zelkor::platform::shortNameText(it->second).str().c_str(),
+                       zelkor::platform::shortNameText(codes[i]).str().c_str(), listing);
+        }
+        checkLookups(hosts, codes);
+    }
+    return 0;
+}
