@@ -80,6 +80,8 @@ std::vector<Burst> bursts() {
          "YX", "Y", keys("\x1b\x1b"), "press any key"},
         {"at the delete question of two lists: yes to B, no to A", twoTaggedLists, "YNX", "YN",
          keys("\x1b\x1b"), "press any key"},
+        {"at the deletion's press any key: Escape closes the Files menu, F E asks to exit", reachOf("deletion done"),
+         "\x1b" "FE", "\x1b" "FE", keys("N\x1b"), "Are you sure(y/n)?"},
         {"at the output file name: the report is written, Escape closes the menu", reachOf("output file name"),
          "D:\\R.TXT\r\x1b", "D:\\R.TXT\r\x1b", keys(""), "Files     Search"},
         {"at the overwrite question", reachOf("overwrite question"), "y\x1b", "y\x1b", keys(""),
