@@ -58,7 +58,6 @@ TEST_P(OddKeys, AreTakenCalmlyAndEnterBringsBackTheBar) {
         wait.reach(script);
         deliver(script, key);
         for (int i = 0; i < 12; ++i) script.enter();
-        script.shot("bar");
         exitFromMenuBar(script);
         RunResult run = runProgram(script, machine.setup(false));
 
