@@ -103,6 +103,9 @@ std::vector<Burst> bursts() {
          "\x1b" "FE", "\x1b" "FE", keys("N\x1b"), "Are you sure(y/n)?"},
         {"at the bar with a mouse: keys are discarded after the click", reachOf("menu bar (mouse)"), "FE", "",
          [](Script& s) { s.click(4, 2).shot("clicked").rightClick(5, 5); }, "Files     Search"},
+        {"at the scan's press any key with a mouse: a key ends it, the bar's pick ignores the rest",
+         reachOf("scan done (mouse)"), "xFE", "x",
+         [](Script& s) { s.click(4, 2).shot("clicked").rightClick(5, 5); }, "Files     Search"},
         {"at the revise question with a mouse", reachOf("revise question (mouse)"), "R1\r", "",
          [](Script& s) { s.click(40, 9).shot("clicked").rightClick(40, 8).rightClick(25, 5); }, "revise?(Yes/No)"},
     };
