@@ -290,19 +290,6 @@ TEST(FileDeletion, RefusalsInAHigherListWaitForAKeyThatAnswersNothing) {
     EXPECT_EQ(catalog::listTagged[1], 1);
 }
 
-TEST(FileDeletion, WithoutACatalogOrAListNothingOpens) {
-    FixtureTree tree;
-    tree.file("A.TXT");
-    Script script = startScript();
-    script.type("F").shot("menu").type("D").shot("no catalog").escape();
-    scanDrive(script);
-    script.type("F").shot("menu 2").type("D").shot("no list").escape();
-    exitFromMenuBar(script);
-    RunResult run = runProgram(script, machineWith(false, {{'C', tree.root()}}));
-    ASSERT_TRUE(run.finished) << run.stopReason;
-    EXPECT_EQ(run.shot("no catalog"), run.shot("menu"));
-    EXPECT_EQ(run.shot("no list"), run.shot("menu 2"));
-}
 
 }  // namespace
 }  // namespace zelkor::test

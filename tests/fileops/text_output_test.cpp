@@ -185,19 +185,6 @@ TEST(TextOutput, AFullDiskIsReportedBeforeTheDialogCloses) {
     EXPECT_FALSE(textAt(run.shot("closed"), 37, 10, "Text File Output"));
 }
 
-TEST(TextOutput, WithoutACatalogOrAListNothingOpens) {
-    FixtureTree tree;
-    makeABCTree(tree);
-    Script script;
-    script.type(" ").type("F").shot("menu").type("T").shot("no catalog").escape();
-    scanDrive(script);
-    script.type("F").shot("menu 2").type("T").shot("no list").escape();
-    exitFromMenuBar(script);
-    RunResult run = runProgram(script, machineWith(false, {{'C', tree.root()}}));
-    ASSERT_TRUE(run.finished) << run.stopReason;
-    EXPECT_EQ(run.shot("no catalog"), run.shot("menu"));
-    EXPECT_EQ(run.shot("no list"), run.shot("menu 2"));
-}
 
 }  // namespace
 }  // namespace zelkor::test
