@@ -16,9 +16,9 @@ namespace zelkor::platform {
 
 namespace {
 
-// One getdents buffer for every listing: large enough that a directory of a few thousand
-// entries is read in one or two calls.
-alignas(8) char direntBuffer[64 * 1024];
+// The getdents buffer of every listing the program's own thread reads (the read-ahead has its
+// own).
+alignas(8) char direntBuffer[kDirentBufferSize];
 
 std::uint64_t sortKeyOf(std::string_view name) {
     unsigned char bytes[8] = {};
@@ -54,17 +54,17 @@ std::string_view listedName(const void* context, std::size_t index) {
 
 }  // namespace
 
-std::int16_t readDirectory(int fd, const DriveRoot& root, NameRecords& records, DirectoryListing& listing) {
+std::int16_t readHostEntries(int fd, const DriveRoot& root, DirectoryListing& listing, char* buffer) {
     listing.names.clear();
     listing.entries.clear();
     listing.directories.clear();
     if (lseek(fd, 0, SEEK_SET) < 0) return kPathNotFound;
     while (true) {
-        long got = getdents64(fd, direntBuffer, sizeof direntBuffer);
+        long got = getdents64(fd, buffer, kDirentBufferSize);
         if (got < 0) return errno == EACCES || errno == EPERM ? kAccessDenied : kPathNotFound;
         if (got == 0) break;
         for (long at = 0; at < got;) {
-            const auto* d = reinterpret_cast<const struct dirent64*>(direntBuffer + at);
+            const auto* d = reinterpret_cast<const struct dirent64*>(buffer + at);
             at += d->d_reclen;
             const char* name = d->d_name;
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
@@ -92,8 +92,14 @@ std::int16_t readDirectory(int fd, const DriveRoot& root, NameRecords& records, 
         return compareText({names + a.nameOffset, a.nameLength}, {names + b.nameOffset, b.nameLength}) < 0;
     });
 
-    std::vector<ShortCode> codes;
+    return kDosOk;
+}
+
+void giveListingShortNames(const DirectoryListing& listing, NameRecords& records, std::vector<ShortCode>& codes) {
     giveShortNames(HostNameList{&listing, listing.entries.size(), listedName}, records, codes);
+}
+
+void applyShortNames(DirectoryListing& listing, const std::vector<ShortCode>& codes) {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < listing.entries.size(); ++i) {
         if (codes[i] == kNoShortName) continue;
@@ -101,6 +107,14 @@ std::int16_t readDirectory(int fd, const DriveRoot& root, NameRecords& records, 
         listing.entries[kept++].code = codes[i];
     }
     listing.entries.resize(kept);
+}
+
+std::int16_t readDirectory(int fd, const DriveRoot& root, NameRecords& records, DirectoryListing& listing) {
+    std::int16_t code = readHostEntries(fd, root, listing, direntBuffer);
+    if (code != kDosOk) return code;
+    std::vector<ShortCode> codes;
+    giveListingShortNames(listing, records, codes);
+    applyShortNames(listing, codes);
     return kDosOk;
 }
 

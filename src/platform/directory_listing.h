@@ -48,6 +48,21 @@ struct DirectoryListing {
     }
 };
 
+// A getdents buffer: large enough that a directory of a few thousand entries is read in one or
+// two calls.
+constexpr std::size_t kDirentBufferSize = 64 * 1024;
+
+// The first half of readDirectory, which touches nothing shared: reads the entries of the
+// directory open at fd into listing, ordered by host name bytes, each code still a sort key and
+// no entry named yet. buffer holds kDirentBufferSize bytes. Codes as readDirectory's.
+std::int16_t readHostEntries(int fd, const DriveRoot& root, DirectoryListing& listing, char* buffer);
+
+// The second half: the short names of a listing readHostEntries read, given with the directory's
+// records (which learn every name given anew); then the listing takes them, leaving out the
+// entries that could not be named.
+void giveListingShortNames(const DirectoryListing& listing, NameRecords& records, std::vector<ShortCode>& codes);
+void applyShortNames(DirectoryListing& listing, const std::vector<ShortCode>& codes);
+
 // Reads the directory open at fd (its offset is rewound) and names its entries with the
 // directory's records. Codes: 0; kAccessDenied when the directory may not be read;
 // kPathNotFound when it cannot be listed (removed, an I/O error).

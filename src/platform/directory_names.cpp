@@ -57,6 +57,11 @@ void forgetAllDirectoryNames() {
 std::int16_t listDirectory(int fd, const DriveRoot& root, DirectoryNames& names, DirectoryListing& listing) {
     std::int16_t code = readDirectory(fd, root, names.records, listing);
     if (code != kDosOk) return code;
+    noteSubdirectories(names, listing);
+    return kDosOk;
+}
+
+void noteSubdirectories(DirectoryNames& names, const DirectoryListing& listing) {
     names.subdirectories.clear();
     for (const ListedEntry& entry : listing.entries) {
         if (entry.kind == EntryKind::directory) {
@@ -66,7 +71,6 @@ std::int16_t listDirectory(int fd, const DriveRoot& root, DirectoryNames& names,
     std::sort(names.subdirectories.begin(), names.subdirectories.end(),
               [](const SubdirectoryName& a, const SubdirectoryName& b) { return a.code < b.code; });
     names.subdirectories.shrink_to_fit();
-    return kDosOk;
 }
 
 const SubdirectoryName* findSubdirectory(const DirectoryNames& names, std::string_view component) {

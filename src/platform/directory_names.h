@@ -44,6 +44,10 @@ void forgetAllDirectoryNames();
 // subdirectory table.
 std::int16_t listDirectory(int fd, const DriveRoot& root, DirectoryNames& names, DirectoryListing& listing);
 
+// Refreshes the subdirectory table from a listing of the directory read and named by other
+// means (the read-ahead's), as listDirectory does from its own.
+void noteSubdirectories(DirectoryNames& names, const DirectoryListing& listing);
+
 // The subdirectory a path component names in the latest listing, or nullptr.
 const SubdirectoryName* findSubdirectory(const DirectoryNames& names, std::string_view component);
 

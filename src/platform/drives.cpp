@@ -13,6 +13,7 @@
 #include "platform/directory_cache.h"
 #include "platform/directory_names.h"
 #include "platform/drive_table.h"
+#include "platform/readahead.h"
 
 namespace zelkor::platform {
 
@@ -62,6 +63,7 @@ bool onDriveFileSystem(const DriveRoot& root, const struct statx& entry) {
 }
 
 void unmapAllDrives() {
+    stopReadAhead();  // it holds descriptors of the drives' directories
     forgetKeptDirectories();
     for (auto& root : drives) closeDrive(root);
     forgetAllDirectoryNames();

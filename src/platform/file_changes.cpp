@@ -12,6 +12,7 @@
 
 #include "platform/disk.h"
 #include "platform/disk_paths.h"
+#include "platform/readahead.h"
 
 namespace zelkor::platform {
 
@@ -26,6 +27,7 @@ std::int16_t codeOfErrno(int error) {
 // Opens the directory holding path and finds the entry its last component names. The
 // directory itself ('.', '..', a path ending in a separator) is not an entry one can change.
 std::int16_t locate(std::string_view path, OpenedDirectory& directory, FoundEntry& found) {
+    dropReadAhead();  // what was read ahead may be about to change
     std::string_view last;
     std::int16_t code = openContainingDirectory(path, directory, last);
     if (code != kDosOk) return code;

@@ -9,6 +9,7 @@
 
 #include "platform/disk.h"
 #include "platform/disk_paths.h"
+#include "platform/readahead.h"
 
 namespace zelkor::platform {
 
@@ -37,6 +38,7 @@ std::int16_t openExisting(const OpenedDirectory& directory, const FoundEntry& fo
 
 std::int16_t openForWriting(std::string_view path, ExistingFile existing, bool single, int& fd) {
     fd = -1;
+    dropReadAhead();  // what was read ahead may be about to change
     OpenedDirectory directory;
     std::string_view last;
     std::int16_t code = openContainingDirectory(path, directory, last);

@@ -13,6 +13,7 @@
 
 #include "platform/disk.h"
 #include "platform/disk_paths.h"
+#include "platform/readahead.h"
 
 namespace zelkor::platform {
 
@@ -113,6 +114,30 @@ void askHost(FindState& state) {
     if (fstatat(state.fd, host, &st, AT_SYMLINK_NOFOLLOW) == 0) takeHostAnswer(state, st);
 }
 
+// Whether a wildcard search hands out this entry of its listing: the mask admits its kind and
+// the pattern its name.
+bool handsOut(const FindState& state, const ListedEntry& entry, bool& hidden) {
+    hidden = state.listing.names[entry.nameOffset] == '.';
+    if (!admitted(kindBits(entry.kind, hidden), state.mask)) return false;
+    if (state.everyName) return true;
+    char fields[11];
+    shortNameFields(entry.code, fields);
+    return fieldsMatch(state.pattern, fields);
+}
+
+// The subdirectories the search will hand out, in its order, go to the read-ahead: a listing
+// that walks the drive breadth-first asks for them next.
+void readAheadHandedOut(const FindState& state, const DriveRoot& root) {
+    if ((state.mask & kAttrDirectory) == 0) return;
+    std::vector<QueuedDirectory> directories;
+    for (const ListedEntry& entry : state.listing.entries) {
+        bool hidden = false;
+        if (entry.kind != EntryKind::directory || !handsOut(state, entry, hidden)) continue;
+        directories.push_back({state.listing.hostName(entry), identityOf(state.listing, entry)});
+    }
+    readAheadSubdirectories(state.fd, root, directories);
+}
+
 // Moves the search to the next entry that the pattern and the mask admit.
 bool advance(SearchRecord& record) {
     FindState& state = *record.state;
@@ -134,12 +159,8 @@ bool advance(SearchRecord& record) {
         }
         if (static_cast<std::size_t>(at) >= state.listing.entries.size()) return false;
         const ListedEntry& entry = state.listing.entries[static_cast<std::size_t>(at)];
-        bool hidden = state.listing.names[entry.nameOffset] == '.';
-        if (!admitted(kindBits(entry.kind, hidden), state.mask)) continue;
-        if (!state.everyName) {
-            shortNameFields(entry.code, fields);
-            if (!fieldsMatch(state.pattern, fields)) continue;
-        }
+        bool hidden = false;
+        if (!handsOut(state, entry, hidden)) continue;
         state.current = at;
         state.kind = entry.kind;
         state.hidden = hidden;
@@ -156,11 +177,15 @@ std::int16_t findByWildcard(OpenedDirectory& directory, std::string_view last, s
     std::unique_ptr<FindState, FindStateRelease> state(new FindState);
     state->fd = directory.release();
     if (state->fd < 0) return kAccessDenied;
-    std::int16_t code = listDirectory(state->fd, *directory.drive, *directory.names, state->listing);
+    const DriveRoot& root = *directory.drive;
+    std::int16_t code = takeReadAhead(state->fd, root, *directory.names, state->listing)
+                            ? std::int16_t{kDosOk}
+                            : listDirectory(state->fd, root, *directory.names, state->listing);
     if (code != kDosOk) return code;
     patternFields(last, state->pattern);
     state->everyName = std::all_of(state->pattern, state->pattern + 11, [](char c) { return c == '?'; });
     state->mask = mask;
+    readAheadHandedOut(*state, root);
     state->searching = true;
     state->next = directory.isRoot ? 0 : kDotEntry;
     record.state = std::move(state);
