@@ -369,7 +369,8 @@ void giveShortNames(const HostNameList& names, NameRecords& records, std::vector
         if (own != kNoShortName && !taken.contains(own)) {
             taken.claim(own);
             codes[i] = own;
-            newOwn.push_back({static_cast<std::uint32_t>(own), static_cast<std::uint32_t>(own >> 32), lowerCaseMask(host)});
+            newOwn.push_back(
+                {static_cast<std::uint32_t>(own), static_cast<std::uint32_t>(own >> 32), lowerCaseMask(host)});
             continue;
         }
         if (counters.keys.empty()) counters.init(n - i, true);

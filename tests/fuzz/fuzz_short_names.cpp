@@ -237,8 +237,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             auto [owner, fresh] = holder.emplace(codes[i], hosts[i]);
             bool promised = hashesDiffer || codes[i] == shortCodeOf(owner->second);
-            FUZZ_CHECK(fresh || !promised || owner->second == hosts[i], "%s, the name of %s, is given to %s in listing %d",
-                       shortNameText(codes[i]).str().c_str(), owner->second.c_str(), hosts[i].c_str(), listing);
+            FUZZ_CHECK(fresh || !promised || owner->second == hosts[i],
+                       "%s, the name of %s, is given to %s in listing %d", shortNameText(codes[i]).str().c_str(), owner->second.c_str(), hosts[i].c_str(), listing);
             givenInRun.insert(codes[i]);
         }
         checkLookups(hosts, codes);
