@@ -1,7 +1,7 @@
 // What the file services remember of each directory they have listed, for the rest of the
 // run (until the drives are mapped afresh):
-//   - the name records, so that the directory keeps its short names (4 bytes per entry that
-//     kept its own name, 12 per alias);
+//   - the name records, so that the directory keeps its short names (12 bytes per name
+//     given, own name or alias);
 //   - the short and host names of its subdirectories, so that a path is walked without
 //     listing every directory on the way;
 //   - for the directories the program looks files up in (erasing, wiping, writing a report),

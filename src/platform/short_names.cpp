@@ -222,14 +222,36 @@ ShortCode newAlias(const AliasParts& parts, CodeTable& taken, CodeTable& counter
 
 void sortRecords(NameRecords& records) {
     if (records.sorted) return;
-    std::sort(records.ownNames.begin(), records.ownNames.end());
+    std::sort(records.ownNames.begin(), records.ownNames.end(),
+              [](const OwnNameRecord& a, const OwnNameRecord& b) { return a.code() < b.code(); });
     std::sort(records.aliases.begin(), records.aliases.end(),
               [](const AliasRecord& a, const AliasRecord& b) { return a.hostHash < b.hostHash; });
     records.sorted = true;
 }
 
-bool hashKnown(const std::vector<std::uint32_t>& sorted, std::uint32_t hash) {
-    return std::binary_search(sorted.begin(), sorted.end(), hash);
+// Whether the records give this host name its own name back: they hold the name for exactly
+// this host name, not for another that differs from it in case only.
+bool ownNameKept(const std::vector<OwnNameRecord>& sorted, ShortCode own, std::string_view host) {
+    auto it = std::lower_bound(sorted.begin(), sorted.end(), own,
+                               [](const OwnNameRecord& r, ShortCode c) { return r.code() < c; });
+    return it != sorted.end() && it->code() == own && it->lowerCase == lowerCaseMask(host);
+}
+
+// The alias the records hold for this host name and no entry of the listing has claimed yet.
+ShortCode aliasKept(const std::vector<AliasRecord>& sorted, std::uint32_t hash, std::string_view host,
+                    std::vector<std::uint8_t>& claimed) {
+    auto it = std::lower_bound(sorted.begin(), sorted.end(), hash,
+                               [](const AliasRecord& a, std::uint32_t h) { return a.hostHash < h; });
+    if (it == sorted.end() || it->hostHash != hash) return kNoShortName;
+    AliasParts parts = aliasParts(host);
+    for (; it != sorted.end() && it->hostHash == hash; ++it) {
+        auto k = static_cast<std::size_t>(it - sorted.begin());
+        if (claimed[k] == 0 && aliasFits(it->code(), parts)) {
+            claimed[k] = 1;
+            return it->code();
+        }
+    }
+    return kNoShortName;
 }
 
 }  // namespace
@@ -298,48 +320,46 @@ std::uint32_t hostNameHash(std::string_view hostName) {
     return static_cast<std::uint32_t>(h >> 32);
 }
 
+std::uint16_t lowerCaseMask(std::string_view hostName) {
+    std::uint16_t mask = 0;
+    int k = 0;
+    for (char c : hostName) {
+        if (c == '.') continue;
+        if (c >= 'a' && c <= 'z') mask = static_cast<std::uint16_t>(mask | 1u << k);
+        ++k;
+    }
+    return mask;
+}
+
 void giveShortNames(const HostNameList& names, NameRecords& records, std::vector<ShortCode>& codes) {
     std::size_t n = names.count;
     codes.assign(n, kNoShortName);
-    std::vector<std::uint32_t> hashes(n);
-    for (std::size_t i = 0; i < n; ++i) hashes[i] = hostNameHash(names.nameAt(names.context, i));
 
+    // Every name given before is taken, whether or not its entry is in this listing: a newcomer
+    // never gets the name of an entry that is missing for now and may come back.
     sortRecords(records);
     CodeTable taken;
-    taken.init(n + records.aliases.size(), false);
+    taken.init(n + records.ownNames.size() + records.aliases.size(), false);
+    for (const OwnNameRecord& r : records.ownNames) taken.claim(r.code());
     for (const AliasRecord& a : records.aliases) taken.claim(a.code());
 
-    // Entries seen before get their alias back first, then their own name.
-    if (!records.aliases.empty()) {
+    // Entries seen before get their name back: an own name is remembered exactly, so it is
+    // looked for first; an alias, remembered by hash, goes to the first entry it fits.
+    if (!records.ownNames.empty() || !records.aliases.empty()) {
         std::vector<std::uint8_t> claimed(records.aliases.size(), 0);
-        auto byHash = [](const AliasRecord& a, std::uint32_t h) { return a.hostHash < h; };
         for (std::size_t i = 0; i < n; ++i) {
-            auto it = std::lower_bound(records.aliases.begin(), records.aliases.end(), hashes[i], byHash);
-            if (it == records.aliases.end() || it->hostHash != hashes[i]) continue;
-            AliasParts parts = aliasParts(names.nameAt(names.context, i));
-            for (; it != records.aliases.end() && it->hostHash == hashes[i]; ++it) {
-                auto k = static_cast<std::size_t>(it - records.aliases.begin());
-                if (claimed[k] == 0 && aliasFits(it->code(), parts)) {
-                    claimed[k] = 1;
-                    codes[i] = it->code();
-                    break;
-                }
-            }
-        }
-    }
-    if (!records.ownNames.empty()) {
-        for (std::size_t i = 0; i < n; ++i) {
-            if (codes[i] != kNoShortName || !hashKnown(records.ownNames, hashes[i])) continue;
-            ShortCode own = shortCodeOf(names.nameAt(names.context, i));
-            if (own != kNoShortName && !taken.contains(own)) {
-                taken.claim(own);
+            std::string_view host = names.nameAt(names.context, i);
+            ShortCode own = shortCodeOf(host);
+            if (own != kNoShortName && ownNameKept(records.ownNames, own, host)) {
                 codes[i] = own;
+                continue;
             }
+            if (!records.aliases.empty()) codes[i] = aliasKept(records.aliases, hostNameHash(host), host, claimed);
         }
     }
 
     // Newcomers (on a first listing, every entry) in byte order.
-    std::vector<std::uint32_t> newOwn;
+    std::vector<OwnNameRecord> newOwn;
     std::vector<AliasRecord> newAliases;
     CodeTable counters;
     for (std::size_t i = 0; i < n; ++i) {
@@ -349,7 +369,8 @@ void giveShortNames(const HostNameList& names, NameRecords& records, std::vector
         if (own != kNoShortName && !taken.contains(own)) {
             taken.claim(own);
             codes[i] = own;
-            newOwn.push_back(hashes[i]);
+            newOwn.push_back(
+                {static_cast<std::uint32_t>(own), static_cast<std::uint32_t>(own >> 32), lowerCaseMask(host)});
             continue;
         }
         if (counters.keys.empty()) counters.init(n - i, true);
@@ -357,7 +378,7 @@ void giveShortNames(const HostNameList& names, NameRecords& records, std::vector
         if (alias == kNoShortName) continue;
         taken.claim(alias);
         codes[i] = alias;
-        newAliases.push_back({hashes[i], static_cast<std::uint32_t>(alias), static_cast<std::uint32_t>(alias >> 32)});
+        newAliases.push_back({hostNameHash(host), static_cast<std::uint32_t>(alias), static_cast<std::uint32_t>(alias >> 32)});
     }
 
     // Most directories are listed once: their records are sorted only when looked up.

@@ -8,10 +8,12 @@
 // extension), shortened to make room for the smallest numeric tail ~1, ~2, ... that is still
 // free in the directory. Names are given in the byte order of the host names.
 //
-// A directory keeps its names for the rest of the run: its NameRecords remember which host
-// names kept their own name and every alias given (by a hash of the host name), so a later
-// listing gives every entry seen before the same name again, keeps the aliases of vanished
-// entries out of reach of newcomers, and names only the newcomers afresh.
+// A directory keeps its names for the rest of the run: its NameRecords remember every name
+// given, own names and aliases alike, with the host name it was given to, so a later listing
+// gives every entry seen before the same name again, keeps the names of entries missing from it
+// out of reach of newcomers, and names only the newcomers afresh. A name once given to a host
+// name is that host name's, and no other's, until the drives are mapped afresh: a path the
+// catalog took earlier never comes to name another file.
 #pragma once
 
 #include <cstddef>
@@ -38,20 +40,34 @@ BoundedText<12> shortNameText(ShortCode code);
 // The 8 + 3 blank-padded fields the wildcard match compares.
 void shortNameFields(ShortCode code, char fields[11]);
 
-// The hash by which NameRecords remember a host name.
+// The hash by which NameRecords remember the host name of an alias.
 std::uint32_t hostNameHash(std::string_view hostName);
+
+// Which characters of a host name that has the form of a short name are lower-case letters
+// (bit k for the k-th character, the point not counted). With the short name it gives back
+// the host name exactly, so an own name is remembered without a hash that two host names
+// could share.
+std::uint16_t lowerCaseMask(std::string_view hostName);
+
+// Codes are split so that a record takes 12 bytes.
+struct OwnNameRecord {
+    std::uint32_t codeLow;
+    std::uint32_t codeHigh;
+    std::uint32_t lowerCase;  // lowerCaseMask of the host name
+    ShortCode code() const { return (static_cast<ShortCode>(codeHigh) << 32) | codeLow; }
+};
 
 struct AliasRecord {
     std::uint32_t hostHash;
-    std::uint32_t codeLow;   // the alias, split so that a record takes 12 bytes
+    std::uint32_t codeLow;
     std::uint32_t codeHigh;
     ShortCode code() const { return (static_cast<ShortCode>(codeHigh) << 32) | codeLow; }
 };
 
 struct NameRecords {
-    std::vector<std::uint32_t> ownNames;  // hashes of host names that kept their own name
+    std::vector<OwnNameRecord> ownNames;  // every host name that kept its own name
     std::vector<AliasRecord> aliases;     // every alias given in the directory
-    bool sorted = true;                   // both in hash order (done when they are looked up)
+    bool sorted = true;                   // own names by code, aliases by hash (done when looked up)
 };
 
 // The host names of one listing, in byte order, handed over one at a time.

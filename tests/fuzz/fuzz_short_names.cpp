@@ -6,20 +6,22 @@
 // services name it, and checked:
 //   - every name is a valid upper-case 8.3 name of the characters DOS allows;
 //   - no two entries of a listing share a short name (case never tells names apart);
-//   - a host name that has the form of a short name keeps it unless a name given before it in
-//     the listing took it; any other gets an alias of its own basis and extension with the
-//     smallest tail that was free;
+//   - a host name seen for the first time that has the form of a short name keeps it unless
+//     that name was given before in the directory (earlier in the listing, or in an earlier
+//     listing to any entry, whether it is in this listing or not); any other gets an alias of
+//     its own basis and extension with the smallest tail not given before;
 //   - naming is deterministic: fresh records name a listing the same way twice;
 //   - each short name, and each host name that has not the form of a short name, finds its
 //     own entry in a listing sorted by short name;
-//   - an alias, once given, is the entry's name in every later listing, and so is the own name
-//     of an entry that has been in every listing so far. (The records remember an own name by
-//     the host name's hash alone, so they cannot keep the own name of an entry missing from a
-//     listing away from a newcomer; that part of the promise is left out until they can.)
+//   - a name once given to a host name is its name in every later listing it is in, present
+//     in the listings between or not, and is never given to another host name.
+// (Aliases are remembered by a hash of the host name. Two host names of one input that share a
+// hash, which only a made-up collision gives, can be taken for each other: for such an input
+// the newcomers after the first listing and the aliases kept from one listing to the next go
+// unchecked.)
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -111,32 +113,28 @@ std::string aliasText(const Material& m, std::uint32_t tail) {
     return m.ext.empty() ? text : text + "." + m.ext;
 }
 
-// A first listing: every rule of how names are given.
-void checkFirstListing(const std::vector<std::string>& hosts, const std::vector<ShortCode>& codes) {
-    std::set<ShortCode> given;
-    for (std::size_t i = 0; i < hosts.size(); ++i) {
-        ShortCode code = codes[i];
-        FUZZ_CHECK(code != kNoShortName, "%s got no name", hosts[i].c_str());
-        BoundedText<12> text = shortNameText(code);
-        checkForm(text.view());
-        FUZZ_CHECK(shortCodeOf(text.view()) == code, "%s does not read back", text.str().c_str());
-        ShortCode own = shortCodeOf(hosts[i]);
-        if (own != kNoShortName && given.count(own) == 0) {
-            FUZZ_CHECK(code == own, "%s lost its own name to %s", hosts[i].c_str(), text.str().c_str());
-        } else {
-            Material m = materialOf(hosts[i]);
-            std::uint32_t tail = 1;
-            for (; tail < 1000; ++tail) {
-                ShortCode alias = shortCodeOf(aliasText(m, tail));
-                FUZZ_CHECK(alias != kNoShortName, "alias %s is not a short name", aliasText(m, tail).c_str());
-                if (given.count(alias) == 0) break;
-            }
-            if (tail < 1000) {
-                FUZZ_CHECK(text.view() == aliasText(m, tail), "%s named %s, not %s", hosts[i].c_str(),
-                           text.str().c_str(), aliasText(m, tail).c_str());
-            }
-        }
-        FUZZ_CHECK(given.insert(code).second, "%s repeats %s", hosts[i].c_str(), text.str().c_str());
+// A newcomer to the directory: every rule of how a name is given. given holds every name given
+// in the directory so far.
+void checkNewcomer(const std::string& host, ShortCode code, const std::set<ShortCode>& given) {
+    FUZZ_CHECK(code != kNoShortName, "%s got no name", host.c_str());
+    BoundedText<12> text = shortNameText(code);
+    checkForm(text.view());
+    FUZZ_CHECK(shortCodeOf(text.view()) == code, "%s does not read back", text.str().c_str());
+    ShortCode own = shortCodeOf(host);
+    if (own != kNoShortName && given.count(own) == 0) {
+        FUZZ_CHECK(code == own, "%s lost its own name to %s", host.c_str(), text.str().c_str());
+        return;
+    }
+    Material m = materialOf(host);
+    std::uint32_t tail = 1;
+    for (; tail < 1000; ++tail) {
+        ShortCode alias = shortCodeOf(aliasText(m, tail));
+        FUZZ_CHECK(alias != kNoShortName, "alias %s is not a short name", aliasText(m, tail).c_str());
+        if (given.count(alias) == 0) break;
+    }
+    if (tail < 1000) {
+        FUZZ_CHECK(text.view() == aliasText(m, tail), "%s named %s, not %s", host.c_str(), text.str().c_str(),
+                   aliasText(m, tail).c_str());
     }
 }
 
@@ -202,38 +200,46 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::set<std::uint32_t> hashes;
     for (const auto& [host, listings] : names) hashes.insert(zelkor::platform::hostNameHash(host));
-    bool hashesDiffer = hashes.size() == names.size();  // records tell host names apart by hash
+    bool hashesDiffer = hashes.size() == names.size();  // aliases are remembered by hash
 
+    using zelkor::platform::ShortCode;
+    using zelkor::platform::shortCodeOf;
+    using zelkor::platform::shortNameText;
     zelkor::platform::NameRecords records;
-    std::map<std::string, zelkor::platform::ShortCode> named;  // the first name of each host name
-    std::set<std::string> everPresent;  // in every listing so far
-    for (const auto& [host, listings] : names) everPresent.insert(host);
+    std::map<std::string, ShortCode> named;  // host name -> the name it was first given
+    std::map<ShortCode, std::string> holder;  // name -> the host name it was first given to
+    std::set<ShortCode> givenInRun;
     for (int listing = 0; listing < 3; ++listing) {
         // The map's order is the host names' byte order, the order names are given in.
         std::vector<std::string> hosts;
         for (const auto& [host, listings] : names) {
             if ((listings >> listing & 1) != 0) hosts.push_back(host);
         }
-        std::vector<zelkor::platform::ShortCode> codes = nameListing(hosts, records);
+        std::vector<ShortCode> codes = nameListing(hosts, records);
         if (listing == 0) {
-            checkFirstListing(hosts, codes);
             zelkor::platform::NameRecords fresh;
             FUZZ_CHECK(nameListing(hosts, fresh) == codes, "a first listing named otherwise the second time");
         }
-        for (auto it = everPresent.begin(); it != everPresent.end();) {
-            it = (names[*it] >> listing & 1) != 0 ? std::next(it) : everPresent.erase(it);
-        }
-        std::set<zelkor::platform::ShortCode> given;
+        std::set<ShortCode> given;
         for (std::size_t i = 0; i < hosts.size(); ++i) {
             FUZZ_CHECK(codes[i] != zelkor::platform::kNoShortName, "%s got no name", hosts[i].c_str());
             FUZZ_CHECK(given.insert(codes[i]).second, "listing %d gives %s twice", listing,
-                       zelkor::platform::shortNameText(codes[i]).str().c_str());
-            auto [it, first] = named.emplace(hosts[i], codes[i]);
-            bool promised = it->second != zelkor::platform::shortCodeOf(hosts[i]) || everPresent.count(hosts[i]) == 1;
-            FUZZ_CHECK(first || !hashesDiffer || !promised || it->second == codes[i],
-                       "%s was %s and is now %s in listing %d", hosts[i].c_str(),
-                       zelkor::platform::shortNameText(it->second).str().c_str(),
-                       zelkor::platform::shortNameText(codes[i]).str().c_str(), listing);
+                       shortNameText(codes[i]).str().c_str());
+            auto [first, newcomer] = named.emplace(hosts[i], codes[i]);
+            if (newcomer) {
+                // Under a shared hash a newcomer may be taken for the entry of another host name.
+                if (listing == 0 || hashesDiffer) checkNewcomer(hosts[i], codes[i], givenInRun);
+            } else {
+                bool promised = hashesDiffer || first->second == shortCodeOf(hosts[i]);
+                FUZZ_CHECK(!promised || first->second == codes[i], "%s was %s and is now %s in listing %d",
+                           hosts[i].c_str(), shortNameText(first->second).str().c_str(),
+                           shortNameText(codes[i]).str().c_str(), listing);
+            }
+            auto [owner, fresh] = holder.emplace(codes[i], hosts[i]);
+            bool promised = hashesDiffer || codes[i] == shortCodeOf(owner->second);
+            FUZZ_CHECK(fresh || !promised || owner->second == hosts[i],
+                       "%s, the name of %s, is given to %s in listing %d", shortNameText(codes[i]).str().c_str(), owner->second.c_str(), hosts[i].c_str(), listing);
+            givenInRun.insert(codes[i]);
         }
         checkLookups(hosts, codes);
     }

@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -145,6 +147,75 @@ TEST_F(ShortNamesTest, ADirectoryKeepsItsNamesWhenEntriesComeAndGo) {
     SearchRecord record;
     EXPECT_EQ(findFirst("README.TXT", 63, record), kFileNotFound);
     EXPECT_EQ(hostEntries(""), (std::vector<std::string>{"README.TXT", "readme.TXT"}));
+}
+
+// Host files that leave the directory for a while (moved out behind the program's back) and
+// come back, while other files with a name like theirs appear. Each listing names the files
+// present, in byte order of their host names.
+struct Listing {
+    std::vector<std::string> present;
+    std::vector<std::string> names;
+};
+struct ComingAndGoing {
+    const char* what;
+    std::vector<std::string> hosts;  // each file's size is its place here plus one
+    std::vector<Listing> listings;
+};
+
+const std::vector<ComingAndGoing> kComingAndGoing = {
+    {"an own name kept from a file differing in case only",
+     {"ABC", "abc"},
+     {{{"abc"}, {"ABC"}}, {{"ABC"}, {"ABC~1"}}, {{"ABC", "abc"}, {"ABC~1", "ABC"}}}},
+    {"an own name in the form of an alias kept from the alias of a newcomer",
+     {"FOO BAR", "FOOBAR~1"},
+     {{{"FOOBAR~1"}, {"FOOBAR~1"}}, {{"FOO BAR"}, {"FOOBAR~2"}}, {{"FOO BAR", "FOOBAR~1"}, {"FOOBAR~2", "FOOBAR~1"}}}},
+    {"three case forms, each alone in its listing, then all three",
+     {"ABC.TXT", "Abc.txt", "abc.txt"},
+     {{{"abc.txt"}, {"ABC.TXT"}},
+      {{"Abc.txt"}, {"ABC~1.TXT"}},
+      {{"ABC.TXT"}, {"ABC~2.TXT"}},
+      {{"ABC.TXT", "Abc.txt", "abc.txt"}, {"ABC~2.TXT", "ABC~1.TXT", "ABC.TXT"}}}},
+};
+
+TEST_F(ShortNamesTest, ANameOnceGivenStaysWithItsHostFileWhileItIsAway) {
+    for (const ComingAndGoing& c : kComingAndGoing) {
+        SCOPED_TRACE(c.what);
+        // A fresh directory per case: its records start empty.
+        std::string dir = std::string("case") + std::to_string(&c - kComingAndGoing.data());
+        makeDirectory(dir);
+        for (std::size_t i = 0; i < c.hosts.size(); ++i) makeFile(outside + "/" + c.hosts[i], std::string(i + 1, 'x'));
+        std::vector<std::string> inside;
+        std::vector<std::pair<std::string, std::size_t>> given;  // name, host file's place
+        for (std::size_t l = 0; l < c.listings.size(); ++l) {
+            const Listing& listing = c.listings[l];
+            for (const std::string& h : c.hosts) {
+                bool wanted = std::find(listing.present.begin(), listing.present.end(), h) != listing.present.end();
+                bool there = exists(dir + "/" + h);
+                if (wanted != there) {
+                    std::string in = host(dir + "/" + h), out = outside + "/" + h;
+                    ASSERT_EQ(std::rename(wanted ? out.c_str() : in.c_str(), wanted ? in.c_str() : out.c_str()), 0);
+                }
+            }
+            ASSERT_EQ(hostEntries(dir), listing.present);
+            EXPECT_EQ(names("C:\\" + dir + "\\*.*", kAttrArchive), listing.names) << "listing " << l + 1;
+            for (std::size_t i = 0; i < listing.present.size() && i < listing.names.size(); ++i) {
+                auto place = static_cast<std::size_t>(
+                    std::find(c.hosts.begin(), c.hosts.end(), listing.present[i]) - c.hosts.begin());
+                given.emplace_back(listing.names[i], place);
+            }
+        }
+        // Every name given on the way, as a path the catalog took then, still means its own file;
+        // erasing by the first one removes exactly that file.
+        for (const auto& [name, place] : given) {
+            SearchRecord record;
+            ASSERT_EQ(findFirst("C:\\" + dir + "\\" + name, 63, record), kDosOk) << name;
+            EXPECT_EQ(record.size(), place + 1) << name << " names another file";
+        }
+        std::vector<std::string> left = hostEntries(dir);
+        ASSERT_EQ(eraseFile("C:\\" + dir + "\\" + given.front().first), kDosOk);
+        left.erase(std::find(left.begin(), left.end(), c.hosts[given.front().second]));
+        EXPECT_EQ(hostEntries(dir), left);
+    }
 }
 
 TEST_F(ShortNamesTest, SubdirectoriesKeepTheirNamesAcrossPathLookups) {
