@@ -1,7 +1,7 @@
 // What the file services remember of each directory they have listed, for the rest of the
 // run (until the drives are mapped afresh):
-//   - the name records, so that the directory keeps its short names (12 bytes per name
-//     given, own name or alias);
+//   - the name records, so that the directory keeps its short names (12 bytes per own name
+//     given, 17 bytes and the host name per alias);
 //   - the short and host names of its subdirectories, so that a path is walked without
 //     listing every directory on the way;
 //   - for the directories the program looks files up in (erasing, wiping, writing a report),

@@ -119,8 +119,7 @@ void readJob(Job& job, char* buffer) {
     giveListingShortNames(job.listing, job.records, job.codes);
     job.bytes = job.listing.names.capacity() + job.listing.entries.capacity() * sizeof(ListedEntry) +
                 job.listing.directories.capacity() * sizeof(ListedDirectory) +
-                job.codes.capacity() * sizeof(ShortCode) + job.records.ownNames.capacity() * sizeof(OwnNameRecord) +
-                job.records.aliases.capacity() * sizeof(AliasRecord);
+                job.codes.capacity() * sizeof(ShortCode) + nameRecordBytes(job.records);
     job.usable = true;
 }
 

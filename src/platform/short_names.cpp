@@ -126,24 +126,6 @@ ShortCode aliasCode(const AliasParts& parts, int stem, std::uint32_t tail) {
     return encodeFields(fields);
 }
 
-// Whether code can be the alias of a host name with these parts: the same extension, and the
-// basis shortened exactly as far as its tail needs.
-bool aliasFits(ShortCode code, const AliasParts& parts) {
-    char fields[kNameField + kExtField];
-    shortNameFields(code, fields);
-    for (int k = 0; k < kExtField; ++k) {
-        char want = k < parts.extLength ? parts.ext[k] : ' ';
-        if (fields[kNameField + k] != want) return false;
-    }
-    int end = kNameField;
-    while (end > 0 && fields[end - 1] == ' ') --end;
-    int tilde = end - 1;
-    while (tilde >= 0 && fields[tilde] >= '0' && fields[tilde] <= '9') --tilde;
-    int digits = end - 1 - tilde;
-    if (tilde < 0 || fields[tilde] != '~' || digits < 1 || fields[tilde + 1] == '0') return false;
-    return tilde == stemLength(parts, digits) && std::memcmp(fields, parts.basis, static_cast<std::size_t>(tilde)) == 0;
-}
-
 std::uint64_t mix(std::uint64_t h) {
     h ^= h >> 33;
     h *= 0xFF51AFD7ED558CCDULL;
@@ -237,21 +219,39 @@ bool ownNameKept(const std::vector<OwnNameRecord>& sorted, ShortCode own, std::s
     return it != sorted.end() && it->code() == own && it->lowerCase == lowerCaseMask(host);
 }
 
-// The alias the records hold for this host name and no entry of the listing has claimed yet.
-ShortCode aliasKept(const std::vector<AliasRecord>& sorted, std::uint32_t hash, std::string_view host,
-                    std::vector<std::uint8_t>& claimed) {
-    auto it = std::lower_bound(sorted.begin(), sorted.end(), hash,
+std::string_view aliasHost(const NameRecords& records, const AliasRecord& alias) {
+    const char* at = records.aliasHosts.data() + alias.hostAt;
+    return {at + 1, static_cast<unsigned char>(at[0])};
+}
+
+// The alias the records hold for exactly this host name: the hash finds the records that may
+// be its own, the host name's bytes tell which is. A host name has at most one record (it is
+// named afresh only while it has none) and a listing holds it once, so the alias is its own.
+ShortCode aliasKept(const NameRecords& sorted, std::string_view host) {
+    std::uint32_t hash = hostNameHash(host);
+    auto it = std::lower_bound(sorted.aliases.begin(), sorted.aliases.end(), hash,
                                [](const AliasRecord& a, std::uint32_t h) { return a.hostHash < h; });
-    if (it == sorted.end() || it->hostHash != hash) return kNoShortName;
-    AliasParts parts = aliasParts(host);
-    for (; it != sorted.end() && it->hostHash == hash; ++it) {
-        auto k = static_cast<std::size_t>(it - sorted.begin());
-        if (claimed[k] == 0 && aliasFits(it->code(), parts)) {
-            claimed[k] = 1;
-            return it->code();
-        }
+    for (; it != sorted.aliases.end() && it->hostHash == hash; ++it) {
+        if (aliasHost(sorted, *it) == host) return it->code();
     }
     return kNoShortName;
+}
+
+// Appends the records of new aliases, whose hostAt still holds the place of their host name in
+// the listing, with their host names; the arena grows once, by exactly what they need.
+void keepNewAliases(const HostNameList& names, std::vector<AliasRecord>& fresh, NameRecords& records) {
+    std::size_t bytes = records.aliasHosts.size();
+    for (const AliasRecord& a : fresh) bytes += 1 + names.nameAt(names.context, a.hostAt).size();
+    records.aliasHosts.reserve(bytes);
+    for (AliasRecord& a : fresh) {
+        std::string_view host = names.nameAt(names.context, a.hostAt);
+        a.hostAt = static_cast<std::uint32_t>(records.aliasHosts.size());
+        records.aliasHosts.push_back(static_cast<char>(static_cast<unsigned char>(host.size())));
+        records.aliasHosts.insert(records.aliasHosts.end(), host.begin(), host.end());
+    }
+    records.aliases.reserve(records.aliases.size() + fresh.size());
+    records.aliases.insert(records.aliases.end(), fresh.begin(), fresh.end());
+    records.sorted = false;
 }
 
 }  // namespace
@@ -331,6 +331,11 @@ std::uint16_t lowerCaseMask(std::string_view hostName) {
     return mask;
 }
 
+std::size_t nameRecordBytes(const NameRecords& records) {
+    return records.ownNames.capacity() * sizeof(OwnNameRecord) + records.aliases.capacity() * sizeof(AliasRecord) +
+           records.aliasHosts.capacity();
+}
+
 void giveShortNames(const HostNameList& names, NameRecords& records, std::vector<ShortCode>& codes) {
     std::size_t n = names.count;
     codes.assign(n, kNoShortName);
@@ -343,10 +348,8 @@ void giveShortNames(const HostNameList& names, NameRecords& records, std::vector
     for (const OwnNameRecord& r : records.ownNames) taken.claim(r.code());
     for (const AliasRecord& a : records.aliases) taken.claim(a.code());
 
-    // Entries seen before get their name back: an own name is remembered exactly, so it is
-    // looked for first; an alias, remembered by hash, goes to the first entry it fits.
+    // Entries seen before get their name back, own name or alias, and only they do.
     if (!records.ownNames.empty() || !records.aliases.empty()) {
-        std::vector<std::uint8_t> claimed(records.aliases.size(), 0);
         for (std::size_t i = 0; i < n; ++i) {
             std::string_view host = names.nameAt(names.context, i);
             ShortCode own = shortCodeOf(host);
@@ -354,7 +357,7 @@ void giveShortNames(const HostNameList& names, NameRecords& records, std::vector
                 codes[i] = own;
                 continue;
             }
-            if (!records.aliases.empty()) codes[i] = aliasKept(records.aliases, hostNameHash(host), host, claimed);
+            if (!records.aliases.empty()) codes[i] = aliasKept(records, host);
         }
     }
 
@@ -378,7 +381,8 @@ void giveShortNames(const HostNameList& names, NameRecords& records, std::vector
         if (alias == kNoShortName) continue;
         taken.claim(alias);
         codes[i] = alias;
-        newAliases.push_back({hostNameHash(host), static_cast<std::uint32_t>(alias), static_cast<std::uint32_t>(alias >> 32)});
+        newAliases.push_back({hostNameHash(host), static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(alias),
+                              static_cast<std::uint32_t>(alias >> 32)});
     }
 
     // Most directories are listed once: their records are sorted only when looked up.
@@ -387,11 +391,7 @@ void giveShortNames(const HostNameList& names, NameRecords& records, std::vector
         records.ownNames.insert(records.ownNames.end(), newOwn.begin(), newOwn.end());
         records.sorted = false;
     }
-    if (!newAliases.empty()) {
-        records.aliases.reserve(records.aliases.size() + newAliases.size());
-        records.aliases.insert(records.aliases.end(), newAliases.begin(), newAliases.end());
-        records.sorted = false;
-    }
+    if (!newAliases.empty()) keepNewAliases(names, newAliases, records);
 }
 
 }  // namespace zelkor::platform

@@ -9,7 +9,8 @@
 // free in the directory. Names are given in the byte order of the host names.
 //
 // A directory keeps its names for the rest of the run: its NameRecords remember every name
-// given, own names and aliases alike, with the host name it was given to, so a later listing
+// given, own names and aliases alike, with exactly the host name it was given to (an own name
+// by its case, an alias by the host name's bytes), so a later listing
 // gives every entry seen before the same name again, keeps the names of entries missing from it
 // out of reach of newcomers, and names only the newcomers afresh. A name once given to a host
 // name is that host name's, and no other's, until the drives are mapped afresh: a path the
@@ -40,7 +41,8 @@ BoundedText<12> shortNameText(ShortCode code);
 // The 8 + 3 blank-padded fields the wildcard match compares.
 void shortNameFields(ShortCode code, char fields[11]);
 
-// The hash by which NameRecords remember the host name of an alias.
+// The hash by which NameRecords find the alias records that may be a host name's. Two host
+// names can share it; the record's host name bytes decide.
 std::uint32_t hostNameHash(std::string_view hostName);
 
 // Which characters of a host name that has the form of a short name are lower-case letters
@@ -57,8 +59,12 @@ struct OwnNameRecord {
     ShortCode code() const { return (static_cast<ShortCode>(codeHigh) << 32) | codeLow; }
 };
 
+// An alias and where its host name is kept: at hostAt in the directory's aliasHosts, a
+// length byte and then the name's bytes (host names are at most 255 bytes). A record takes
+// 16 bytes, its host name one more than its length.
 struct AliasRecord {
-    std::uint32_t hostHash;
+    std::uint32_t hostHash;  // hostNameHash of the host name
+    std::uint32_t hostAt;
     std::uint32_t codeLow;
     std::uint32_t codeHigh;
     ShortCode code() const { return (static_cast<ShortCode>(codeHigh) << 32) | codeLow; }
@@ -67,8 +73,12 @@ struct AliasRecord {
 struct NameRecords {
     std::vector<OwnNameRecord> ownNames;  // every host name that kept its own name
     std::vector<AliasRecord> aliases;     // every alias given in the directory
+    std::vector<char> aliasHosts;         // the aliases' host names, one after another
     bool sorted = true;                   // own names by code, aliases by hash (done when looked up)
 };
+
+// What the records hold on the heap, slack included.
+std::size_t nameRecordBytes(const NameRecords& records);
 
 // The host names of one listing, in byte order, handed over one at a time.
 struct HostNameList {

@@ -14,11 +14,8 @@
 //   - each short name, and each host name that has not the form of a short name, finds its
 //     own entry in a listing sorted by short name;
 //   - a name once given to a host name is its name in every later listing it is in, present
-//     in the listings between or not, and is never given to another host name.
-// (Aliases are remembered by a hash of the host name. Two host names of one input that share a
-// hash, which only a made-up collision gives, can be taken for each other: for such an input
-// the newcomers after the first listing and the aliases kept from one listing to the next go
-// unchecked.)
+//     in the listings between or not, and is never given to another host name, not even to
+//     one whose hash is the same (the seed corpus holds such pairs).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -198,12 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (host.size() > 255 || host == "." || host == ".." || host.find('\0') != std::string::npos) continue;
         names[host] |= static_cast<std::uint8_t>(token[0]);
     }
-    std::set<std::uint32_t> hashes;
-    for (const auto& [host, listings] : names) hashes.insert(zelkor::platform::hostNameHash(host));
-    bool hashesDiffer = hashes.size() == names.size();  // aliases are remembered by hash
-
     using zelkor::platform::ShortCode;
-    using zelkor::platform::shortCodeOf;
     using zelkor::platform::shortNameText;
     zelkor::platform::NameRecords records;
     std::map<std::string, ShortCode> named;  // host name -> the name it was first given
@@ -227,17 +219,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        shortNameText(codes[i]).str().c_str());
             auto [first, newcomer] = named.emplace(hosts[i], codes[i]);
             if (newcomer) {
-                // Under a shared hash a newcomer may be taken for the entry of another host name.
-                if (listing == 0 || hashesDiffer) checkNewcomer(hosts[i], codes[i], givenInRun);
+                checkNewcomer(hosts[i], codes[i], givenInRun);
             } else {
-                bool promised = hashesDiffer || first->second == shortCodeOf(hosts[i]);
-                FUZZ_CHECK(!promised || first->second == codes[i], "%s was %s and is now %s in listing %d",
-                           hosts[i].c_str(), shortNameText(first->second).str().c_str(),
-                           shortNameText(codes[i]).str().c_str(), listing);
+                FUZZ_CHECK(first->second == codes[i], "%s was %s and is now %s in listing %d", hosts[i].c_str(),
+                           shortNameText(first->second).str().c_str(), shortNameText(codes[i]).str().c_str(), listing);
             }
             auto [owner, fresh] = holder.emplace(codes[i], hosts[i]);
-            bool promised = hashesDiffer || codes[i] == shortCodeOf(owner->second);
-            FUZZ_CHECK(fresh || !promised || owner->second == hosts[i],
+            FUZZ_CHECK(fresh || owner->second == hosts[i],
                        "%s, the name of %s, is given to %s in listing %d", shortNameText(codes[i]).str().c_str(), owner->second.c_str(), hosts[i].c_str(), listing);
             givenInRun.insert(codes[i]);
         }

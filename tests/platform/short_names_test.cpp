@@ -7,11 +7,14 @@
 #include <cstdio>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/disk.h"
 #include "platform/disk_fixture.h"
+#include "platform/short_names.h"
 
 namespace zelkor::test {
 namespace {
@@ -216,6 +219,53 @@ TEST_F(ShortNamesTest, ANameOnceGivenStaysWithItsHostFileWhileItIsAway) {
         left.erase(std::find(left.begin(), left.end(), c.hosts[given.front().second]));
         EXPECT_EQ(hostEntries(dir), left);
     }
+}
+
+// Two host names "long name N.txt" whose hashes are the same, found by trying numbers in turn:
+// of 400,000 names some pairs share a 32-bit hash for any fair hash.
+std::pair<std::string, std::string> hostNamesSharingAHash() {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> hashes;  // hash, number
+    constexpr std::uint32_t kTries = 400000;
+    hashes.reserve(kTries);
+    auto nameOf = [](std::uint32_t number) { return "long name " + std::to_string(number) + ".txt"; };
+    for (std::uint32_t k = 0; k < kTries; ++k) hashes.emplace_back(hostNameHash(nameOf(k)), k);
+    std::sort(hashes.begin(), hashes.end());
+    for (std::size_t i = 1; i < hashes.size(); ++i) {
+        if (hashes[i].first == hashes[i - 1].first) {
+            std::string a = nameOf(hashes[i - 1].second), b = nameOf(hashes[i].second);
+            return a < b ? std::make_pair(a, b) : std::make_pair(b, a);
+        }
+    }
+    return {};
+}
+
+TEST_F(ShortNamesTest, AnAliasGoesBackOnlyToItsOwnHostNameWhenAnotherSharesItsHash) {
+    auto [first, second] = hostNamesSharingAHash();
+    ASSERT_FALSE(first.empty()) << "no two names shared a hash";
+    ASSERT_EQ(hostNameHash(first), hostNameHash(second));
+    for (const std::string& h : {first, second}) makeFile(outside + "/" + h, h);
+    // The first alone, then away while the second is there: the second is a newcomer.
+    ASSERT_EQ(std::rename((outside + "/" + first).c_str(), host(first).c_str()), 0);
+    EXPECT_EQ(names("*.*", 63), (std::vector<std::string>{"LONGNA~1.TXT"}));
+    ASSERT_EQ(std::rename(host(first).c_str(), (outside + "/" + first).c_str()), 0);
+    ASSERT_EQ(std::rename((outside + "/" + second).c_str(), host(second).c_str()), 0);
+    EXPECT_EQ(names("*.*", 63), (std::vector<std::string>{"LONGNA~2.TXT"}));
+
+    // The catalog's path for the first file finds nothing, and erasing by it touches nothing.
+    SearchRecord record;
+    EXPECT_EQ(findFirst("C:\\LONGNA~1.TXT", 63, record), kFileNotFound);
+    EXPECT_EQ(eraseFile("C:\\LONGNA~1.TXT"), kFileNotFound);
+    EXPECT_EQ(hostEntries(""), (std::vector<std::string>{second}));
+
+    // Back, the first file has its alias again, and each alias names its own file.
+    ASSERT_EQ(std::rename((outside + "/" + first).c_str(), host(first).c_str()), 0);
+    EXPECT_EQ(names("*.*", 63), (std::vector<std::string>{"LONGNA~1.TXT", "LONGNA~2.TXT"}));
+    for (const auto& [name, hostName] : {std::pair{"LONGNA~1.TXT", first}, std::pair{"LONGNA~2.TXT", second}}) {
+        ASSERT_EQ(findFirst(std::string("C:\\") + name, 63, record), kDosOk) << name;
+        EXPECT_EQ(record.size(), hostName.size()) << name;
+    }
+    ASSERT_EQ(eraseFile("C:\\LONGNA~1.TXT"), kDosOk);
+    EXPECT_EQ(hostEntries(""), (std::vector<std::string>{second}));
 }
 
 TEST_F(ShortNamesTest, SubdirectoriesKeepTheirNamesAcrossPathLookups) {
