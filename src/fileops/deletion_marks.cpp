@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "catalog/name_index.h"
-#include "fileops/file_operations.h"
 
 namespace zelkor::fileops {
 
@@ -104,28 +103,7 @@ FileEntry* findInCatalog(const FileEntry& entry) {
 
 }  // namespace
 
-void markDeletedInCatalog(const FileEntry& entry) {
-    // The walk stays inside the name run: a record missing from the catalog marks nothing.
-    for (FileEntry* p = catalogRunOf(entry.name); p != nullptr && sameText(p->name, entry.name); p = p->next) {
-        if (p->dirIndex == entry.dirIndex) {
-            p->deleted = 1;
-            return;
-        }
-    }
-}
-
-void markDeletedInLists(const FileEntry& entry) {
-    for (int i = 1; i <= kMaxLists; ++i) {
-        for (FileEntry* p = listHead[i]; p != nullptr; p = p->next) {
-            if (p->dirIndex == entry.dirIndex && sameText(p->name, entry.name)) {
-                p->deleted = 1;
-                break;
-            }
-        }
-    }
-}
-
-void beginListMarks(std::int16_t slot) {
+void beginDeletionMarks(std::int16_t slot) {
     consumedSlot = slot;
     for (int i = 1; i <= kMaxLists; ++i) {
         cursors[i].next = listHead[i];
@@ -134,13 +112,16 @@ void beginListMarks(std::int16_t slot) {
     catalogRun.valid = false;  // a scan since the last deletion replaced the catalog
 }
 
-void markErased(FileEntry& record) {
-    if (FileEntry* counterpart = findInCatalog(record)) counterpart->deleted = 1;
+void markDeletedInCatalog(const FileEntry& entry) {
+    if (FileEntry* counterpart = findInCatalog(entry)) counterpart->deleted = 1;
+}
+
+void markDeletedInLists(FileEntry& entry) {
     for (int i = 1; i <= kMaxLists; ++i) {
         if (i == consumedSlot) continue;
-        if (FileEntry* copy = findInList(cursors[i], record)) copy->deleted = 1;
+        if (FileEntry* copy = findInList(cursors[i], entry)) copy->deleted = 1;
     }
-    record.deleted = 1;  // the consumed list's own first match is the record in hand
+    entry.deleted = 1;  // the consumed list's own first match is the record in hand
 }
 
 }  // namespace zelkor::fileops

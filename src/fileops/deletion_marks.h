@@ -7,23 +7,22 @@
 // by directory once. Marking a whole list costs one pass over every list plus one lookup per name
 // run, where marking each file by a walk from every head would cost a pass per file.
 //
-// The result is that of markDeletedInCatalog and markDeletedInLists for each record in turn:
-// the catalog record of the same name and directory, and in every list the first record of the
-// same name and directory, get deleted := 1.
+// markDeletedInCatalog and markDeletedInLists (file_operations.h) work on these cursors: the
+// catalog record of the same name and directory, and in every list the first record of the same
+// name and directory, get deleted := 1, exactly as a walk from every head would find them.
 #pragma once
 
 #include <cstdint>
 
 #include "catalog/records.h"
+#include "fileops/file_operations.h"
 
 namespace zelkor::fileops {
 
 // Puts the cursors at the heads of every list but the one about to be consumed (slot), whose
-// records are marked as they are taken.
-void beginListMarks(std::int16_t consumedSlot);
-
-// Marks the erased file of record (the head of the consumed list) everywhere. Records must come
-// in the consumed list's order; no list may change between beginListMarks and the last call.
-void markErased(catalog::FileEntry& record);
+// own records are marked as they are taken. After it, markDeletedInCatalog and
+// markDeletedInLists take the consumed list's records in its order, and no list and no catalog
+// may change until the last of them.
+void beginDeletionMarks(std::int16_t consumedSlot);
 
 }  // namespace zelkor::fileops

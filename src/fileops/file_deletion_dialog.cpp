@@ -53,12 +53,13 @@ Outcome eraseOne(std::string_view path, const WipeBuffer* wipe) {
 // slot. Returns the number of files the file system refused to erase.
 long eraseList(std::int16_t slot, const WipeBuffer* wipe) {
     long refused = 0;
-    beginListMarks(slot);
+    beginDeletionMarks(slot);
     while (FileEntry* r = listHead[slot]) {
         Text path = fullPath(*r);
         Outcome outcome = r->deleted == 1 ? Outcome::erased : eraseOne(path, wipe);
         if (outcome == Outcome::erased) {
-            markErased(*r);
+            markDeletedInCatalog(*r);
+            markDeletedInLists(*r);
         } else {
             platform::writeText(outcome == Outcome::wipedOnly ? "wiped, not erased: " : "not erased: ");
             platform::writeText(path);

@@ -7,8 +7,9 @@ namespace zelkor::fileops {
 
 void deleteModeDialog();
 void fileDeletionDialog();
+// While a confirmed list is consumed (see deletion_marks.h): entry is its record in hand.
 void markDeletedInCatalog(const catalog::FileEntry& entry);
-void markDeletedInLists(const catalog::FileEntry& entry);
+void markDeletedInLists(catalog::FileEntry& entry);
 void textOutputDialog();
 
 }  // namespace zelkor::fileops

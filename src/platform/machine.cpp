@@ -51,12 +51,22 @@ bool parseDrive(const char* value, MachineSetup& setup, std::string& error) {
 
 const char* machineUsage() {
     return "usage: zelkor [--drive X=DIR]... [--mouse] [--mono] [--help] [--version]\n"
+           "Finds unwanted files on one drive and erases them, in an 80 x 25 terminal.\n"
+           "\n"
            "  --drive X=DIR  drive letter X (A to J) is the directory DIR; repeatable.\n"
            "                 Without any --drive, drive C is the current directory.\n"
            "  --mouse        a mouse driver is present: choices are made by clicks\n"
            "  --mono         a monochrome display\n"
            "  --help         this text\n"
-           "  --version      the version\n";
+           "  --version      the version\n"
+           "\n"
+           "A drive is its directory and everything below it on the same file system; links are\n"
+           "never followed and nothing outside the drive is read or changed. Files are shown and\n"
+           "searched by DOS short names (NAME.EXT, long names get aliases such as PACKAG~1.JSO).\n"
+           "Delete files erases, after a y for each tagged list, the files that list names;\n"
+           "directories are never touched. Secure mode first overwrites each file in place with\n"
+           "random characters and syncs it; on copy-on-write file systems and flash storage the\n"
+           "old data may still survive. See zelkor(1).\n";
 }
 
 OptionsVerdict parseMachineOptions(int argc, char** argv, MachineSetup& setup, std::string& error) {

@@ -1,7 +1,9 @@
 // The marks the deletion makes with its forward-only list cursors equal those of the plain walks
-// (markDeletedInCatalog and markDeletedInLists for each record in turn), over random catalogs and
-// lists full of name runs, prefixes and files shared between lists.
+// (the catalog's name run and every list walked for each record in turn), over random catalogs
+// and lists full of name runs, prefixes and files shared between lists.
 #include <gtest/gtest.h>
+
+#include "catalog/name_index.h"
 
 #include <algorithm>
 #include <random>
@@ -102,6 +104,29 @@ void setFlags(const World& world, const std::vector<std::uint8_t>& flags) {
     }
 }
 
+// The plain walks: the catalog's name run from the lookup tree, and every list from its head.
+void referenceMarkInCatalog(const FileEntry& entry) {
+    IndexNode* node = catalog::indexRoot;
+    catalog::findInIndex(node, entry.name);
+    for (FileEntry* p = node->entry; p != nullptr && sameText(p->name, entry.name); p = p->next) {
+        if (p->dirIndex == entry.dirIndex) {
+            p->deleted = 1;
+            return;
+        }
+    }
+}
+
+void referenceMarkInLists(const FileEntry& entry) {
+    for (int i = 1; i <= catalog::kMaxLists; ++i) {
+        for (FileEntry* p = catalog::listHead[i]; p != nullptr; p = p->next) {
+            if (p->dirIndex == entry.dirIndex && sameText(p->name, entry.name)) {
+                p->deleted = 1;
+                break;
+            }
+        }
+    }
+}
+
 void release(World& world) {
     for (IndexNode* n : world.nodes) delete n;
     catalog::indexRoot = nullptr;
@@ -118,14 +143,17 @@ TEST(DeletionMarks, ForwardCursorsMarkExactlyWhatThePlainWalksMark) {
         std::vector<std::uint8_t> start = allFlags(world);
 
         for (FileEntry* r = catalog::listHead[slot]; r != nullptr; r = r->next) {
-            fileops::markDeletedInCatalog(*r);
-            fileops::markDeletedInLists(*r);
+            referenceMarkInCatalog(*r);
+            referenceMarkInLists(*r);
         }
         std::vector<std::uint8_t> reference = allFlags(world);
 
         setFlags(world, start);
-        fileops::beginListMarks(slot);
-        for (FileEntry* r = catalog::listHead[slot]; r != nullptr; r = r->next) fileops::markErased(*r);
+        fileops::beginDeletionMarks(slot);
+        for (FileEntry* r = catalog::listHead[slot]; r != nullptr; r = r->next) {
+            fileops::markDeletedInCatalog(*r);
+            fileops::markDeletedInLists(*r);
+        }
         ASSERT_EQ(allFlags(world), reference) << "round " << round;
         marked += static_cast<int>(std::count(reference.begin(), reference.end(), 1) -
                                    std::count(start.begin(), start.end(), 1));
@@ -144,10 +172,10 @@ TEST(DeletionMarks, ACatalogWithoutTheNameMarksNothingOutsideItsRun) {
     world.catalogRecords = {aa, b};
     catalog::indexRoot = buildBalanced({aa, b}, 0, 1, world);
     FileEntry stray{catalog::NameString("A"), 2, 0, nullptr};
-    fileops::markDeletedInCatalog(stray);
     search::addToList(stray, 1);
-    fileops::beginListMarks(1);
-    fileops::markErased(*catalog::listHead[1]);
+    fileops::beginDeletionMarks(1);
+    fileops::markDeletedInCatalog(*catalog::listHead[1]);
+    fileops::markDeletedInLists(*catalog::listHead[1]);
     EXPECT_EQ(aa->deleted, 0);
     EXPECT_EQ(b->deleted, 0);
     release(world);
