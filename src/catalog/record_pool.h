@@ -40,11 +40,15 @@ public:
             s.freeSlots = slot->next;
             return slot;
         }
-        if (s.slabs.empty() || s.usedInSlab == kSlotsPerSlab) {
-            s.slabs.push_back(static_cast<Slot*>(::operator new(sizeof(Slot) * kSlotsPerSlab)));
-            s.usedInSlab = 0;
+        if (s.carvingLeft == 0) {
+            if (s.nextSlab == s.slabs.size()) {
+                s.slabs.push_back(static_cast<Slot*>(::operator new(sizeof(Slot) * kSlotsPerSlab)));
+            }
+            s.carving = s.slabs[s.nextSlab++];
+            s.carvingLeft = kSlotsPerSlab;
         }
-        return &s.slabs.back()[s.usedInSlab++];
+        --s.carvingLeft;
+        return s.carving++;
 #endif
     }
 
@@ -56,11 +60,16 @@ public:
         auto* slot = static_cast<Slot*>(record);
         slot->next = s.freeSlots;
         s.freeSlots = slot;
-        if (--s.live == 0 && kGiveBackWhenEmpty) {
-            for (Slot* slab : s.slabs) ::operator delete(slab);
-            s.slabs.clear();
+        if (--s.live == 0) {
+            // Every record is back: the next ones are carved in order again, from the first slab,
+            // so that a new list or tree lies in memory in the order it is made.
+            if (kGiveBackWhenEmpty) {
+                for (Slot* slab : s.slabs) ::operator delete(slab);
+                s.slabs.clear();
+            }
             s.freeSlots = nullptr;
-            s.usedInSlab = 0;
+            s.nextSlab = 0;
+            s.carvingLeft = 0;
         }
 #endif
     }
@@ -73,7 +82,9 @@ private:
     static constexpr std::size_t kSlotsPerSlab = 4096;
     struct State {
         std::vector<Slot*> slabs;
-        std::size_t usedInSlab = 0;
+        std::size_t nextSlab = 0;     // the slab to carve from when the current one is used up
+        Slot* carving = nullptr;      // the next unused slot of the current slab
+        std::size_t carvingLeft = 0;  // unused slots left in it
         Slot* freeSlots = nullptr;
         std::size_t live = 0;
     };
