@@ -8,6 +8,7 @@
 #include "catalog/binary_tree.h"
 #include "catalog/drive_scan.h"
 #include "catalog/name_index.h"
+#include "catalog/name_order.h"
 
 namespace zelkor::catalog {
 
@@ -16,16 +17,6 @@ namespace {
 // An AVL tree of height 64 holds more than 2^44 nodes, far beyond any memory, so the descent's
 // path and the in-order walk's pending nodes always fit in this many slots.
 constexpr int kMaxNameTreeHeight = 64;
-
-// compareText's order, inlined: the descent compares one name per level, and most names differ
-// in their first bytes.
-int compareNames(const NameString& a, const NameString& b) {
-    std::size_t common = a.length < b.length ? a.length : b.length;
-    for (std::size_t i = 0; i < common; ++i) {
-        if (a.bytes[i] != b.bytes[i]) return a.at(i) < b.at(i) ? -1 : 1;
-    }
-    return a.length - b.length;
-}
 
 void shiftBalance(NameTreeNode* node, int by) {
     node->balance = static_cast<std::int8_t>(node->balance + by);

@@ -39,20 +39,6 @@ constexpr char32_t kGlyphs[256] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-// Stand-ins for the upper half and the control glyphs: box drawing as + - |, shades as #.
-char asciiStandIn(std::uint8_t code) {
-    if (code >= 32 && code < 127) return static_cast<char>(code);
-    if (code == 0xB3 || code == 0xBA) return '|';
-    if (code == 0xC4 || code == 0xCD) return '-';
-    if (code >= 0xB0 && code <= 0xB2) return '#';
-    if (code >= 0xB4 && code <= 0xDA) return '+';
-    if (code >= 0xDB && code <= 0xDF) return '#';
-    if (code == 16) return '>';
-    if (code == 17) return '<';
-    if (code == 0 || code == 255) return ' ';
-    return '?';
-}
-
 }  // namespace
 
 char32_t cp437ToUnicode(std::uint8_t code) { return kGlyphs[code]; }
@@ -73,6 +59,18 @@ bool unicodeToCp437(char32_t codePoint, std::uint8_t& code) {
     return false;
 }
 
-char cp437ToAscii(std::uint8_t code) { return asciiStandIn(code); }
+// Stand-ins for the upper half and the control glyphs: box drawing as + - |, shades as #.
+char cp437ToAscii(std::uint8_t code) {
+    if (code >= 32 && code < 127) return static_cast<char>(code);
+    if (code == 0xB3 || code == 0xBA) return '|';
+    if (code == 0xC4 || code == 0xCD) return '-';
+    if (code >= 0xB0 && code <= 0xB2) return '#';
+    if (code >= 0xB4 && code <= 0xDA) return '+';
+    if (code >= 0xDB && code <= 0xDF) return '#';
+    if (code == 16) return '>';
+    if (code == 17) return '<';
+    if (code == 0 || code == 255) return ' ';
+    return '?';
+}
 
 }  // namespace zelkor::platform

@@ -10,24 +10,6 @@ namespace zelkor::test {
 
 using namespace zelkor::catalog;
 
-namespace {
-
-template <typename Node>
-void releaseTree(Node* root) {
-    std::vector<Node*> pending;
-    if (root != nullptr) pending.push_back(root);
-    while (!pending.empty()) {
-        Node* node = pending.back();
-        pending.pop_back();
-        if (node->left != nullptr) pending.push_back(node->left);
-        if (node->right != nullptr) pending.push_back(node->right);
-        if constexpr (std::is_same_v<Node, NameTreeNode>) releaseChain(node->sameName);
-        delete node;
-    }
-}
-
-}  // namespace
-
 void releaseProgramState() {
     // A scan's catalog lies in one block; a test's hand-made one, record by record.
     if (catalogRecords != nullptr) {
@@ -35,10 +17,16 @@ void releaseProgramState() {
     } else {
         releaseChain(catalogHead);
     }
-    releaseTree(indexRoot);
+    if (indexRoot != nullptr) releaseIndexTree(indexRoot);
     indexRoot = nullptr;
-    releaseTree(nameTreeRoot);
-    nameTreeRoot = nullptr;
+    // A name tree left by a test still owns its sameName chains: flattened, they join a catalog
+    // block that is released with the tree's nodes.
+    if (nameTreeRoot != nullptr) {
+        flattenTree(nameTreeRoot);
+        releaseNameTree(nameTreeRoot);
+        nameTreeRoot = nullptr;
+        releaseCatalogChain();
+    }
     for (int i = 1; i <= kMaxLists; ++i) {
         releaseChain(listHead[i]);
         listTagged[i] = 0;
