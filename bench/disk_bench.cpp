@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/disk.h"
-#include "platform/drives.h"
+#include "platform/disk/disk.h"
+#include "platform/disk/drives.h"
 
 using namespace zelkor::platform;
 

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/host.h"
-#include "platform/keyboard.h"
-#include "platform/machine.h"
-#include "platform/screen_memory.h"
-#include "platform/scripted_host.h"
-#include "platform/terminal_capture.h"
-#include "platform/terminal_presenter.h"
+#include "platform/machine/console.h"
+#include "platform/machine/host.h"
+#include "platform/machine/keyboard.h"
+#include "platform/machine/machine_setup.h"
+#include "platform/machine/screen_memory.h"
+#include "platform/scripted/scripted_host.h"
+#include "platform/terminal/terminal_capture.h"
+#include "platform/terminal/terminal_presenter.h"
 #include "shell/program.h"
 #include "support/program_state.h"
 

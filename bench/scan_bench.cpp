@@ -20,8 +20,8 @@
 #include <unistd.h>
 
 #include "catalog/records.h"
-#include "platform/disk.h"
-#include "platform/machine.h"
+#include "platform/disk/disk.h"
+#include "platform/machine/machine_setup.h"
 #include "support/program_run.h"
 
 namespace {

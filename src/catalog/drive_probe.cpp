@@ -5,8 +5,8 @@
 #include "catalog/records.h"
 #include "input/mouse.h"
 #include "input/prompts.h"
-#include "platform/console.h"
-#include "platform/drives.h"
+#include "platform/disk/drives.h"
+#include "platform/machine/console.h"
 #include "screen/window_stack.h"
 
 namespace zelkor::catalog {

@@ -10,7 +10,7 @@
 #include "catalog/name_index.h"
 #include "input/mouse.h"
 #include "input/prompts.h"
-#include "platform/console.h"
+#include "platform/machine/console.h"
 #include "screen/window_stack.h"
 
 namespace zelkor::catalog {

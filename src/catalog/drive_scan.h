@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "catalog/records.h"
-#include "platform/disk.h"
+#include "platform/disk/disk.h"
 
 namespace zelkor::catalog {
 

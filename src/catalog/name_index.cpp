@@ -5,7 +5,7 @@
 
 #include "catalog/binary_tree.h"
 #include "catalog/name_index.h"
-#include "platform/console.h"
+#include "platform/machine/console.h"
 
 namespace zelkor::catalog {
 

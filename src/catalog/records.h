@@ -15,18 +15,17 @@
 #include <cstdint>
 
 #include "catalog/record_pool.h"
-#include "platform/text.h"
+#include "platform/text/text.h"
 
 namespace zelkor::catalog {
 
-constexpr int kMaxPathLength = 80;
-constexpr int kMaxNameLength = 12;
+using zelkor::kMaxNameLength;
+using zelkor::kMaxPathLength;
+using zelkor::NameString;
+using zelkor::PathString;
 constexpr std::int16_t kMaxDirIndex = 499;
 constexpr int kMaxLists = 10;
 constexpr int kMaxDrives = 10;
-
-using PathString = BoundedText<kMaxPathLength>;
-using NameString = BoundedText<kMaxNameLength>;
 
 // One occurrence of a file. Belongs to exactly one chain at a time: the catalog chain, a
 // same-name chain of the scan's name tree, or a result list.

@@ -4,7 +4,7 @@
 #include "fileops/file_operations.h"
 #include "input/mouse.h"
 #include "input/prompts.h"
-#include "platform/console.h"
+#include "platform/machine/console.h"
 #include "screen/window_stack.h"
 
 namespace zelkor::fileops {

@@ -13,8 +13,8 @@
 #include "fileops/full_path.h"
 #include "fileops/secure_wipe.h"
 #include "input/prompts.h"
-#include "platform/console.h"
-#include "platform/disk.h"
+#include "platform/disk/disk.h"
+#include "platform/machine/console.h"
 #include "screen/window_stack.h"
 #include "search/list_store.h"
 

@@ -1,7 +1,8 @@
 #include "fileops/secure_wipe.h"
 
-#include "platform/console.h"
-#include "platform/disk.h"
+#include "platform/disk/disk.h"
+#include "platform/machine/console.h"
+#include "platform/machine/machine_services.h"
 
 namespace zelkor::fileops {
 

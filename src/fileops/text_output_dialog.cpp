@@ -9,8 +9,8 @@
 #include "fileops/file_operations.h"
 #include "fileops/full_path.h"
 #include "input/prompts.h"
-#include "platform/console.h"
-#include "platform/disk.h"
+#include "platform/disk/disk.h"
+#include "platform/machine/console.h"
 #include "screen/window_stack.h"
 #include "search/list_store.h"
 

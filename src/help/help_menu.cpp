@@ -4,11 +4,11 @@
 
 #include "catalog/records.h"
 #include "help/help_pages.h"
+#include "input/menu_items.h"
 #include "input/mouse.h"
 #include "input/prompts.h"
-#include "platform/console.h"
+#include "platform/machine/console.h"
 #include "screen/window_stack.h"
-#include "shell/menus.h"
 
 namespace zelkor::help {
 
@@ -68,7 +68,7 @@ void helpMenu() {
     screen::openWindow(40, 4, 52, 10, kDarkGrey, 7, 1, 1);
     screen::writeWindowTitle("Help", 0, screen::colorAttr(7, 0));
     platform::clearConsoleWindow();
-    shell::writeMenuItems(kItems, 5, kBlue, kDarkGrey);
+    input::writeMenuItems(kItems, 5, kBlue, kDarkGrey);
     std::uint8_t choice = 0;
     do {
         screen::openWindow(78, 24, 79, 25, 1, 1, 0, 0);

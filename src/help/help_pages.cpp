@@ -1,6 +1,6 @@
 #include "help/help_pages.h"
 
-#include "shell/notice.h"
+#include "help/notice.h"
 
 namespace zelkor::help {
 
@@ -113,8 +113,8 @@ constexpr PagePiece kFiles[] = {
 // text; a continuation line lines up under the entry's text.
 constexpr PagePiece kAbout[] = {
     line(kGreen, "Zelkor v2.0"),
-    line(kGreen, shell::kAboutNotice[0]),
-    line(kGreen, shell::kAboutNotice[1]),
+    line(kGreen, kAboutNotice[0]),
+    line(kGreen, kAboutNotice[1]),
     emptyLine(),
     line(kGreen, "version summary:"),
     line(kGreen, "1.0  Mar 23  first release: scan and first letters"),

@@ -1,6 +1,6 @@
 #include "input/mouse.h"
 
-#include "platform/mouse_driver.h"
+#include "platform/machine/mouse_driver.h"
 
 namespace zelkor::input {
 

@@ -1,7 +1,7 @@
 #include "input/prompts.h"
 
 #include "input/mouse.h"
-#include "platform/console.h"
+#include "platform/machine/console.h"
 
 namespace zelkor::input {
 

@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "catalog/records.h"
-
 namespace zelkor::input {
 
 void drainKeyboard();

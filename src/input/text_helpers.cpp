@@ -1,6 +1,6 @@
 #include "input/text_helpers.h"
 
-#include "platform/console.h"
+#include "platform/machine/console.h"
 
 namespace zelkor::input {
 
@@ -22,7 +22,7 @@ void upperCaseText(char* text, std::size_t length) {
     }
 }
 
-std::int16_t enterStrings(catalog::NameString (&strings)[kMaxSearchStrings + 1]) {
+std::int16_t enterStrings(NameString (&strings)[kMaxSearchStrings + 1]) {
     std::int16_t count = 0;
     Text line("^");
     while (count < kMaxSearchStrings && !line.empty()) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "catalog/records.h"
+#include "platform/text/text.h"
 
 namespace zelkor::input {
 
@@ -22,6 +22,6 @@ void upperCaseText(BoundedText<N>& text) { upperCaseText(text.bytes, text.length
 // Prompts "Enter string k: " for up to ten strings, upper-cased and cut to 12 characters, until
 // an empty line. strings[1..count] receive them (index 0 unused); slots above count are not
 // touched. Returns count.
-std::int16_t enterStrings(catalog::NameString (&strings)[kMaxSearchStrings + 1]);
+std::int16_t enterStrings(NameString (&strings)[kMaxSearchStrings + 1]);
 
 }  // namespace zelkor::input

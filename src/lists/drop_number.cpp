@@ -1,5 +1,6 @@
 #include "lists/list_dialogs.h"
-#include "platform/console.h"
+#include "platform/machine/console.h"
+#include "platform/machine/parse_integer.h"
 #include "screen/window_stack.h"
 #include "search/list_store.h"
 

@@ -2,7 +2,7 @@
 
 #include "input/mouse.h"
 #include "input/prompts.h"
-#include "platform/console.h"
+#include "platform/machine/console.h"
 #include "screen/window_stack.h"
 #include "search/list_store.h"
 

@@ -3,7 +3,7 @@
 // cells that would lie before the first or after the last cell of the screen are skipped.
 #include <cstring>
 
-#include "platform/screen_memory.h"
+#include "platform/machine/screen_memory.h"
 #include "screen/window_stack.h"
 
 namespace zelkor::screen {

@@ -4,8 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/screen_memory.h"
+#include "platform/machine/console.h"
+#include "platform/machine/machine_services.h"
+#include "platform/machine/screen_memory.h"
 
 namespace zelkor::screen {
 

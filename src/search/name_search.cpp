@@ -1,7 +1,7 @@
 #include "search/name_search.h"
 
 #include "input/prompts.h"
-#include "platform/console.h"
+#include "platform/machine/console.h"
 #include "screen/window_stack.h"
 #include "search/list_store.h"
 

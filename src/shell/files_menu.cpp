@@ -1,8 +1,8 @@
 #include "catalog/drive_scan.h"
 #include "fileops/file_operations.h"
+#include "screen/window_stack.h"
 #include "shell/menus.h"
 #include "shell/program.h"
-#include "screen/window_stack.h"
 
 namespace zelkor::shell {
 

@@ -2,7 +2,7 @@
 #include "help/help_menu.h"
 #include "input/mouse.h"
 #include "input/prompts.h"
-#include "platform/console.h"
+#include "platform/machine/console.h"
 #include "screen/window_stack.h"
 #include "shell/menus.h"
 #include "shell/program.h"

@@ -29,7 +29,4 @@ struct PullDownMenu {
 // dialog and returns the choice to test, or 0 to end the menu at once.
 void runPullDownMenu(const PullDownMenu& menu, std::uint8_t (*dispatch)(std::uint8_t choice));
 
-// Writes menu items one per row, a line end after all but the last.
-void writeMenuItems(const std::string_view* items, int count, int letterColour, int restColour);
-
 }  // namespace zelkor::shell

@@ -2,11 +2,11 @@
 
 #include "catalog/drive_probe.h"
 #include "catalog/records.h"
+#include "help/notice.h"
 #include "input/mouse.h"
 #include "input/prompts.h"
-#include "platform/console.h"
+#include "platform/machine/console.h"
 #include "screen/window_stack.h"
-#include "shell/notice.h"
 
 namespace zelkor::shell {
 
@@ -26,7 +26,7 @@ void showSplash() {
     platform::writeLineEnd();
     platform::writeText("            &  Killer ");
     platform::writeLineEnd();
-    screen::writeWindowTitle(kSplashNotice, 3, screen::colorAttr(7, 9));
+    screen::writeWindowTitle(help::kSplashNotice, 3, screen::colorAttr(7, 9));
     screen::openWindow(78, 24, 80, 25, 1, 1, 0, 0);
     input::pressAnyKey(0);
     screen::closeWindow();
@@ -36,7 +36,7 @@ void showSplash() {
 void showClosingScreen() {
     platform::writeText("Thank you for using ZL 2.0");
     platform::writeLineEnd();
-    for (std::string_view line : kClosingNotice) {
+    for (std::string_view line : help::kClosingNotice) {
         platform::writeText(line);
         platform::writeLineEnd();
     }

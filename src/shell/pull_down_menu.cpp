@@ -1,23 +1,11 @@
+#include "input/menu_items.h"
 #include "input/mouse.h"
 #include "input/prompts.h"
-#include "platform/console.h"
+#include "platform/machine/console.h"
 #include "screen/window_stack.h"
 #include "shell/menus.h"
 
 namespace zelkor::shell {
-
-void writeMenuItems(const std::string_view* items, int count, int letterColour, int restColour) {
-    for (int i = 0; i < count; ++i) {
-        std::string_view item = items[i];
-        for (std::size_t k = 0; k < item.size(); ++k) {
-            bool letter = item[k] == '&' && k + 1 < item.size();
-            if (letter) ++k;
-            platform::setTextColor(letter ? letterColour : restColour);
-            platform::writeChar(static_cast<std::uint8_t>(item[k]));
-        }
-        if (i + 1 < count) platform::writeLineEnd();
-    }
-}
 
 void runPullDownMenu(const PullDownMenu& menu, std::uint8_t (*dispatch)(std::uint8_t choice)) {
     constexpr int kBlue = 1;
@@ -25,7 +13,7 @@ void runPullDownMenu(const PullDownMenu& menu, std::uint8_t (*dispatch)(std::uin
                        menu.shadowKind);
     screen::writeWindowTitle(menu.title, 0, menu.titleAttribute);
     platform::clearConsoleWindow();
-    writeMenuItems(menu.items, menu.itemCount, menu.letterColour, kBlue);
+    input::writeMenuItems(menu.items, menu.itemCount, menu.letterColour, kBlue);
     screen::openWindow(78, 24, 80, 25, 1, 1, 0, 0);
     std::uint8_t choice = 0;
     do {

@@ -6,7 +6,7 @@
 
 #include "catalog/drive_probe.h"
 #include "input/mouse.h"
-#include "platform/console.h"
+#include "platform/machine/console.h"
 #include "screen/window_stack.h"
 #include "support/fixture_tree.h"
 #include "support/machine_fixture.h"

@@ -11,7 +11,7 @@
 
 #include "catalog/name_index.h"
 #include "catalog/records.h"
-#include "platform/mouse_driver.h"
+#include "platform/machine/mouse_driver.h"
 #include "progress_watch.h"
 #include "support/fixture_tree.h"
 #include "support/program_run.h"

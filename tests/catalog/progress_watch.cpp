@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "platform/console.h"
-#include "platform/mouse_driver.h"
-#include "platform/scripted_host.h"
+#include "platform/machine/console.h"
+#include "platform/machine/mouse_driver.h"
+#include "platform/scripted/scripted_host.h"
 #include "screen/window_stack.h"
 #include "support/machine_fixture.h"
 #include "support/screen_match.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
+#include "platform/machine/host.h"
 
 namespace zelkor::test {
 

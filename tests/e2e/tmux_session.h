@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/scripted_host.h"
+#include "platform/scripted/scripted_host.h"
 
 namespace zelkor::test {
 

@@ -7,7 +7,8 @@
 
 #include <map>
 
-#include "platform/console.h"
+#include "platform/machine/console.h"
+#include "platform/machine/machine_services.h"
 #include "support/fixture_tree.h"
 #include "support/program_run.h"
 #include "support/program_state.h"

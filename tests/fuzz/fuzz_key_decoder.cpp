@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/key_decoder.h"
+#include "platform/terminal/key_decoder.h"
 #include "support/fuzz_check.h"
 
 namespace zelkor::fuzz {

@@ -9,7 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/console.h"
+#include "platform/machine/console.h"
+#include "platform/machine/parse_integer.h"
 #include "support/fuzz_check.h"
 
 namespace zelkor::fuzz {

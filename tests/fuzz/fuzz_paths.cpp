@@ -25,11 +25,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/directory_listing.h"
-#include "platform/disk.h"
-#include "platform/disk_paths.h"
-#include "platform/drive_table.h"
-#include "platform/short_names.h"
+#include "platform/disk/disk.h"
+#include "platform/disk/disk_paths.h"
+#include "platform/disk/drive_table.h"
+#include "platform/disk/listing/directory_listing.h"
+#include "platform/disk/listing/short_names.h"
 #include "support/fixture_drive.h"
 #include "support/fuzz_check.h"
 #include "support/host_tree.h"

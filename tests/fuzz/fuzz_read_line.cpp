@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/machine.h"
-#include "platform/screen_memory.h"
-#include "platform/scripted_host.h"
+#include "platform/machine/console.h"
+#include "platform/machine/machine_setup.h"
+#include "platform/machine/screen_memory.h"
+#include "platform/scripted/scripted_host.h"
 #include "support/fuzz_check.h"
 
 namespace zelkor::fuzz {

@@ -25,9 +25,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/directory_listing.h"
-#include "platform/short_names.h"
-#include "platform/text.h"
+#include "platform/disk/listing/directory_listing.h"
+#include "platform/disk/listing/short_names.h"
+#include "platform/text/text.h"
 #include "support/fuzz_check.h"
 
 namespace zelkor::fuzz {

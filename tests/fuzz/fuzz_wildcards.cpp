@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/disk.h"
-#include "platform/disk_paths.h"
+#include "platform/disk/disk.h"
+#include "platform/disk/disk_paths.h"
 #include "support/fixture_drive.h"
 #include "support/fuzz_check.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/notice.h"
+#include "help/notice.h"
 #include "shell/screens.h"
 #include "support/program_run.h"
 #include "support/screen_match.h"
@@ -107,8 +107,8 @@ const std::vector<PageCase>& pageCases() {
         }},
         {'A', "About", GR, {
             {1, 1, GR, "Zelkor v2.0"},
-            {1, 2, GR, shell::kAboutNotice[0].data()},
-            {1, 3, GR, shell::kAboutNotice[1].data()},
+            {1, 2, GR, help::kAboutNotice[0].data()},
+            {1, 3, GR, help::kAboutNotice[1].data()},
             {1, 5, GR, "version summary:"},
             // rows 6-13 and 2/1-3: the version history, checked for its form below
             {1, 14, GR, "press any key"},

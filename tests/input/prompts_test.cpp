@@ -3,8 +3,8 @@
 #include "input/mouse.h"
 #include "input/prompts.h"
 #include "input/text_helpers.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
+#include "platform/machine/console.h"
+#include "platform/machine/keyboard.h"
 #include "support/machine_fixture.h"
 #include "support/screen_match.h"
 
@@ -176,7 +176,7 @@ TEST(EnterStrings, AnEmptyFirstLineLeavesTheTableUntouched) {
     Script script;
     script.enter();
     onScriptedMachine(script, [] {
-        catalog::NameString strings[kMaxSearchStrings + 1];
+        NameString strings[kMaxSearchStrings + 1];
         strings[1] = "KEEP";
         EXPECT_EQ(enterStrings(strings), 0);
         EXPECT_EQ(strings[1].str(), "KEEP");
@@ -189,7 +189,7 @@ TEST(EnterStrings, CutsToTwelveUpperCasesAndStopsAfterTen) {
     script.line("veryLongFileName").line("  ");
     for (int i = 3; i <= 10; ++i) script.line("s" + std::to_string(i));
     onScriptedMachine(script, [] {
-        catalog::NameString strings[kMaxSearchStrings + 1];
+        NameString strings[kMaxSearchStrings + 1];
         EXPECT_EQ(enterStrings(strings), 10);  // no eleventh prompt: the script has no more lines
         EXPECT_EQ(strings[1].str(), "VERYLONGFILE");
         EXPECT_EQ(strings[2].str(), "  ");

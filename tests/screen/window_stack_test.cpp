@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "platform/console.h"
-#include "platform/screen_memory.h"
+#include "platform/machine/console.h"
+#include "platform/machine/machine_services.h"
+#include "platform/machine/screen_memory.h"
 #include "screen/window_stack.h"
 #include "support/machine_fixture.h"
 #include "support/screen_match.h"

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "screen/window_stack.h"
 #include "search/hand_catalog.h"
 #include "search/list_store.h"
 #include "search/name_search.h"
-#include "screen/window_stack.h"
 #include "support/machine_fixture.h"
 #include "support/program_run.h"
 #include "support/screen_match.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "catalog/records.h"
-#include "shell/notice.h"
+#include "help/notice.h"
 #include "shell/screens.h"
 #include "support/program_run.h"
 
@@ -41,7 +41,7 @@ TEST(MenuBar, FilesMenuExitAndClosingScreenAsTheUserSeesThem) {
     const auto& closing = run.shot("closing");
     EXPECT_TRUE(rowMatches(closing, 1, {{"Thank you for using ZL 2.0", 0x17}, fill(0x17)}));
     for (int i = 0; i < 14; ++i) {
-        EXPECT_TRUE(rowMatches(closing, i + 2, {{std::string(shell::kClosingNotice[i]), 0x17}, fill(0x17)}));
+        EXPECT_TRUE(rowMatches(closing, i + 2, {{std::string(help::kClosingNotice[i]), 0x17}, fill(0x17)}));
     }
     EXPECT_TRUE(rowMatches(closing, 16, {{"press any key", 0x17}, fill(0x17)}));
     for (int r = 17; r <= 25; ++r) EXPECT_TRUE(rowMatches(closing, r, {fill(0x17)}));

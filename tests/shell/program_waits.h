@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/machine/machine_setup.h"
 #include "support/fixture_tree.h"
 #include "support/program_run.h"
 #include "support/script.h"

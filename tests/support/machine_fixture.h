@@ -3,8 +3,8 @@
 
 #include <functional>
 
-#include "platform/machine.h"
-#include "platform/scripted_host.h"
+#include "platform/machine/machine_setup.h"
+#include "platform/scripted/scripted_host.h"
 #include "support/script.h"
 
 namespace zelkor::test {

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "platform/host.h"
-#include "platform/screen_memory.h"
+#include "platform/machine/host.h"
+#include "platform/machine/screen_memory.h"
 #include "shell/program.h"
 #include "support/program_state.h"
 

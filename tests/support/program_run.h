@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
-#include "platform/scripted_host.h"
+#include "platform/machine/machine_setup.h"
+#include "platform/scripted/scripted_host.h"
 #include "support/script.h"
 
 namespace zelkor::test {

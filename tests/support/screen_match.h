@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/scripted_host.h"
+#include "platform/scripted/scripted_host.h"
 
 namespace zelkor::test {
 

@@ -7,8 +7,8 @@
 
 #include <string_view>
 
-#include "platform/drives.h"
-#include "platform/machine.h"
+#include "platform/disk/drives.h"
+#include "platform/machine/machine_setup.h"
 #include "support/fuzz_check.h"
 #include "support/host_tree.h"
 #include "support/scratch_dir.h"

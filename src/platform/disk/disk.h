@@ -1,0 +1,95 @@
+// The disk operating system's file services over drives mapped to host directories.
+//
+// A path is an optional drive letter and colon, then components separated by '\' or '/'; a
+// relative path starts at the current drive's root. A component that is a valid short name
+// (ASCII letters without case) names the entry with that short name, and only that one, so a
+// name the catalog took keeps meaning the file it meant; any other component names the entry
+// of exactly that host name. '..' never climbs above a drive's root, no symbolic link is ever
+// followed, and nothing outside a drive's directory (or beyond a mount point inside it) is
+// listed, opened, changed or erased.
+//
+// Every service answers with a DOS result code; none brings up a prompt or stops the program.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "platform/text/text.h"
+
+namespace zelkor::platform {
+
+enum : std::int16_t {
+    kDosOk = 0,
+    kFileNotFound = 2,
+    kPathNotFound = 3,
+    kAccessDenied = 5,
+    kInvalidHandle = 6,   // a write or close of a file that was never opened
+    kNoMoreFiles = 18,
+    kWriteFault = 29,     // the host failed a write, a sync or a close (a full disk)
+};
+
+enum : std::uint8_t {
+    kAttrReadOnly = 1,
+    kAttrHidden = 2,
+    kAttrSystem = 4,
+    kAttrVolumeLabel = 8,
+    kAttrDirectory = 16,
+    kAttrArchive = 32,
+};
+
+struct FindState;  // the directory listing a search walks; owned by its SearchRecord
+struct FindStateRelease {
+    void operator()(FindState* state) const;
+};
+
+// One entry found by findFirst/findNext. The search in progress belongs to the record:
+// destroying or reusing the record ends it.
+//
+// The name and the kind of an entry come with the listing; whether it may be written and its
+// size are asked of the host only when attribute() or size() is called, so a caller that only
+// needs to tell directories from files should ask isDirectory(), which costs nothing.
+struct SearchRecord {
+    BoundedText<12> name;  // the short name, NAME.EXT
+    std::uint8_t attribute() const;
+    std::uint32_t size() const;  // capped at 4,294,967,295
+    bool isDirectory() const;    // attribute() has kAttrDirectory
+
+    std::unique_ptr<FindState, FindStateRelease> state;
+};
+
+// Entries whose short name matches the pattern's last component (DOS wildcards * and ?, name
+// and extension matched apart), in the host names' byte order. Ordinary files always; hidden,
+// system, volume label and directory entries only when the mask has their bit. A directory
+// also lists "." and "..". A last component without wildcards names one entry as a path does.
+// Codes: 0 found; 18 nothing matches the wildcards; 2 no entry of that name; 3 path not found;
+// 5 the directory may not be read.
+std::int16_t findFirst(std::string_view pattern, std::uint8_t mask, SearchRecord& record);
+std::int16_t findNext(SearchRecord& record);
+
+// Only the read-only bit has a host form (the owner's write permission); the other bits are
+// accepted without effect. A link is never read-only: asking to make one so gives code 5.
+std::int16_t setFileAttributes(std::string_view path, std::uint8_t attributes);
+
+// Removes a regular file or a link (never its target), or another entry that is not a
+// directory; never a directory (code 5).
+std::int16_t eraseFile(std::string_view path);
+
+// The secure wipe's record file: opened without following links and overwritten in place from
+// its first byte; closing syncs the data to the disk and cuts the file to the length written.
+// A name that is not a regular file, a read-only file or a file with more than one hard link
+// is not opened (code 5); a name not there yet is created. A failed write gives kWriteFault.
+struct RecordFile;
+std::int16_t createRecordFile(std::string_view path, std::uint16_t recordSize, RecordFile*& file);
+std::int16_t writeRecord(RecordFile* file, const std::uint8_t* record);
+std::int16_t closeRecordFile(RecordFile* file);
+
+// Text files are created or cut to length 0; each line is written as given with CR LF. A name
+// whose last component is not there yet is created as typed; a directory, a link, anything but
+// a regular file and a read-only file are refused (code 5). Every write reports its own fate.
+struct TextFile;
+std::int16_t createTextFile(std::string_view path, TextFile*& file);
+std::int16_t writeTextLine(TextFile* file, std::string_view text);
+std::int16_t closeTextFile(TextFile* file);
+
+}  // namespace zelkor::platform

@@ -1,0 +1,248 @@
+#include "platform/disk/disk_paths.h"
+
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "platform/disk/disk.h"
+#include "platform/disk/listing/directory_cache.h"
+
+namespace zelkor::platform {
+
+namespace {
+
+constexpr int kMaxDepth = 128;  // a 255-character path holds fewer directories
+
+bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Opens the subdirectory a component names, on the drive's file system only.
+int openSubdirectory(int parentFd, const DriveRoot& root, DirectoryNames& parentNames, std::string_view component,
+                     DirectoryIdentity& identity) {
+    const SubdirectoryName* sub = findSubdirectory(parentNames, component);
+    if (sub == nullptr) {
+        // Not in the latest listing (or never listed): the directory may be new.
+        DirectoryListing listing;
+        if (listDirectory(parentFd, root, parentNames, listing) != kDosOk) return -1;
+        sub = findSubdirectory(parentNames, component);
+        if (sub == nullptr) return -1;
+    }
+    int fd = openat(parentFd, sub->hostName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct statx sx {};
+    if (statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO | STATX_MNT_ID, &sx) != 0 || !S_ISDIR(sx.stx_mode) ||
+        !onDriveFileSystem(root, sx)) {
+        close(fd);
+        return -1;
+    }
+    identity.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    identity.inode = sx.stx_ino;
+    return fd;
+}
+
+bool sameIdentity(int fd, const DirectoryIdentity& expected) {
+    struct statx sx {};
+    return statx(fd, "", AT_EMPTY_PATH, STATX_INO, &sx) == 0 &&
+           makedev(sx.stx_dev_major, sx.stx_dev_minor) == expected.device && sx.stx_ino == expected.inode;
+}
+
+// Kernels before openat2, or sandboxes that forbid it, leave only the walk.
+bool openat2Refused = false;
+
+// The quick way to a directory whose every step the subdirectory tables know: the host path
+// they spell is opened in one call that the kernel keeps beneath the drive's root, away from
+// symbolic links and other mounts, and the directory reached must be the one the tables name.
+// False sends the caller on the walk, which reads what the tables lack.
+//
+// Every directory on the way is watched before the open, so that the directory reached can be
+// kept for later calls under key (see directory_cache.h).
+bool openKnownDirectory(const DriveRoot& root, const std::string_view* steps, int depth, const std::string& key,
+                        OpenedDirectory& directory) {
+    if (openat2Refused) return false;
+    char hostPath[PATH_MAX];
+    std::size_t used = 0;
+    DirectoryNames* names = &directoryNames(root.identity);
+    DirectoryIdentity expected;
+    bool keepable = true;
+    for (int i = 0; i < depth; ++i) {
+        const SubdirectoryName* sub = findSubdirectory(*names, steps[i]);
+        if (sub == nullptr || used + sub->hostName.size() + 1 >= sizeof hostPath) return false;
+        std::memcpy(hostPath + used, sub->hostName.data(), sub->hostName.size());
+        used += sub->hostName.size();
+        keepable = keepable && watchOnTheWay(root, std::string_view(hostPath, used));
+        hostPath[used++] = '/';
+        expected = sub->identity;
+        names = &directoryNames(expected);
+    }
+    hostPath[used - 1] = '\0';
+    open_how how{};
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_XDEV | RESOLVE_NO_MAGICLINKS;
+    auto fd = static_cast<int>(syscall(SYS_openat2, root.fd, hostPath, &how, sizeof how));
+    if (fd < 0) {
+        if (errno == ENOSYS || errno == EPERM || errno == EINVAL || errno == E2BIG) openat2Refused = true;
+        return false;
+    }
+    if (!sameIdentity(fd, expected)) {
+        close(fd);
+        return false;
+    }
+    int kept = keepable ? keepDirectory(key, fd, names) : -1;
+    directory.fd = fd;
+    directory.owned = kept < 0;
+    directory.pathOnly = true;
+    directory.names = names;
+    return true;
+}
+
+// The walk: one directory at a time, each opened from the one before, each listed afresh when
+// its table does not know the next step.
+bool walkToDirectory(const DriveRoot& root, const std::string_view* steps, int depth, OpenedDirectory& directory) {
+    int fd = root.fd;
+    DirectoryNames* names = &directoryNames(root.identity);
+    for (int i = 0; i < depth; ++i) {
+        DirectoryIdentity identity;
+        int child = openSubdirectory(fd, root, *names, steps[i], identity);
+        if (i > 0) close(fd);
+        if (child < 0) return false;
+        fd = child;
+        names = &directoryNames(identity);
+    }
+    directory.fd = fd;
+    directory.owned = true;
+    directory.pathOnly = false;
+    directory.names = names;
+    return true;
+}
+
+}  // namespace
+
+OpenedDirectory::~OpenedDirectory() {
+    if (owned && fd >= 0) close(fd);
+}
+
+int OpenedDirectory::listingFd() {
+    if (!pathOnly) return fd;
+    int readable = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (readable < 0) return -1;
+    if (owned) close(fd);
+    fd = readable;
+    owned = true;
+    pathOnly = false;
+    return fd;
+}
+
+int OpenedDirectory::release() {
+    int handed = owned && !pathOnly ? fd : openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (owned && handed != fd) close(fd);
+    fd = -1;
+    owned = false;
+    pathOnly = false;
+    return handed;
+}
+
+bool isDotName(std::string_view component) { return component == "." || component == ".."; }
+
+bool hasWildcard(std::string_view component) { return component.find_first_of("*?") != std::string_view::npos; }
+
+bool isCreatableName(std::string_view component) {
+    return !component.empty() && component.size() <= 255 && !isDotName(component) && !hasWildcard(component) &&
+           component.find('\0') == std::string_view::npos;
+}
+
+std::int16_t openContainingDirectory(std::string_view path, OpenedDirectory& directory,
+                                     std::string_view& lastComponent) {
+    int drive = currentDrive();
+    if (path.size() >= 2 && path[1] == ':') {
+        char letter = path[0];
+        if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+        if (letter >= 'A' && letter <= 'Z') {
+            drive = letter <= 'J' ? letter - 'A' + 1 : 0;
+            path.remove_prefix(2);
+        }
+    }
+    const DriveRoot* root = driveRoot(drive);
+    if (root == nullptr) return kPathNotFound;
+
+    std::size_t cut = path.find_last_of("\\/");
+    lastComponent = cut == std::string_view::npos ? path : path.substr(cut + 1);
+    std::string_view rest = cut == std::string_view::npos ? std::string_view{} : path.substr(0, cut);
+
+    std::string_view steps[kMaxDepth];
+    int depth = 0;
+    while (!rest.empty()) {
+        std::size_t end = 0;
+        while (end < rest.size() && !isSeparator(rest[end])) ++end;
+        std::string_view step = rest.substr(0, end);
+        rest.remove_prefix(end < rest.size() ? end + 1 : end);
+        if (step.empty() || step == ".") continue;
+        if (step == "..") {
+            if (depth > 0) --depth;
+            continue;
+        }
+        if (depth == kMaxDepth) return kPathNotFound;
+        steps[depth++] = step;
+    }
+
+    directory.drive = root;
+    directory.isRoot = depth == 0;
+    if (depth == 0) {
+        directory.fd = root->fd;
+        directory.names = &directoryNames(root->identity);
+        return kDosOk;
+    }
+    std::string key(1, static_cast<char>('@' + drive));
+    for (int i = 0; i < depth; ++i) key.append(steps[i]).push_back('\\');
+    if (const KeptDirectory* kept = findKeptDirectory(key)) {
+        directory.fd = kept->fd;
+        directory.owned = false;
+        directory.pathOnly = true;
+        directory.names = kept->names;
+        return kDosOk;
+    }
+    if (openKnownDirectory(*root, steps, depth, key, directory)) return kDosOk;
+    return walkToDirectory(*root, steps, depth, directory) ? kDosOk : kPathNotFound;
+}
+
+bool findEntry(OpenedDirectory& directory, std::string_view component, FoundEntry& found, std::int16_t& code) {
+    code = kDosOk;
+    auto readAfresh = [&directory, &code]() -> DirectoryListing* {
+        int fd = directory.listingFd();
+        if (fd < 0) {
+            code = kAccessDenied;
+            return nullptr;
+        }
+        return readKeptListing(fd, *directory.drive, *directory.names, code);
+    };
+    DirectoryListing* listing = useKeptListing(*directory.names);
+    bool readNow = listing == nullptr;
+    if (readNow) listing = readAfresh();
+    std::int32_t index = listing != nullptr ? findListedEntry(*listing, component) : -1;
+    if (index < 0 && listing != nullptr && !readNow) {
+        listing = readAfresh();  // the name may be new
+        index = listing != nullptr ? findListedEntry(*listing, component) : -1;
+    }
+    if (index < 0) return false;
+    const ListedEntry& entry = listing->entries[static_cast<std::size_t>(index)];
+    found.hostName.assign(listing->hostName(entry));
+    found.code = entry.code;
+    found.kind = entry.kind;
+    found.readOnly = entry.readOnly;
+    found.index = static_cast<std::uint32_t>(index);
+    return true;
+}
+
+void forgetEntry(OpenedDirectory& directory, const FoundEntry& found) {
+    DirectoryListing* listing = directory.names->kept.get();
+    if (listing == nullptr || found.index >= listing->entries.size()) return;
+    ListedEntry& entry = listing->entries[found.index];
+    if (entry.code == found.code) entry.kind = EntryKind::gone;
+}
+
+}  // namespace zelkor::platform

@@ -1,0 +1,71 @@
+// Paths of the disk operating system resolved on a drive's host directory.
+//
+// A path is an optional drive letter and colon, then components separated by '\' or '/'
+// (leading, doubled and trailing separators are the same as one); a relative path starts at the
+// current drive's root, which is every drive's current directory. '.' stays and '..' goes up
+// but never above the root; both are taken from the path's text, before any directory is
+// opened. The remaining directory components are opened one at a time from the drive's root
+// descriptor, each by the host name its short (or host) name stands for, without following a
+// symbolic link and without entering a mount point. So whatever a path says, an absolute host
+// path typed as a name included, it can only ever reach what lies within its drive.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/disk/drive_table.h"
+#include "platform/disk/listing/directory_names.h"
+
+namespace zelkor::platform {
+
+// A directory of a drive, open for operations relative to it. A subdirectory's fd is its own,
+// and may be a path-only fd until the directory has to be read; a root's is the drive's, which
+// is only borrowed.
+struct OpenedDirectory {
+    int fd = -1;
+    bool owned = false;
+    bool pathOnly = false;
+    const DriveRoot* drive = nullptr;
+    DirectoryNames* names = nullptr;
+    bool isRoot = true;
+
+    OpenedDirectory() = default;
+    OpenedDirectory(const OpenedDirectory&) = delete;
+    OpenedDirectory& operator=(const OpenedDirectory&) = delete;
+    ~OpenedDirectory();
+    int listingFd();  // the fd, made readable first if it is path-only (-1 on failure)
+    int release();    // a readable fd of the directory that the caller owns from now on (or -1)
+};
+
+// Opens the directory that holds the path's last component and gives that component (empty
+// when the path ends with a separator or is a drive alone). Codes: 0; kPathNotFound when the
+// drive is not mapped or a directory on the way does not exist on the drive.
+std::int16_t openContainingDirectory(std::string_view path, OpenedDirectory& directory,
+                                     std::string_view& lastComponent);
+
+// An entry a last component names, as found in the directory's kept listing.
+struct FoundEntry {
+    std::string hostName;
+    ShortCode code = kNoShortName;
+    EntryKind kind = EntryKind::gone;
+    std::uint8_t readOnly = 0;
+    std::uint32_t index = 0;
+};
+
+// Looks the component up in the directory's kept listing, reading the directory once more
+// when it is not there (it may be new). False when nothing is named by it; code then tells
+// whether the directory could be read at all.
+bool findEntry(OpenedDirectory& directory, std::string_view component, FoundEntry& found, std::int16_t& code);
+
+// Marks an entry the program has just erased, so that its name finds nothing.
+void forgetEntry(OpenedDirectory& directory, const FoundEntry& found);
+
+bool isDotName(std::string_view component);
+bool hasWildcard(std::string_view component);
+
+// Whether a component can be given to the host as a new name: not empty, no NUL byte, no
+// wildcard, no longer than a host name may be.
+bool isCreatableName(std::string_view component);
+
+}  // namespace zelkor::platform

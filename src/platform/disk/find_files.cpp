@@ -1,0 +1,269 @@
+// Find-first and find-next: the directory search of the disk operating system.
+//
+// A pattern whose last component holds a wildcard lists its directory afresh and walks the
+// listing; any other names one entry, looked up in the directory's kept listing. What an entry
+// is (directory, file, something else, hidden) is known from the listing; whether the owner
+// may write it and its size are asked of the host only when attribute() or size() wants them.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/disk/disk.h"
+#include "platform/disk/disk_paths.h"
+#include "platform/disk/listing/readahead.h"
+
+namespace zelkor::platform {
+
+namespace {
+
+constexpr std::int32_t kDotEntry = -2;     // "." of a subdirectory
+constexpr std::int32_t kDotDotEntry = -1;  // ".."
+constexpr std::uint32_t kLargestSize = 4294967295U;
+constexpr std::uint8_t kKindBits = kAttrHidden | kAttrSystem | kAttrDirectory;
+
+}  // namespace
+
+struct FindState {
+    int fd = -1;  // the listed directory, for what is asked of an entry later
+    DirectoryListing listing;
+    char pattern[11] = {};
+    bool everyName = false;
+    std::uint8_t mask = 0;
+    bool searching = false;  // a wildcard search that findNext goes on with
+    std::int32_t next = 0;   // kDotEntry, kDotDotEntry, then indexes of the listing
+
+    // The entry in hand.
+    std::int32_t current = 0;
+    EntryKind kind = EntryKind::regular;
+    bool hidden = false;
+    bool hostAsked = false;  // readOnly and size known
+    std::uint8_t readOnly = 0;
+    std::uint32_t size = 0;
+
+    ~FindState() {
+        if (fd >= 0) close(fd);
+    }
+};
+
+void FindStateRelease::operator()(FindState* state) const { delete state; }
+
+namespace {
+
+std::uint8_t kindBits(EntryKind kind, bool hidden) {
+    std::uint8_t bits = kind == EntryKind::directory ? kAttrDirectory
+                      : kind == EntryKind::regular   ? kAttrArchive
+                                                     : kAttrSystem;
+    return hidden ? static_cast<std::uint8_t>(bits | kAttrHidden) : bits;
+}
+
+// Hidden, system and directory entries only when the mask has their bit.
+bool admitted(std::uint8_t attribute, std::uint8_t mask) { return (attribute & kKindBits & ~mask) == 0; }
+
+// The pattern as DOS parses a name into its two fields: '*' fills the rest of its field with
+// '?', letters are upper-cased, everything past a field's length is dropped.
+void patternFields(std::string_view pattern, char fields[11]) {
+    std::memset(fields, ' ', 11);
+    std::size_t dot = pattern.find('.');
+    std::string_view parts[2] = {pattern.substr(0, dot),
+                                 dot == std::string_view::npos ? std::string_view{} : pattern.substr(dot + 1)};
+    int widths[2] = {8, 3};
+    char* field = fields;
+    for (int p = 0; p < 2; field += widths[p], ++p) {
+        for (int i = 0; i < widths[p] && static_cast<std::size_t>(i) < parts[p].size(); ++i) {
+            char c = parts[p][static_cast<std::size_t>(i)];
+            if (c == '*') {
+                std::memset(field + i, '?', static_cast<std::size_t>(widths[p] - i));
+                break;
+            }
+            field[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        }
+    }
+}
+
+bool fieldsMatch(const char* pattern, const char* fields) {
+    for (int i = 0; i < 11; ++i) {
+        if (pattern[i] != '?' && pattern[i] != fields[i]) return false;
+    }
+    return true;
+}
+
+void dotFields(std::string_view dots, char fields[11]) {
+    std::memset(fields, ' ', 11);
+    std::memcpy(fields, dots.data(), dots.size());
+}
+
+void takeHostAnswer(FindState& state, const struct stat& st) {
+    state.readOnly = (st.st_mode & S_IWUSR) == 0 ? 1 : 0;
+    bool sized = state.kind != EntryKind::directory;
+    state.size = sized ? static_cast<std::uint32_t>(std::min<off_t>(st.st_size, kLargestSize)) : 0;
+    state.hostAsked = true;
+}
+
+void askHost(FindState& state) {
+    if (state.hostAsked) return;
+    state.hostAsked = true;
+    if (state.current < 0) return;
+    const ListedEntry& entry = state.listing.entries[static_cast<std::size_t>(state.current)];
+    char host[256];
+    std::memcpy(host, state.listing.names.data() + entry.nameOffset, entry.nameLength);
+    host[entry.nameLength] = '\0';
+    struct stat st {};
+    if (fstatat(state.fd, host, &st, AT_SYMLINK_NOFOLLOW) == 0) takeHostAnswer(state, st);
+}
+
+// Whether a wildcard search hands out this entry of its listing: the mask admits its kind and
+// the pattern its name.
+bool handsOut(const FindState& state, const ListedEntry& entry, bool& hidden) {
+    hidden = state.listing.names[entry.nameOffset] == '.';
+    if (!admitted(kindBits(entry.kind, hidden), state.mask)) return false;
+    if (state.everyName) return true;
+    char fields[11];
+    shortNameFields(entry.code, fields);
+    return fieldsMatch(state.pattern, fields);
+}
+
+// The subdirectories the search will hand out, in its order, go to the read-ahead: a listing
+// that walks the drive breadth-first asks for them next.
+void readAheadHandedOut(const FindState& state, const DriveRoot& root) {
+    if ((state.mask & kAttrDirectory) == 0) return;
+    std::vector<QueuedDirectory> directories;
+    for (const ListedEntry& entry : state.listing.entries) {
+        bool hidden = false;
+        if (entry.kind != EntryKind::directory || !handsOut(state, entry, hidden)) continue;
+        directories.push_back({state.listing.hostName(entry), identityOf(state.listing, entry)});
+    }
+    readAheadSubdirectories(state.fd, root, directories);
+}
+
+// Moves the search to the next entry that the pattern and the mask admit.
+bool advance(SearchRecord& record) {
+    FindState& state = *record.state;
+    while (true) {
+        std::int32_t at = state.next++;
+        char fields[11];
+        if (at < 0) {
+            std::string_view dots = at == kDotEntry ? "." : "..";
+            dotFields(dots, fields);
+            if ((state.mask & kAttrDirectory) == 0 || !fieldsMatch(state.pattern, fields)) continue;
+            state.current = at;
+            state.kind = EntryKind::directory;
+            state.hidden = false;
+            state.readOnly = 0;
+            state.size = 0;
+            state.hostAsked = true;
+            record.name = dots;
+            return true;
+        }
+        if (static_cast<std::size_t>(at) >= state.listing.entries.size()) return false;
+        const ListedEntry& entry = state.listing.entries[static_cast<std::size_t>(at)];
+        bool hidden = false;
+        if (!handsOut(state, entry, hidden)) continue;
+        state.current = at;
+        state.kind = entry.kind;
+        state.hidden = hidden;
+        state.readOnly = entry.readOnly;
+        state.size = 0;
+        state.hostAsked = entry.kind == EntryKind::directory;
+        record.name = shortNameText(entry.code);
+        return true;
+    }
+}
+
+std::int16_t findByWildcard(OpenedDirectory& directory, std::string_view last, std::uint8_t mask,
+                            SearchRecord& record) {
+    std::unique_ptr<FindState, FindStateRelease> state(new FindState);
+    state->fd = directory.release();
+    if (state->fd < 0) return kAccessDenied;
+    const DriveRoot& root = *directory.drive;
+    std::int16_t code = takeReadAhead(state->fd, root, *directory.names, state->listing)
+                            ? std::int16_t{kDosOk}
+                            : listDirectory(state->fd, root, *directory.names, state->listing);
+    if (code != kDosOk) return code;
+    patternFields(last, state->pattern);
+    state->everyName = std::all_of(state->pattern, state->pattern + 11, [](char c) { return c == '?'; });
+    state->mask = mask;
+    readAheadHandedOut(*state, root);
+    state->searching = true;
+    state->next = directory.isRoot ? 0 : kDotEntry;
+    record.state = std::move(state);
+    if (advance(record)) return kDosOk;
+    record.state.reset();
+    return kNoMoreFiles;
+}
+
+std::int16_t findOne(OpenedDirectory& directory, std::string_view last, std::uint8_t mask, SearchRecord& record) {
+    std::unique_ptr<FindState, FindStateRelease> state(new FindState);
+    state->hostAsked = true;
+    if (isDotName(last)) {
+        if (directory.isRoot || (mask & kAttrDirectory) == 0) return kFileNotFound;
+        state->current = last == "." ? kDotEntry : kDotDotEntry;
+        state->kind = EntryKind::directory;
+        record.name = last;
+        record.state = std::move(state);
+        return kDosOk;
+    }
+    FoundEntry found;
+    std::int16_t code = kDosOk;
+    if (!findEntry(directory, last, found, code)) return code != kDosOk ? code : std::int16_t{kFileNotFound};
+    struct stat st {};
+    if (fstatat(directory.fd, found.hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        forgetEntry(directory, found);
+        return kFileNotFound;
+    }
+    // The host tells what the entry is now; a directory counts only as the listing saw it,
+    // checked to lie on the drive.
+    if (S_ISDIR(st.st_mode) != (found.kind == EntryKind::directory)) return kFileNotFound;
+    state->kind = found.kind == EntryKind::directory ? EntryKind::directory
+                : S_ISREG(st.st_mode)                ? EntryKind::regular
+                                                     : EntryKind::other;
+    state->hidden = found.hostName[0] == '.';
+    if (!admitted(kindBits(state->kind, state->hidden), mask)) return kFileNotFound;
+    takeHostAnswer(*state, st);
+    record.name = shortNameText(found.code);
+    record.state = std::move(state);
+    return kDosOk;
+}
+
+}  // namespace
+
+std::uint8_t SearchRecord::attribute() const {
+    if (!state) return 0;
+    FindState& s = *state;
+    if (s.kind != EntryKind::directory) askHost(s);
+    std::uint8_t bits = kindBits(s.kind, s.hidden);
+    return s.readOnly != 0 ? static_cast<std::uint8_t>(bits | kAttrReadOnly) : bits;
+}
+
+std::uint32_t SearchRecord::size() const {
+    if (!state) return 0;
+    askHost(*state);
+    return state->size;
+}
+
+bool SearchRecord::isDirectory() const { return state && state->kind == EntryKind::directory; }
+
+std::int16_t findFirst(std::string_view pattern, std::uint8_t mask, SearchRecord& record) {
+    record.state.reset();
+    record.name.clear();
+    OpenedDirectory directory;
+    std::string_view last;
+    std::int16_t code = openContainingDirectory(pattern, directory, last);
+    if (code != kDosOk) return code;
+    if (last.empty()) return kPathNotFound;
+    return hasWildcard(last) ? findByWildcard(directory, last, mask, record) : findOne(directory, last, mask, record);
+}
+
+std::int16_t findNext(SearchRecord& record) {
+    if (!record.state || !record.state->searching) {
+        record.state.reset();
+        return kNoMoreFiles;
+    }
+    if (advance(record)) return kDosOk;
+    record.state.reset();
+    return kNoMoreFiles;
+}
+
+}  // namespace zelkor::platform

@@ -1,0 +1,43 @@
+// Directories kept open between calls, so that a run of operations in the same directories
+// (the deletion of a list: attributes, then erase, file after file, directory after
+// directory) does not walk each path again.
+//
+// A kept directory stays valid only while the host reports that no directory on its way from
+// the drive's root has been moved, removed or unmounted: each of them is watched (inotify)
+// from before the directory was opened, and any report drops every kept directory. Where
+// watches cannot be had (no /proc, no inotify, the watch limit reached) nothing is kept and
+// every path is walked. The number kept stays well inside the process's descriptor limit.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/disk/drive_table.h"
+#include "platform/disk/listing/directory_names.h"
+
+namespace zelkor::platform {
+
+struct KeptDirectory {
+    int fd = -1;  // path-only; owned by the cache
+    DirectoryNames* names = nullptr;
+    std::uint64_t lastUse = 0;
+};
+
+// The kept directory for key (drive and steps, as the path spells them), or nullptr. Checks the
+// host's reports first.
+const KeptDirectory* findKeptDirectory(const std::string& key);
+
+// Starts watching one directory on the way, named by its host path below the drive's root;
+// false when it cannot be watched, and then the directory reached must not be kept.
+bool watchOnTheWay(const DriveRoot& root, std::string_view hostPath);
+
+// Keeps fd (path-only, opened after every directory on its way was watched) under key; the
+// cache owns it from now on. Returns the kept fd (the same one), or -1 when nothing can be kept,
+// in which case fd stays the caller's.
+int keepDirectory(const std::string& key, int fd, DirectoryNames* names);
+
+// Drops every kept directory and watch: the drives are mapped afresh.
+void forgetKeptDirectories();
+
+}  // namespace zelkor::platform

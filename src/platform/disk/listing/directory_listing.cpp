@@ -1,0 +1,150 @@
+#include "platform/disk/listing/directory_listing.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/disk/disk.h"
+
+namespace zelkor::platform {
+
+namespace {
+
+// The getdents buffer of every listing the program's own thread reads (the read-ahead has its
+// own).
+alignas(8) char direntBuffer[kDirentBufferSize];
+
+std::uint64_t sortKeyOf(std::string_view name) {
+    unsigned char bytes[8] = {};
+    std::memcpy(bytes, name.data(), std::min<std::size_t>(name.size(), 8));
+    std::uint64_t key = 0;
+    for (unsigned char b : bytes) key = key << 8 | b;
+    return key;
+}
+
+// Examines an entry whose kind the directory does not make final: a directory must lie on
+// the drive's file system, and an entry of unknown kind gets its kind. False leaves it out.
+bool examineEntry(int fd, const char* name, const DriveRoot& root, ListedEntry& entry, DirectoryListing& listing) {
+    struct statx sx {};
+    unsigned int want = STATX_TYPE | STATX_MODE | STATX_INO | STATX_MNT_ID;
+    if (statx(fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, want, &sx) != 0) {
+        return false;  // gone since the directory was read
+    }
+    if (S_ISDIR(sx.stx_mode)) {
+        if (!onDriveFileSystem(root, sx)) return false;
+        entry.kind = EntryKind::directory;
+        entry.readOnly = (sx.stx_mode & S_IWUSR) == 0 ? 1 : 0;
+        listing.directories.push_back({entry.nameOffset, {makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino}});
+    } else {
+        entry.kind = S_ISREG(sx.stx_mode) ? EntryKind::regular : EntryKind::other;
+    }
+    return true;
+}
+
+std::string_view listedName(const void* context, std::size_t index) {
+    const auto* listing = static_cast<const DirectoryListing*>(context);
+    return listing->hostName(listing->entries[index]);
+}
+
+}  // namespace
+
+std::int16_t readHostEntries(int fd, const DriveRoot& root, DirectoryListing& listing, char* buffer) {
+    listing.names.clear();
+    listing.entries.clear();
+    listing.directories.clear();
+    if (lseek(fd, 0, SEEK_SET) < 0) return kPathNotFound;
+    while (true) {
+        long got = getdents64(fd, buffer, kDirentBufferSize);
+        if (got < 0) return errno == EACCES || errno == EPERM ? kAccessDenied : kPathNotFound;
+        if (got == 0) break;
+        for (long at = 0; at < got;) {
+            const auto* d = reinterpret_cast<const struct dirent64*>(buffer + at);
+            at += d->d_reclen;
+            const char* name = d->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+            std::size_t length = std::strlen(name);
+            ListedEntry entry{};
+            entry.nameOffset = static_cast<std::uint32_t>(listing.names.size());
+            entry.nameLength = static_cast<std::uint8_t>(length);
+            switch (d->d_type) {
+                case DT_REG: entry.kind = EntryKind::regular; break;
+                case DT_LNK: case DT_FIFO: case DT_SOCK: case DT_CHR: case DT_BLK:
+                    entry.kind = EntryKind::other;
+                    break;
+                default:
+                    if (!examineEntry(fd, name, root, entry, listing)) continue;
+            }
+            entry.code = sortKeyOf({name, length});
+            listing.names.append(name, length);
+            listing.entries.push_back(entry);
+        }
+    }
+
+    const char* names = listing.names.data();
+    std::sort(listing.entries.begin(), listing.entries.end(), [names](const ListedEntry& a, const ListedEntry& b) {
+        if (a.code != b.code) return a.code < b.code;
+        return compareText({names + a.nameOffset, a.nameLength}, {names + b.nameOffset, b.nameLength}) < 0;
+    });
+
+    return kDosOk;
+}
+
+void giveListingShortNames(const DirectoryListing& listing, NameRecords& records, std::vector<ShortCode>& codes) {
+    giveShortNames(HostNameList{&listing, listing.entries.size(), listedName}, records, codes);
+}
+
+void applyShortNames(DirectoryListing& listing, const std::vector<ShortCode>& codes) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < listing.entries.size(); ++i) {
+        if (codes[i] == kNoShortName) continue;
+        listing.entries[kept] = listing.entries[i];
+        listing.entries[kept++].code = codes[i];
+    }
+    listing.entries.resize(kept);
+}
+
+std::int16_t readDirectory(int fd, const DriveRoot& root, NameRecords& records, DirectoryListing& listing) {
+    std::int16_t code = readHostEntries(fd, root, listing, direntBuffer);
+    if (code != kDosOk) return code;
+    std::vector<ShortCode> codes;
+    giveListingShortNames(listing, records, codes);
+    applyShortNames(listing, codes);
+    return kDosOk;
+}
+
+DirectoryIdentity identityOf(const DirectoryListing& listing, const ListedEntry& directory) {
+    auto it = std::lower_bound(listing.directories.begin(), listing.directories.end(), directory.nameOffset,
+                               [](const ListedDirectory& d, std::uint32_t offset) { return d.nameOffset < offset; });
+    return it != listing.directories.end() && it->nameOffset == directory.nameOffset ? it->identity
+                                                                                      : DirectoryIdentity{};
+}
+
+void sortByShortName(DirectoryListing& listing) {
+    std::sort(listing.entries.begin(), listing.entries.end(),
+              [](const ListedEntry& a, const ListedEntry& b) { return a.code < b.code; });
+}
+
+std::int32_t findListedEntry(const DirectoryListing& listing, std::string_view component) {
+    const auto& entries = listing.entries;
+    auto at = entries.end();
+    ShortCode code = shortCodeOf(component);
+    if (code != kNoShortName) {
+        at = std::lower_bound(entries.begin(), entries.end(), code,
+                              [](const ListedEntry& e, ShortCode c) { return e.code < c; });
+        if (at != entries.end() && at->code != code) at = entries.end();
+    } else {
+        // Only a typed long name comes here; a walk through the listing is soon enough.
+        at = std::find_if(entries.begin(), entries.end(),
+                          [&](const ListedEntry& e) { return sameText(listing.hostName(e), component); });
+    }
+    if (at == entries.end() || at->kind == EntryKind::gone) return -1;
+    return static_cast<std::int32_t>(at - entries.begin());
+}
+
+}  // namespace zelkor::platform

@@ -1,0 +1,82 @@
+// One reading of a host directory as the disk operating system shows it: every entry on the
+// drive's file system with its short name, in the byte order of the host names.
+//
+// A listing costs one pass of getdents and no stat per file: the kind of an entry comes from
+// the directory itself; only subdirectories (and entries of file systems that do not tell the
+// kind) are examined, to leave out mount points. Whatever else a caller wants to know of a
+// file (its size, whether it may be written) it asks of the host when it needs it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/disk/drive_table.h"
+#include "platform/disk/listing/short_names.h"
+
+namespace zelkor::platform {
+
+enum class EntryKind : std::uint8_t {
+    regular,
+    directory,
+    other,  // symbolic links, FIFOs, sockets, devices
+    gone,   // erased by the program since the listing was read
+};
+
+struct ListedEntry {
+    ShortCode code;            // the short name (the sort key while the listing is read)
+    std::uint32_t nameOffset;  // the host name within DirectoryListing::names
+    std::uint8_t nameLength;
+    EntryKind kind;
+    std::uint8_t readOnly;     // directories only: 1 when the owner may not write it
+};
+
+// Where a listed subdirectory lives, found when it was checked to lie on the drive.
+struct ListedDirectory {
+    std::uint32_t nameOffset;  // of its entry
+    DirectoryIdentity identity;
+};
+
+struct DirectoryListing {
+    std::string names;                 // the host names, back to back
+    std::vector<ListedEntry> entries;  // in host-name byte order, or by short name once sorted so
+    std::vector<ListedDirectory> directories;  // by name offset
+
+    std::string_view hostName(const ListedEntry& entry) const {
+        return {names.data() + entry.nameOffset, entry.nameLength};
+    }
+};
+
+// A getdents buffer: large enough that a directory of a few thousand entries is read in one or
+// two calls.
+constexpr std::size_t kDirentBufferSize = 64 * 1024;
+
+// The first half of readDirectory, which touches nothing shared: reads the entries of the
+// directory open at fd into listing, ordered by host name bytes, each code still a sort key and
+// no entry named yet. buffer holds kDirentBufferSize bytes. Codes as readDirectory's.
+std::int16_t readHostEntries(int fd, const DriveRoot& root, DirectoryListing& listing, char* buffer);
+
+// The second half: the short names of a listing readHostEntries read, given with the directory's
+// records (which learn every name given anew); then the listing takes them, leaving out the
+// entries that could not be named.
+void giveListingShortNames(const DirectoryListing& listing, NameRecords& records, std::vector<ShortCode>& codes);
+void applyShortNames(DirectoryListing& listing, const std::vector<ShortCode>& codes);
+
+// Reads the directory open at fd (its offset is rewound) and names its entries with the
+// directory's records. Codes: 0; kAccessDenied when the directory may not be read;
+// kPathNotFound when it cannot be listed (removed, an I/O error).
+std::int16_t readDirectory(int fd, const DriveRoot& root, NameRecords& records, DirectoryListing& listing);
+
+// The device and inode of a listed directory entry.
+DirectoryIdentity identityOf(const DirectoryListing& listing, const ListedEntry& directory);
+
+// Orders a kept listing by short name, so that a lookup is a binary search.
+void sortByShortName(DirectoryListing& listing);
+
+// The entry a last path component names in a listing sorted by short name, -1 when none: a
+// component that is a valid short name names only the entry with that short name; any other
+// names the entry with exactly that host name. An entry the program erased is named by nothing.
+std::int32_t findListedEntry(const DirectoryListing& listing, std::string_view component);
+
+}  // namespace zelkor::platform

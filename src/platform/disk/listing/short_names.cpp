@@ -1,0 +1,397 @@
+#include "platform/disk/listing/short_names.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace zelkor::platform {
+
+namespace {
+
+// Symbol 0 is the blank that pads a field; 1..52 are the characters a short name may hold.
+constexpr char kSymbols[] = " ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!#$%&'()-@^_`{}~";
+constexpr std::uint64_t kBase = sizeof kSymbols - 1;  // 53: 53^11 fits in 64 bits
+constexpr int kNameField = 8;
+constexpr int kExtField = 3;
+constexpr int kLongestTail = 6;  // ~999999
+
+// Symbol of a byte, lower-case letters taken as upper case; 0 for a byte no short name holds.
+constexpr std::array<std::uint8_t, 256> makeSymbolTable() {
+    std::array<std::uint8_t, 256> table{};
+    for (std::uint8_t s = 1; s < kBase; ++s) {
+        auto c = static_cast<unsigned char>(kSymbols[s]);
+        table[c] = s;
+        if (c >= 'A' && c <= 'Z') table[c - 'A' + 'a'] = s;
+    }
+    return table;
+}
+constexpr auto kSymbolOf = makeSymbolTable();
+
+std::uint8_t symbolOf(char c) { return kSymbolOf[static_cast<unsigned char>(c)]; }
+
+constexpr std::uint32_t kPair = kBase * kBase;
+constexpr std::uint32_t kFourSymbols = kPair * kPair;
+
+constexpr std::array<std::array<char, 2>, kPair> makePairTable() {
+    std::array<std::array<char, 2>, kPair> table{};
+    for (std::uint32_t p = 0; p < kPair; ++p) table[p] = {kSymbols[p / kBase], kSymbols[p % kBase]};
+    return table;
+}
+constexpr auto kPairs = makePairTable();
+
+// Fields hold characters; the code is their symbols read as one base-53 number.
+ShortCode encodeFields(const char* fields) {
+    ShortCode code = 0;
+    for (int i = 0; i < kNameField + kExtField; ++i) code = code * kBase + symbolOf(fields[i]);
+    return code;
+}
+
+// The alias material of a host name: basis and extension, already in allowed characters.
+struct AliasParts {
+    char basis[kNameField];
+    int basisLength = 0;
+    char ext[kExtField];
+    int extLength = 0;
+};
+
+// Length of the UTF-8 sequence starting at i; a byte that starts none counts alone.
+std::size_t sequenceLength(std::string_view text, std::size_t i) {
+    auto lead = static_cast<unsigned char>(text[i]);
+    std::size_t n = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 && lead < 0xF0 ? 3
+                  : lead >= 0xC2 && lead < 0xE0 ? 2 : 1;
+    if (i + n > text.size()) return 1;
+    for (std::size_t k = 1; k < n; ++k) {
+        auto c = static_cast<unsigned char>(text[i + k]);
+        if (c < 0x80 || c > 0xBF) return 1;
+    }
+    return n;
+}
+
+// Appends the allowed form of part: letters upper-cased, dots and spaces dropped, any other
+// character (a whole UTF-8 sequence counts as one) becoming '_'.
+void convertInto(std::string_view part, char* out, int& length, int capacity) {
+    for (std::size_t i = 0; i < part.size() && length < capacity;) {
+        char c = part[i];
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            out[length++] = '_';
+            i += sequenceLength(part, i);
+            continue;
+        }
+        ++i;
+        if (c == '.' || c == ' ') continue;
+        std::uint8_t s = symbolOf(c);
+        out[length++] = s != 0 ? kSymbols[s] : '_';
+    }
+}
+
+AliasParts aliasParts(std::string_view host) {
+    AliasParts parts;
+    std::size_t start = host.find_first_not_of('.');
+    std::string_view rest = start == std::string_view::npos ? std::string_view{} : host.substr(start);
+    std::size_t dot = rest.rfind('.');
+    std::string_view name = dot == std::string_view::npos ? rest : rest.substr(0, dot);
+    std::string_view ext = dot == std::string_view::npos ? std::string_view{} : rest.substr(dot + 1);
+    convertInto(name, parts.basis, parts.basisLength, kNameField);
+    convertInto(ext, parts.ext, parts.extLength, kExtField);
+    if (parts.basisLength == 0) parts.basis[parts.basisLength++] = '_';
+    return parts;
+}
+
+int digitCount(std::uint32_t n) {
+    int d = 1;
+    while (n >= 10) {
+        n /= 10;
+        ++d;
+    }
+    return d;
+}
+
+// How much of the basis stays in front of a tail of d digits.
+int stemLength(const AliasParts& parts, int digits) {
+    return std::min(parts.basisLength, kNameField - 1 - digits);
+}
+
+// Fields of stem~tail.ext; tail 0 gives the bare "stem~", the key of the stem's tail counter.
+ShortCode aliasCode(const AliasParts& parts, int stem, std::uint32_t tail) {
+    char fields[kNameField + kExtField];
+    std::memset(fields, ' ', sizeof fields);
+    std::memcpy(fields, parts.basis, static_cast<std::size_t>(stem));
+    int at = stem;
+    fields[at++] = '~';
+    if (tail != 0) {
+        int digits = digitCount(tail);
+        for (int k = digits - 1; k >= 0; --k, tail /= 10) fields[at + k] = static_cast<char>('0' + tail % 10);
+    }
+    std::memcpy(fields + kNameField, parts.ext, static_cast<std::size_t>(parts.extLength));
+    return encodeFields(fields);
+}
+
+std::uint64_t mix(std::uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDULL;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ULL;
+    h ^= h >> 33;
+    return h;
+}
+
+// Open addressing over codes (0 marks a free slot): the names taken in the directory, and the
+// next tail to try for each stem.
+struct CodeTable {
+    std::vector<ShortCode> keys;
+    std::vector<std::uint32_t> values;  // only for the tail counters
+    std::size_t used = 0;
+
+    void init(std::size_t expected, bool withValues) {
+        std::size_t size = 16;
+        while (size < expected * 2) size *= 2;
+        keys.assign(size, kNoShortName);
+        if (withValues) values.assign(size, 0);
+        used = 0;
+    }
+    std::size_t slotOf(ShortCode key) const {
+        std::size_t mask = keys.size() - 1;
+        std::size_t i = mix(key) & mask;
+        while (keys[i] != kNoShortName && keys[i] != key) i = (i + 1) & mask;
+        return i;
+    }
+    bool contains(ShortCode key) const { return keys[slotOf(key)] == key; }
+    std::size_t claim(ShortCode key) {
+        std::size_t i = slotOf(key);
+        if (keys[i] != key) {
+            if ((used + 1) * 2 > keys.size()) {
+                grow();
+                i = slotOf(key);
+            }
+            keys[i] = key;
+            ++used;
+        }
+        return i;
+    }
+    void grow() {
+        CodeTable bigger;
+        bigger.init(keys.size(), !values.empty());
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (keys[i] == kNoShortName) continue;
+            std::size_t j = bigger.claim(keys[i]);
+            if (!values.empty()) bigger.values[j] = values[i];
+        }
+        *this = std::move(bigger);
+    }
+};
+
+// The smallest tail that makes stem~tail.ext free; the counters remember, per stem, how far
+// the tails are known to be taken, so a run of clashing names costs one probe each.
+ShortCode newAlias(const AliasParts& parts, CodeTable& taken, CodeTable& counters) {
+    std::uint32_t low = 1;
+    for (int digits = 1; digits <= kLongestTail; ++digits) {
+        std::uint32_t high = low * 10 - 1;
+        int stem = stemLength(parts, digits);
+        std::size_t slot = counters.claim(aliasCode(parts, stem, 0));
+        std::uint32_t tail = std::max(counters.values[slot], low);
+        for (; tail <= high; ++tail) {
+            ShortCode candidate = aliasCode(parts, stem, tail);
+            if (!taken.contains(candidate)) {
+                counters.values[slot] = tail + 1;
+                return candidate;
+            }
+        }
+        counters.values[slot] = tail;
+        low = high + 1;
+    }
+    return kNoShortName;
+}
+
+void sortRecords(NameRecords& records) {
+    if (records.sorted) return;
+    std::sort(records.ownNames.begin(), records.ownNames.end(),
+              [](const OwnNameRecord& a, const OwnNameRecord& b) { return a.code() < b.code(); });
+    std::sort(records.aliases.begin(), records.aliases.end(),
+              [](const AliasRecord& a, const AliasRecord& b) { return a.hostHash < b.hostHash; });
+    records.sorted = true;
+}
+
+// Whether the records give this host name its own name back: they hold the name for exactly
+// this host name, not for another that differs from it in case only.
+bool ownNameKept(const std::vector<OwnNameRecord>& sorted, ShortCode own, std::string_view host) {
+    auto it = std::lower_bound(sorted.begin(), sorted.end(), own,
+                               [](const OwnNameRecord& r, ShortCode c) { return r.code() < c; });
+    return it != sorted.end() && it->code() == own && it->lowerCase == lowerCaseMask(host);
+}
+
+std::string_view aliasHost(const NameRecords& records, const AliasRecord& alias) {
+    const char* at = records.aliasHosts.data() + alias.hostAt;
+    return {at + 1, static_cast<unsigned char>(at[0])};
+}
+
+// The alias the records hold for exactly this host name: the hash finds the records that may
+// be its own, the host name's bytes tell which is. A host name has at most one record (it is
+// named afresh only while it has none) and a listing holds it once, so the alias is its own.
+ShortCode aliasKept(const NameRecords& sorted, std::string_view host) {
+    std::uint32_t hash = hostNameHash(host);
+    auto it = std::lower_bound(sorted.aliases.begin(), sorted.aliases.end(), hash,
+                               [](const AliasRecord& a, std::uint32_t h) { return a.hostHash < h; });
+    for (; it != sorted.aliases.end() && it->hostHash == hash; ++it) {
+        if (aliasHost(sorted, *it) == host) return it->code();
+    }
+    return kNoShortName;
+}
+
+// Appends the records of new aliases, whose hostAt still holds the place of their host name in
+// the listing, with their host names; the arena grows once, by exactly what they need.
+void keepNewAliases(const HostNameList& names, std::vector<AliasRecord>& fresh, NameRecords& records) {
+    std::size_t bytes = records.aliasHosts.size();
+    for (const AliasRecord& a : fresh) bytes += 1 + names.nameAt(names.context, a.hostAt).size();
+    records.aliasHosts.reserve(bytes);
+    for (AliasRecord& a : fresh) {
+        std::string_view host = names.nameAt(names.context, a.hostAt);
+        a.hostAt = static_cast<std::uint32_t>(records.aliasHosts.size());
+        records.aliasHosts.push_back(static_cast<char>(static_cast<unsigned char>(host.size())));
+        records.aliasHosts.insert(records.aliasHosts.end(), host.begin(), host.end());
+    }
+    records.aliases.reserve(records.aliases.size() + fresh.size());
+    records.aliases.insert(records.aliases.end(), fresh.begin(), fresh.end());
+    records.sorted = false;
+}
+
+}  // namespace
+
+ShortCode shortCodeOf(std::string_view text) {
+    if (text.empty() || text.size() > 12) return kNoShortName;
+    std::size_t dot = text.find('.');
+    std::string_view name = dot == std::string_view::npos ? text : text.substr(0, dot);
+    std::string_view ext = dot == std::string_view::npos ? std::string_view{} : text.substr(dot + 1);
+    if (name.empty() || name.size() > kNameField) return kNoShortName;
+    if (dot != std::string_view::npos && (ext.empty() || ext.size() > kExtField)) return kNoShortName;
+    ShortCode code = 0;
+    for (int i = 0; i < kNameField + kExtField; ++i) {
+        std::size_t k = i < kNameField ? static_cast<std::size_t>(i) : static_cast<std::size_t>(i - kNameField);
+        std::string_view field = i < kNameField ? name : ext;
+        std::uint8_t s = 0;
+        if (k < field.size()) {
+            s = symbolOf(field[k]);
+            if (s == 0) return kNoShortName;
+        }
+        code = code * kBase + s;
+    }
+    return code;
+}
+
+// The scan turns a code into a name for every entry, so a code is taken apart in groups of
+// four symbols and then two at a time, in 32-bit steps.
+void shortNameFields(ShortCode code, char fields[11]) {
+    auto low = static_cast<std::uint32_t>(code % kFourSymbols);  // fields 7..10
+    code /= kFourSymbols;
+    auto middle = static_cast<std::uint32_t>(code % kFourSymbols);  // fields 3..6
+    auto high = static_cast<std::uint32_t>(code / kFourSymbols);    // fields 0..2
+    std::memcpy(fields + 9, kPairs[low % kPair].data(), 2);
+    std::memcpy(fields + 7, kPairs[low / kPair].data(), 2);
+    std::memcpy(fields + 5, kPairs[middle % kPair].data(), 2);
+    std::memcpy(fields + 3, kPairs[middle / kPair].data(), 2);
+    std::memcpy(fields + 1, kPairs[high % kPair].data(), 2);
+    fields[0] = kSymbols[high / kPair];
+}
+
+BoundedText<12> shortNameText(ShortCode code) {
+    char fields[kNameField + kExtField];
+    shortNameFields(code, fields);
+    char text[12];
+    std::size_t n = 0;
+    for (int i = 0; i < kNameField && fields[i] != ' '; ++i) text[n++] = fields[i];
+    if (fields[kNameField] != ' ') {
+        text[n++] = '.';
+        for (int i = kNameField; i < kNameField + kExtField && fields[i] != ' '; ++i) text[n++] = fields[i];
+    }
+    return BoundedText<12>(std::string_view(text, n));
+}
+
+std::uint32_t hostNameHash(std::string_view hostName) {
+    std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ hostName.size();
+    std::size_t i = 0;
+    for (; i + 8 <= hostName.size(); i += 8) {
+        std::uint64_t chunk;
+        std::memcpy(&chunk, hostName.data() + i, 8);
+        h = (h ^ chunk) * 0xBF58476D1CE4E5B9ULL;
+        h ^= h >> 29;
+    }
+    std::uint64_t last = 0;
+    if (i < hostName.size()) std::memcpy(&last, hostName.data() + i, hostName.size() - i);
+    h = mix(h ^ last);
+    return static_cast<std::uint32_t>(h >> 32);
+}
+
+std::uint16_t lowerCaseMask(std::string_view hostName) {
+    std::uint16_t mask = 0;
+    int k = 0;
+    for (char c : hostName) {
+        if (c == '.') continue;
+        if (c >= 'a' && c <= 'z') mask = static_cast<std::uint16_t>(mask | 1u << k);
+        ++k;
+    }
+    return mask;
+}
+
+std::size_t nameRecordBytes(const NameRecords& records) {
+    return records.ownNames.capacity() * sizeof(OwnNameRecord) + records.aliases.capacity() * sizeof(AliasRecord) +
+           records.aliasHosts.capacity();
+}
+
+void giveShortNames(const HostNameList& names, NameRecords& records, std::vector<ShortCode>& codes) {
+    std::size_t n = names.count;
+    codes.assign(n, kNoShortName);
+
+    // Every name given before is taken, whether or not its entry is in this listing: a newcomer
+    // never gets the name of an entry that is missing for now and may come back.
+    sortRecords(records);
+    CodeTable taken;
+    taken.init(n + records.ownNames.size() + records.aliases.size(), false);
+    for (const OwnNameRecord& r : records.ownNames) taken.claim(r.code());
+    for (const AliasRecord& a : records.aliases) taken.claim(a.code());
+
+    // Entries seen before get their name back, own name or alias, and only they do.
+    if (!records.ownNames.empty() || !records.aliases.empty()) {
+        for (std::size_t i = 0; i < n; ++i) {
+            std::string_view host = names.nameAt(names.context, i);
+            ShortCode own = shortCodeOf(host);
+            if (own != kNoShortName && ownNameKept(records.ownNames, own, host)) {
+                codes[i] = own;
+                continue;
+            }
+            if (!records.aliases.empty()) codes[i] = aliasKept(records, host);
+        }
+    }
+
+    // Newcomers (on a first listing, every entry) in byte order.
+    std::vector<OwnNameRecord> newOwn;
+    std::vector<AliasRecord> newAliases;
+    CodeTable counters;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (codes[i] != kNoShortName) continue;
+        std::string_view host = names.nameAt(names.context, i);
+        ShortCode own = shortCodeOf(host);
+        if (own != kNoShortName && !taken.contains(own)) {
+            taken.claim(own);
+            codes[i] = own;
+            newOwn.push_back(
+                {static_cast<std::uint32_t>(own), static_cast<std::uint32_t>(own >> 32), lowerCaseMask(host)});
+            continue;
+        }
+        if (counters.keys.empty()) counters.init(n - i, true);
+        ShortCode alias = newAlias(aliasParts(host), taken, counters);
+        if (alias == kNoShortName) continue;
+        taken.claim(alias);
+        codes[i] = alias;
+        newAliases.push_back({hostNameHash(host), static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(alias),
+                              static_cast<std::uint32_t>(alias >> 32)});
+    }
+
+    // Most directories are listed once: their records are sorted only when looked up.
+    if (!newOwn.empty()) {
+        records.ownNames.reserve(records.ownNames.size() + newOwn.size());
+        records.ownNames.insert(records.ownNames.end(), newOwn.begin(), newOwn.end());
+        records.sorted = false;
+    }
+    if (!newAliases.empty()) keepNewAliases(names, newAliases, records);
+}
+
+}  // namespace zelkor::platform

@@ -1,0 +1,161 @@
+// Console output: the clipping window, the cursor and the attribute over the screen memory.
+#include "platform/machine/console.h"
+#include "platform/machine/machine_services.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/machine/host.h"
+#include "platform/machine/screen_memory.h"
+
+namespace zelkor::platform {
+
+namespace {
+
+struct ConsoleState {
+    int left = 1, top = 1, right = kScreenColumns, bottom = kScreenRows;  // 1-based screen
+    int column = 1, row = 1;                                              // 1-based in window
+    std::uint8_t attribute = 0x07;
+};
+ConsoleState console;
+
+int windowWidth() { return console.right - console.left + 1; }
+int windowHeight() { return console.bottom - console.top + 1; }
+
+std::uint8_t* cellAt(std::uint8_t* memory, int screenColumn, int screenRow) {
+    return memory + ((screenRow - 1) * kScreenColumns + (screenColumn - 1)) * 2;
+}
+
+void fillRow(std::uint8_t* memory, int screenRow) {
+    for (int c = console.left; c <= console.right; ++c) {
+        std::uint8_t* cell = cellAt(memory, c, screenRow);
+        cell[0] = ' ';
+        cell[1] = console.attribute;
+    }
+}
+
+void scrollUp(std::uint8_t* memory) {
+    int width = windowWidth() * 2;
+    for (int r = console.top; r < console.bottom; ++r) {
+        std::memmove(cellAt(memory, console.left, r), cellAt(memory, console.left, r + 1),
+                     static_cast<std::size_t>(width));
+    }
+    fillRow(memory, console.bottom);
+}
+
+void newRow(std::uint8_t* memory) {
+    if (console.row < windowHeight()) {
+        ++console.row;
+    } else {
+        scrollUp(memory);
+    }
+}
+
+void put(std::uint8_t* memory, std::uint8_t code) {
+    switch (code) {
+    case 7:
+        startTone(800);
+        stopTone();
+        return;
+    case 8:
+        if (console.column > 1) --console.column;
+        return;
+    case 10:
+        newRow(memory);
+        return;
+    case 13:
+        console.column = 1;
+        return;
+    default:
+        break;
+    }
+    std::uint8_t* cell = cellAt(memory, console.left + console.column - 1, console.top + console.row - 1);
+    cell[0] = code;
+    cell[1] = console.attribute;
+    // The PC console wraps at once: the cursor never rests beyond the right edge.
+    if (++console.column > windowWidth()) {
+        console.column = 1;
+        newRow(memory);
+    }
+}
+
+}  // namespace
+
+void consoleStartup() { console = ConsoleState{}; }
+
+void setConsoleWindow(int left, int top, int right, int bottom) {
+    if (left < 1 || top < 1 || right > kScreenColumns || bottom > kScreenRows || left > right ||
+        top > bottom) {
+        return;
+    }
+    console.left = left;
+    console.top = top;
+    console.right = right;
+    console.bottom = bottom;
+    console.column = 1;
+    console.row = 1;
+}
+
+void clearConsoleWindow() {
+    std::uint8_t* memory = videoMemory();
+    for (int r = console.top; r <= console.bottom; ++r) fillRow(memory, r);
+    console.column = 1;
+    console.row = 1;
+}
+
+void moveCursor(int column, int row) {
+    if (column < 1 || row < 1 || column > windowWidth() || row > windowHeight()) return;
+    console.column = column;
+    console.row = row;
+}
+
+int cursorColumn() { return console.column; }
+int cursorRow() { return console.row; }
+int consoleWindowWidth() { return windowWidth(); }
+int consoleWindowLeft() { return console.left; }
+int consoleWindowTop() { return console.top; }
+
+void setTextColor(int colour) {
+    int foreground = colour & 0x0F;
+    int blink = (colour & 0xF0) != 0 ? 0x80 : 0;
+    console.attribute = static_cast<std::uint8_t>((console.attribute & 0x70) | foreground | blink);
+}
+
+void setTextBackground(int colour) {
+    console.attribute = static_cast<std::uint8_t>((console.attribute & 0x8F) | ((colour & 0x07) << 4));
+}
+
+std::uint8_t textAttribute() { return console.attribute; }
+
+void writeChar(std::uint8_t code) { put(videoMemory(), code); }
+
+void writeText(std::string_view text) {
+    std::uint8_t* memory = videoMemory();
+    for (char c : text) put(memory, static_cast<std::uint8_t>(c));
+}
+
+void writeNumber(long value, int width) {
+    char digits[32];
+    int n = std::snprintf(digits, sizeof digits, "%ld", value);
+    std::uint8_t* memory = videoMemory();
+    for (int i = n; i < width; ++i) put(memory, ' ');
+    for (int i = 0; i < n; ++i) put(memory, static_cast<std::uint8_t>(digits[i]));
+}
+
+void writeLineEnd() {
+    std::uint8_t* memory = videoMemory();
+    put(memory, 13);
+    put(memory, 10);
+}
+
+void selectMonoMode() {
+    setVideoMode(kMonoVideoMode);
+    console.left = 1;
+    console.top = 1;
+    console.right = kScreenColumns;
+    console.bottom = kScreenRows;
+    console.attribute = 0x07;
+    clearConsoleWindow();
+}
+
+}  // namespace zelkor::platform

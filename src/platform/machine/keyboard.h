@@ -1,0 +1,17 @@
+// The keyboard buffer: hosts put keys into it as the PC keyboard would, a printable key as its
+// code page 437 code, an extended key as 0 followed by its scan code. Code 3 (Ctrl-C) is the break
+// key: the console writes "^C" and a line end and the run ends with status 130.
+#pragma once
+
+#include <cstdint>
+
+namespace zelkor::platform {
+
+void deliverKey(std::uint8_t code);
+void deliverExtendedKey(std::uint8_t scanCode);
+void clearKeyboardBuffer();
+// The console's read of the oldest pending key; false when none is pending.
+bool takeKey(std::uint8_t& code);
+int pendingKeyCount();
+
+}  // namespace zelkor::platform

@@ -1,0 +1,28 @@
+#include "platform/machine/machine_setup.h"
+
+#include "platform/disk/drives.h"
+#include "platform/machine/console.h"
+#include "platform/machine/keyboard.h"
+#include "platform/machine/machine_services.h"
+#include "platform/machine/mouse_driver.h"
+#include "platform/machine/screen_memory.h"
+
+namespace zelkor::platform {
+
+bool configureMachine(const MachineSetup& setup, std::string& error) {
+    resetScreenMemory();
+    setVideoMode(setup.mono ? kMonoVideoMode : 3);
+    consoleStartup();
+    clearKeyboardBuffer();
+    installMouseDriver(setup.mouse);
+    resetRandom();
+    setHeapBudget(UINT32_MAX);
+    unmapAllDrives();
+    for (int d = 1; d <= 10; ++d) {
+        if (setup.driveDirectory[d].empty()) continue;
+        if (!mapDrive(d, setup.driveDirectory[d], error)) return false;
+    }
+    return true;
+}
+
+}  // namespace zelkor::platform

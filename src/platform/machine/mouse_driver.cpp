@@ -1,0 +1,114 @@
+#include "platform/machine/mouse_driver.h"
+
+#include <algorithm>
+
+#include "platform/machine/idle_detector.h"
+#include "platform/machine/screen_memory.h"
+
+namespace zelkor::platform {
+
+namespace {
+
+struct Driver {
+    bool installed = false;
+    int visibility = -1;
+    int column = 41, row = 13;
+    int minColumn = 1, maxColumn = kScreenColumns;
+    int minRow = 1, maxRow = kScreenRows;
+    std::int16_t presses[2] = {0, 0};
+    int pressColumn[2] = {1, 1};
+    int pressRow[2] = {1, 1};
+};
+Driver driver;
+
+void clampPosition() {
+    driver.column = std::clamp(driver.column, driver.minColumn, driver.maxColumn);
+    driver.row = std::clamp(driver.row, driver.minRow, driver.maxRow);
+}
+
+int onScreen(int value, int last) { return std::clamp(value, 1, last); }
+
+}  // namespace
+
+void installMouseDriver(bool installed) {
+    driver = Driver{};
+    driver.installed = installed;
+}
+
+bool driverReset() {
+    noteActivity();
+    if (!driver.installed) return false;
+    driver = Driver{};
+    driver.installed = true;
+    return true;
+}
+
+void driverShow() {
+    noteActivity();
+    if (driver.installed && driver.visibility < 0) ++driver.visibility;
+}
+
+void driverHide() {
+    noteActivity();
+    if (driver.installed) --driver.visibility;
+}
+
+void driverMoveTo(int column, int row) {
+    noteActivity();
+    if (!driver.installed) return;
+    driver.column = column;
+    driver.row = row;
+    clampPosition();
+}
+
+void driverLimitColumns(int first, int second) {
+    noteActivity();
+    if (!driver.installed) return;
+    driver.minColumn = onScreen(std::min(first, second), kScreenColumns);
+    driver.maxColumn = onScreen(std::max(first, second), kScreenColumns);
+    clampPosition();
+}
+
+void driverLimitRows(int first, int second) {
+    noteActivity();
+    if (!driver.installed) return;
+    driver.minRow = onScreen(std::min(first, second), kScreenRows);
+    driver.maxRow = onScreen(std::max(first, second), kScreenRows);
+    clampPosition();
+}
+
+PressInfo driverPressInfo(int button) {
+    if (!driver.installed || button < 0 || button > 1) return PressInfo{0, 1, 1};
+    host().takeInput();
+    if (driver.presses[button] == 0) {
+        auto kind = button == 0 ? PollKind::button0 : PollKind::button1;
+        if (noteEmptyPoll(kind, Awaited::buttonPoll)) host().takeInput();
+    } else {
+        noteInputFound();
+    }
+    PressInfo info{driver.presses[button], static_cast<std::int16_t>(driver.pressColumn[button]),
+                   static_cast<std::int16_t>(driver.pressRow[button])};
+    driver.presses[button] = 0;
+    return info;
+}
+
+void reportPointer(int column, int row) {
+    if (!driver.installed) return;
+    driver.column = column;
+    driver.row = row;
+    clampPosition();
+}
+
+void reportPress(int button) {
+    if (!driver.installed || button < 0 || button > 1) return;
+    noteActivity();
+    if (driver.presses[button] < 32767) ++driver.presses[button];
+    driver.pressColumn[button] = driver.column;
+    driver.pressRow[button] = driver.row;
+}
+
+PointerState pointerState() {
+    return PointerState{driver.installed, driver.visibility, driver.column, driver.row};
+}
+
+}  // namespace zelkor::platform

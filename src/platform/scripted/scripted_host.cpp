@@ -1,0 +1,53 @@
+#include "platform/scripted/scripted_host.h"
+
+#include <algorithm>
+
+#include "platform/machine/console.h"
+#include "platform/machine/keyboard.h"
+#include "platform/machine/mouse_driver.h"
+
+namespace zelkor::platform {
+
+ScriptedHost::ScriptedHost(std::vector<ScriptStep> steps) : steps_(std::move(steps)) {}
+
+void ScriptedHost::waitForInput(Awaited what) {
+    ++waits_;
+    while (next_ < steps_.size()) {
+        ScriptStep& step = steps_[next_++];
+        switch (step.kind) {
+        case ScriptStep::Kind::snapshot: {
+            Snapshot shot{step.label, {}, cursorColumn(), cursorRow()};
+            std::copy(screenCells(), screenCells() + kScreenBytes, shot.screen.begin());
+            snapshots_.push_back(std::move(shot));
+            continue;
+        }
+        case ScriptStep::Kind::action:
+            step.action();
+            continue;
+        case ScriptStep::Kind::pointer:
+            reportPointer(step.column, step.row);
+            continue;
+        case ScriptStep::Kind::click:
+            reportPointer(step.column, step.row);
+            reportPress(step.button);
+            return;
+        case ScriptStep::Kind::keys:
+            for (std::size_t i = 0; i < step.keys.size(); ++i) {
+                if (step.keys[i] == 0 && i + 1 < step.keys.size()) {
+                    deliverExtendedKey(step.keys[++i]);
+                } else {
+                    deliverKey(step.keys[i]);
+                }
+            }
+            return;
+        }
+    }
+    throw RunEnded{-1, std::string("the script was used up while the program waited for ") +
+                           awaitedName(what)};
+}
+
+void ScriptedHost::endProgram(int status) {
+    throw RunEnded{status, "the program ended itself with status " + std::to_string(status)};
+}
+
+}  // namespace zelkor::platform

@@ -1,0 +1,69 @@
+// The scripted host: tests and benchmarks run the real program with keys and clicks taken from
+// a script, screen memory read back at chosen waits, a silent speaker and instant delays.
+//
+// Each time the program waits (see keyboard.h), the host delivers the next input step: one key,
+// a group of keys typed ahead, or a click. Snapshot and action steps in front of it run at the
+// same wait. A script that is used up while the program waits ends the run with a reason that
+// names what was awaited; so does the break key, with status 130.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/machine/host.h"
+#include "platform/machine/screen_memory.h"
+
+namespace zelkor::platform {
+
+using ScreenImage = std::array<std::uint8_t, kScreenBytes>;
+
+struct ScriptStep {
+    enum class Kind : std::uint8_t { keys, click, pointer, snapshot, action };
+    Kind kind = Kind::keys;
+    std::vector<std::uint8_t> keys;  // key codes; an extended key is 0 and its scan code
+    int column = 0, row = 0, button = 0;
+    std::string label;               // a snapshot's name
+    std::function<void()> action;    // runs at the wait, e.g. a change behind the program's back
+};
+
+// Thrown by endProgram and by a script used up at a wait; caught by whoever started the run.
+struct RunEnded {
+    int status;           // 130 for the break key, -1 when the script ran dry
+    std::string reason;
+};
+
+class ScriptedHost final : public Host {
+public:
+    explicit ScriptedHost(std::vector<ScriptStep> steps);
+
+    void takeInput() override {}
+    void waitForInput(Awaited what) override;
+    void screenTouched() override {}
+    void bell() override { ++bells_; }
+    void pause(int milliseconds) override { pausedMs_ += milliseconds; }
+    [[noreturn]] void endProgram(int status) override;
+
+    struct Snapshot {
+        std::string label;
+        ScreenImage screen;
+        int cursorColumn, cursorRow;  // console cursor, relative to the clipping window
+    };
+    const std::vector<Snapshot>& snapshots() const { return snapshots_; }
+    int bells() const { return bells_; }
+    long pausedMs() const { return pausedMs_; }
+    int waits() const { return waits_; }
+    std::size_t stepsLeft() const { return steps_.size() - next_; }
+
+private:
+    std::vector<ScriptStep> steps_;
+    std::size_t next_ = 0;
+    std::vector<Snapshot> snapshots_;
+    int bells_ = 0;
+    long pausedMs_ = 0;
+    int waits_ = 0;
+};
+
+}  // namespace zelkor::platform

@@ -1,0 +1,158 @@
+// The directory read-ahead: a breadth-first walk of a drive gets from it exactly the listings
+// that reading each directory afresh gives, and whatever changed after a directory was queued
+// or read ahead is seen as it is now.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/disk/disk.h"
+#include "platform/disk/disk_fixture.h"
+#include "platform/disk/listing/readahead.h"
+
+namespace zelkor::test {
+namespace {
+
+using namespace zelkor::platform;
+using Lines = std::vector<std::string>;
+
+class ReadAheadTest : public DiskTest {
+protected:
+    void SetUp() override {
+        DiskTest::SetUp();
+        makeFile("root.txt", "r");
+        makeFile("Root File With A Long Name.txt", "long");
+        makeDirectory("alpha");
+        makeDirectory("Beta Long Name");
+        makeDirectory(".hidden");
+        makeLink("tosub", "alpha");
+        makeLink("away", outside);
+        makeFile(outside + "/secret.txt", "secret");
+        makeFile("alpha/one.txt", "1");
+        makeFile("alpha/Long File Name.txt", "22");
+        makeFile("alpha/long file name 2.txt", "333");
+        makeLink("alpha/up", "..");
+        makeDirectory("alpha/deep");
+        makeFile("alpha/deep/bottom.dat", "bottom");
+        makeDirectory("alpha/gone");
+        makeFile("alpha/gone/lost.txt");
+        makeDirectory("alpha/locked");
+        makeFile("Beta Long Name/x.txt", "x");
+        makeFile("Beta Long Name/y.txt", "y");
+        makeDirectory("Beta Long Name/inner");
+        makeFile(".hidden/h.txt");
+        settle({"", "alpha", "Beta Long Name", ".hidden", "alpha/deep", "alpha/gone", "alpha/locked",
+                "Beta Long Name/inner"});
+    }
+
+    // A directory modified a moment ago is never read ahead: the fixture's are made an hour old.
+    void settle(const std::vector<std::string>& directories) {
+        timespec past[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+        for (const std::string& d : directories) {
+            ASSERT_EQ(utimensat(AT_FDCWD, (drive + "/" + d).c_str(), past, AT_SYMLINK_NOFOLLOW), 0) << d;
+        }
+    }
+
+    // One line per entry a listing gives (path, name, attribute, size), then the code that ended
+    // it; the subdirectories it handed out are added to found.
+    Lines listing(const std::string& directory, std::vector<std::string>* found = nullptr) {
+        Lines lines;
+        SearchRecord record;
+        std::int16_t code = findFirst(directory + "*.*", 63, record);
+        for (; code == kDosOk; code = findNext(record)) {
+            std::string name = record.name.str();
+            lines.push_back(directory + name + " " + std::to_string(record.attribute()) + " " +
+                            std::to_string(record.size()));
+            if (found && record.isDirectory() && name != "." && name != "..") found->push_back(directory + name + "\\");
+        }
+        lines.push_back(directory + " ends " + std::to_string(code));
+        return lines;
+    }
+
+    // The drive's directories breadth-first, in the order the listings hand them out, as the
+    // drive scan reads them; directories lists the paths read. Each listing gives the worker a
+    // moment, as the scan's work on a listing does.
+    Lines walk(std::vector<std::string>& directories) {
+        Lines lines;
+        directories = {"C:\\"};
+        for (std::size_t i = 0; i < directories.size(); ++i) {
+            std::string path = directories[i];  // the table grows while it is listed
+            Lines one = listing(path, &directories);
+            lines.insert(lines.end(), one.begin(), one.end());
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return lines;
+    }
+};
+
+TEST_F(ReadAheadTest, AWalkGetsWhatReadingEachDirectoryAfreshGives) {
+    std::vector<std::string> directories;
+    Lines walked = walk(directories);
+    // The worker may not get a turn on a loaded machine: walk again on a fresh drive until it did.
+    for (int attempt = 0; attempt < 10 && readAheadListingsTaken() == 0; ++attempt) {
+        mapDriveC();
+        walked = walk(directories);
+    }
+    EXPECT_GT(readAheadListingsTaken(), 0U);  // else this test proves nothing
+    EXPECT_EQ(directories.size(), 8U);  // the root, alpha, beta, .hidden and their four; no link entered
+
+    Lines afresh;
+    for (const std::string& path : directories) {
+        mapDriveC();  // nothing known, nothing queued
+        Lines one = listing(path);
+        afresh.insert(afresh.end(), one.begin(), one.end());
+    }
+    EXPECT_EQ(walked, afresh);
+    for (const std::string& line : walked) EXPECT_EQ(line.find("SECRET"), std::string::npos) << line;
+}
+
+TEST_F(ReadAheadTest, WhatChangedAfterADirectoryWasQueuedIsSeenAsItIsNow) {
+    auto openDescriptors = [] {
+        int count = 0;
+        for (int fd = 0; fd < 1024; ++fd) count += fcntl(fd, F_GETFD) != -1 ? 1 : 0;
+        return count;
+    };
+    int before = openDescriptors();
+    listing("C:\\");       // queues HIDDEN~1, BETALO~1, ALPHA
+    listing("C:\\ALPHA\\");  // and DEEP, GONE, LOCKED after them
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // most likely read ahead by now
+
+    ASSERT_EQ(unlink(host("alpha/gone/lost.txt").c_str()), 0);
+    ASSERT_EQ(rmdir(host("alpha/gone").c_str()), 0);  // removed after being queued
+    makeFile(".hidden/new.txt", "new");                  // a file added behind the program's back
+    ASSERT_EQ(chmod(host("alpha/deep").c_str(), 0555), 0);   // a subdirectory made read-only...
+    ASSERT_EQ(rename(host("alpha/locked").c_str(), host("locked").c_str()), 0);
+    makeLink("alpha/locked", outside);                   // ...one swapped for a link out of the drive
+    EXPECT_EQ(eraseFile("C:\\BETALO~1\\X.TXT"), kDosOk);  // and the program's own change
+
+    Lines beta = listing("C:\\BETALO~1\\");
+    EXPECT_EQ(beta, (Lines{"C:\\BETALO~1\\. 16 0", "C:\\BETALO~1\\.. 16 0", "C:\\BETALO~1\\INNER 16 0",
+                           "C:\\BETALO~1\\Y.TXT 32 1", "C:\\BETALO~1\\ ends 18"}));
+    Lines hidden = listing("C:\\HIDDEN~1\\");
+    EXPECT_EQ(hidden, (Lines{"C:\\HIDDEN~1\\. 16 0", "C:\\HIDDEN~1\\.. 16 0", "C:\\HIDDEN~1\\H.TXT 32 0",
+                             "C:\\HIDDEN~1\\NEW.TXT 32 3", "C:\\HIDDEN~1\\ ends 18"}));
+    EXPECT_EQ(listing("C:\\ALPHA\\DEEP\\"),
+              (Lines{"C:\\ALPHA\\DEEP\\. 16 0", "C:\\ALPHA\\DEEP\\.. 16 0", "C:\\ALPHA\\DEEP\\BOTTOM.DAT 32 6",
+                     "C:\\ALPHA\\DEEP\\ ends 18"}));
+    EXPECT_EQ(listing("C:\\ALPHA\\GONE\\"), (Lines{"C:\\ALPHA\\GONE\\ ends 3"}));
+    EXPECT_EQ(listing("C:\\ALPHA\\LOCKED\\"), (Lines{"C:\\ALPHA\\LOCKED\\ ends 3"}));
+
+    // The parent listed again shows its subdirectories as they are now.
+    Lines alpha = listing("C:\\ALPHA\\");
+    EXPECT_NE(std::find(alpha.begin(), alpha.end(), "C:\\ALPHA\\DEEP 17 0"), alpha.end());
+    EXPECT_NE(std::find(alpha.begin(), alpha.end(), "C:\\ALPHA\\LOCKED 4 " + std::to_string(outside.size())), alpha.end());
+
+    // Mapping the drives afresh stops the worker and closes all it held.
+    mapDriveC();
+    EXPECT_EQ(openDescriptors(), before);
+}
+
+}  // namespace
+}  // namespace zelkor::test
