@@ -87,9 +87,7 @@ TEST(ChangesDuringScan, TheScanReadsWhatIsThereAndTheDeletionErasesOnlyCatalogFi
         tagLists(script, "A");
         script.type("FD").type("Y").shot("erased").escape();
         search(script, 'P', {"O"});
-        exitFromMenuBar(script);
-        RunResult run = runProgram(script, machineWith(false, {{'C', drive.root()}}));
-        ASSERT_TRUE(run.finished) << run.stopReason;
+        RunResult run = runToExit(script, driveC(drive.root()));
 
         EXPECT_TRUE(screenShows(run.shot("scanned"), change.directories)) << describeScreen(run.shot("scanned"));
         EXPECT_EQ(scanned, change.catalog);
@@ -117,9 +115,7 @@ TEST(ChangesDuringScan, ADirectoryRemovedBetweenTwoScansIsGoneFromTheCatalogAndT
     Paths lists;
     script.act([&lists] { lists.push_back(std::to_string(listPaths().size())); });
     search(script, 'E', {"TXT"});
-    exitFromMenuBar(script);
-    RunResult run = runProgram(script, machineWith(false, {{'C', drive.root()}}));
-    ASSERT_TRUE(run.finished) << run.stopReason;
+    RunResult run = runToExit(script, driveC(drive.root()));
     EXPECT_EQ(lists, Paths{"0"});  // the second scan emptied every list
     EXPECT_EQ(catalogPaths(), (Paths{"C:\\B\\B1\\FIVE.TXT", "C:\\B\\FOUR.TXT", "C:\\ROOT.TXT"}));
     EXPECT_EQ(listPaths(), (std::vector<Paths>{{"C:\\B\\B1\\FIVE.TXT", "C:\\B\\FOUR.TXT", "C:\\ROOT.TXT"}}));

@@ -67,7 +67,7 @@ TEST(DriveScan, ReadsLevelByLevelAndRunsStartWithTheFirstFound) {
     drive.file("B/DUP.TXT");
     drive.file("B/Y/Z/Q.DAT");
     ProgressWatch watch;
-    RunResult run = runProgram(scanScript(watch, 'C'), machineWith(false, {{'C', drive.root()}}));
+    RunResult run = runProgram(scanScript(watch, 'C'), driveC(drive.root()));
 
     EXPECT_EQ(directorySlots(), (std::vector<std::string>{"C:\\", "C:\\A\\", "C:\\B\\", "C:\\A\\X\\",
                                                           "C:\\B\\Y\\", "C:\\B\\Y\\Z\\"}));
@@ -110,7 +110,7 @@ TEST(DriveScan, RootWithThreeFilesShowsZeroAndThreeThenOneAndThree) {
     drive.file("BETA.DAT");
     drive.file("GAMMA");
     ProgressWatch watch;
-    RunResult run = runProgram(scanScript(watch, 'C'), machineWith(false, {{'C', drive.root()}}));
+    RunResult run = runProgram(scanScript(watch, 'C'), driveC(drive.root()));
 
     ASSERT_EQ(watch.states().size(), 1u);
     EXPECT_TRUE(sameCounts(watch.states()[0], 0, 3));
@@ -131,7 +131,7 @@ TEST(DriveScan, RootWithThreeFilesShowsZeroAndThreeThenOneAndThree) {
 TEST(DriveScan, EmptyDriveEndsWithAnEmptyCatalogAndBombed) {
     FixtureTree drive;
     ProgressWatch watch;
-    RunResult run = runProgram(scanScript(watch, 'C'), machineWith(false, {{'C', drive.root()}}));
+    RunResult run = runProgram(scanScript(watch, 'C'), driveC(drive.root()));
 
     ASSERT_EQ(watch.states().size(), 1u);
     EXPECT_TRUE(sameCounts(watch.states()[0], 0, 0));
@@ -159,7 +159,7 @@ TEST(DriveScan, DotEntriesAreNotCountedButHiddenAndSpecialEntriesAre) {
     drive.file("SUB/PLAIN.TXT");
     ASSERT_EQ(symlink("SUB/PLAIN.TXT", (drive.root() + "/LINK").c_str()), 0);
     ProgressWatch watch;
-    RunResult run = runProgram(scanScript(watch, 'C'), machineWith(false, {{'C', drive.root()}}));
+    RunResult run = runProgram(scanScript(watch, 'C'), driveC(drive.root()));
 
     EXPECT_EQ(directorySlots(), (std::vector<std::string>{"C:\\", "C:\\SUB\\"}));
     EXPECT_EQ(catalogPaths().size(), 3u);
@@ -183,7 +183,7 @@ TEST(DriveScan, MoreThan32767FilesAndNamesAreCountedAndAllIndexed) {
     for (int i = 0; i < 33000; ++i) names.push_back(numbered("F%05d", i));
     drive.emptyFiles("", names);
     ProgressWatch watch;
-    RunResult run = runProgram(scanScript(watch, 'C'), machineWith(false, {{'C', drive.root()}}));
+    RunResult run = runProgram(scanScript(watch, 'C'), driveC(drive.root()));
 
     EXPECT_TRUE(rowsMatch(run.shot("done"), {{15, dialogRow("Files       33000")}}));
     EXPECT_EQ(distinctNameCount, 33000);
@@ -203,7 +203,7 @@ TEST(DriveScan, BeyondFiveHundredDirectoriesTheLastSlotIsOverwritten) {
     for (int i = 1; i <= 600; ++i) drive.file(numbered("D%03d", i) + "/" + numbered("F%03d.TXT", i));
     drive.file("D600/SUB/F600.TXT");  // found while slot 499 is read: never read
     ProgressWatch watch;
-    RunResult run = runProgram(scanScript(watch, 'C'), machineWith(false, {{'C', drive.root()}}));
+    RunResult run = runProgram(scanScript(watch, 'C'), driveC(drive.root()));
 
     EXPECT_EQ(dirCount, 499);
     EXPECT_EQ(directoryTable[498].str(), "C:\\D498\\");
@@ -231,7 +231,7 @@ TEST(DriveScan, DirectoryWhosePathWouldNotFitIsNeitherStoredNorRead) {
     drive.file(deep + "EXAC/IN80.TXT");    // 80 characters with its backslash: kept
     drive.file(deep + "LONGN/INSIDE.TXT");  // 81: a cut path would read the parent's LONGN*.*
     ProgressWatch watch;
-    RunResult run = runProgram(scanScript(watch, 'C'), machineWith(false, {{'C', drive.root()}}));
+    RunResult run = runProgram(scanScript(watch, 'C'), driveC(drive.root()));
 
     std::string deepPath = "C:\\";
     for (int i = 1; i <= 8; ++i) deepPath += numbered("LEVEL%03d", i) + "\\";
@@ -265,7 +265,7 @@ TEST(DriveScan, DirectoryGoneBeforeItsTurnIsSkippedQuietly) {
     makeThreeDirectories(drive);
     ProgressWatch watch;
     watch.afterRoot([&drive] { drive.remove("B"); });
-    RunResult run = runProgram(scanScript(watch, 'C'), machineWith(false, {{'C', drive.root()}}));
+    RunResult run = runProgram(scanScript(watch, 'C'), driveC(drive.root()));
     expectMiddleDirectorySkipped(run);
     EXPECT_EQ(watch.states().size(), 4u);
 }
@@ -276,7 +276,7 @@ TEST(DriveScan, UnreadableDirectoryIsSkippedQuietly) {
     makeThreeDirectories(drive);
     ASSERT_EQ(chmod((drive.root() + "/B").c_str(), 0), 0);
     ProgressWatch watch;
-    RunResult run = runProgram(scanScript(watch, 'C'), machineWith(false, {{'C', drive.root()}}));
+    RunResult run = runProgram(scanScript(watch, 'C'), driveC(drive.root()));
     expectMiddleDirectorySkipped(run);
 }
 
@@ -346,7 +346,7 @@ TEST(DriveScan, PickWithoutADriveLeavesCatalogAndListsAsTheyWere) {
         Script script = scans.firstScanThen();
         if (c.removeDrive) script.act([&scans] { scans.drive.remove(""); });
         script.type("FS").type(c.keys).shot("after");
-        RunResult run = runProgram(script, machineWith(false, {{'C', scans.drive.root()}}));
+        RunResult run = runProgram(script, driveC(scans.drive.root()));
 
         EXPECT_EQ(catalogHead, scans.headAfterFirstScan);
         EXPECT_EQ(indexRoot, scans.indexAfterFirstScan);
@@ -363,7 +363,7 @@ TEST(DriveScan, NewScanDiscardsEveryListEvenTaggedOnes) {
     Script script = scans.firstScanThen();
     script.act([&scans] { scans.drive.file("NEW.TXT"); });
     script.type("FSC").type(" ");
-    runProgram(script, machineWith(false, {{'C', scans.drive.root()}}));
+    runProgram(script, driveC(scans.drive.root()));
 
     EXPECT_EQ(listHead[1], nullptr);
     EXPECT_EQ(listTagged[1], 0);

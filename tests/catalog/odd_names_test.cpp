@@ -83,9 +83,7 @@ TEST(OddNames, EveryByteAndTheLongestNamesAreScannedFoundReportedAndErasedByThei
     });
     deleteTagged(script, "Y");
     search(script, 'P', {"~"});  // the program goes on: a further search over what is left
-    exitFromMenuBar(script);
-    RunResult run = runProgram(script, machineWith(false, {{'C', c.root()}, {'D', d.root()}}));
-    ASSERT_TRUE(run.finished) << run.stopReason;
+    RunResult run = runToExit(script, machineWith(false, {{'C', c.root()}, {'D', d.root()}}));
 
     EXPECT_TRUE(screenShows(run.shot("scanned"), "Directories 3"));
     EXPECT_TRUE(screenShows(run.shot("scanned"), "Files       " + std::to_string(files)));

@@ -41,9 +41,7 @@ RunResult scanSearchEraseAndExit(const FixtureTree& tree, char kind, std::initia
     tagLists(script, "A");
     deleteTagged(script, "Y");
     search(script, 'P', {"F"});
-    exitFromMenuBar(script);
-    RunResult run = runProgram(script, machineWith(false, {{'C', tree.root()}}));
-    EXPECT_TRUE(run.finished) << run.stopReason;
+    RunResult run = runToExit(script, driveC(tree.root()));
     return run;
 }
 

@@ -51,9 +51,7 @@ TEST(FileDeletion, ErasesTheTaggedListsFilesAndTouchesNothingElse) {
     search(script, 'F', {"tmp"});
     tagLists(script, "A");
     script.type("FD").shot("question").type("y").shot("done").escape();
-    exitFromMenuBar(script);
-    RunResult run = runProgram(script, machineWith(false, {{'C', tree.root()}}));
-    ASSERT_TRUE(run.finished) << run.stopReason;
+    RunResult run = runToExit(script, driveC(tree.root()));
 
     EXPECT_TRUE(rowsMatch(run.shot("question"), {
         {6, besideFilesMenu(6, {{"┌────────────────", 0x74}, {"File Deletion", 0x74},
@@ -93,9 +91,7 @@ TEST(FileDeletion, ReadOnlyAndHiddenFilesAreErasedLikeAnyOther) {
     search(script, 'P', {"RO", "HIDEM"});
     tagLists(script, "A");
     deleteTagged(script, "Y");
-    exitFromMenuBar(script);
-    RunResult run = runProgram(script, machineWith(false, {{'C', tree.root()}}));
-    ASSERT_TRUE(run.finished) << run.stopReason;
+    RunResult run = runToExit(script, driveC(tree.root()));
     EXPECT_FALSE(tree.exists("RO.DAT"));
     EXPECT_FALSE(tree.exists("SUB/RO2.DAT"));
     EXPECT_FALSE(tree.exists(".hideme"));
@@ -112,9 +108,7 @@ TEST(FileDeletion, DecliningKeepsTheListItsTagAndItsFiles) {
     search(script, 'F', {"TMP"});
     tagLists(script, "A");
     deleteTagged(script, "n");
-    exitFromMenuBar(script);
-    RunResult run = runProgram(script, machineWith(false, {{'C', tree.root()}}));
-    ASSERT_TRUE(run.finished) << run.stopReason;
+    RunResult run = runToExit(script, driveC(tree.root()));
     EXPECT_EQ(tree.snapshot(), before);
     EXPECT_EQ(listPaths(), (std::vector<std::vector<std::string>>{{"C:\\TMP1.TXT", "C:\\TMP2.TXT"}}));
     EXPECT_EQ(catalog::listTagged[1], 1);
@@ -134,9 +128,7 @@ TEST(FileDeletion, ListsAAndCTaggedAreErasedFromTheTopAndBMovesDown) {
     search(script, 'F', {"C"});
     tagLists(script, "AC");
     script.type("FD").shot("list C").type("Y").shot("list A").type("Y").shot("end").escape();
-    exitFromMenuBar(script);
-    RunResult run = runProgram(script, machineWith(false, {{'C', tree.root()}}));
-    ASSERT_TRUE(run.finished) << run.stopReason;
+    RunResult run = runToExit(script, driveC(tree.root()));
     EXPECT_TRUE(rowsMatch(run.shot("list C"), {
         deletionRow(7, "C:\\SUB\\CEDAR.C"),
         deletionRow(8, "C:\\SUB\\CHARLIE.C"),
@@ -166,9 +158,7 @@ TEST(FileDeletion, NoTaggedListsVisitsEveryListAndSaysSo) {
     scanDrive(script);
     search(script, 'F', {"A"});
     script.type("FD").shot("end").escape();
-    exitFromMenuBar(script);
-    RunResult run = runProgram(script, machineWith(false, {{'C', tree.root()}}));
-    ASSERT_TRUE(run.finished) << run.stopReason;
+    RunResult run = runToExit(script, driveC(tree.root()));
     EXPECT_TRUE(rowsMatch(run.shot("end"), {deletionRow(7, "no tagged lists"), deletionRow(8, "press any key")}));
     EXPECT_TRUE(tree.exists("A.TXT"));
 }
@@ -188,9 +178,7 @@ TEST(FileDeletion, AFileInTwoListsIsErasedOnceAndNotShownAgain) {
         // leave it alone, as its record is already marked deleted.
         .act([&tree] { tree.file("DUP.TXT", "newcomer"); })
         .shot("list A").type("Y").escape();
-    exitFromMenuBar(script);
-    RunResult run = runProgram(script, machineWith(false, {{'C', tree.root()}}));
-    ASSERT_TRUE(run.finished) << run.stopReason;
+    RunResult run = runToExit(script, driveC(tree.root()));
     EXPECT_TRUE(rowsMatch(run.shot("list A"), {deletionRow(7, "delete (y/n)"), deletionRow(8, "")}));
     EXPECT_EQ(tree.contents("DUP.TXT"), "newcomer");
     EXPECT_FALSE(tree.exists("SUB/DUP.TXT"));
@@ -210,9 +198,7 @@ TEST(FileDeletion, AFileRemovedBehindTheProgramsBackCountsAsErased) {
         search(script, 'F', {"TMP"});
         tagLists(script, "A");
         script.type("FD").act([&tree] { tree.remove("TMP2.TXT"); }).type("Y").shot("done").escape();
-        exitFromMenuBar(script);
-        RunResult run = runProgram(script, machineWith(false, {{'C', tree.root()}}));
-        ASSERT_TRUE(run.finished) << run.stopReason;
+        RunResult run = runToExit(script, driveC(tree.root()));
         EXPECT_TRUE(tree.snapshot().empty()) << "secure " << secure;  // nothing made in its place
         EXPECT_TRUE(rowsMatch(run.shot("done"), {deletionRow(11, "press any key")})) << "secure " << secure;
         EXPECT_EQ(deletedInCatalog().size(), 3u);
@@ -239,9 +225,7 @@ TEST(FileDeletion, AnEraseTheFileSystemRefusesIsReportedAndTheFileStaysFindable)
     tagLists(script, "A");
     script.type("FD").type("Y").shot("done").escape();
     search(script, 'F', {"TMP2"});
-    exitFromMenuBar(script);
-    RunResult run = runProgram(script, machineWith(false, {{'C', drive}}));
-    ASSERT_TRUE(run.finished) << run.stopReason;
+    RunResult run = runToExit(script, driveC(drive));
     EXPECT_TRUE(rowsMatch(run.shot("done"), {
         deletionRow(7, "C:\\TMP1.TXT"),
         deletionRow(8, "C:\\TMP2.TXT"),
@@ -275,9 +259,7 @@ TEST(FileDeletion, RefusalsInAHigherListWaitForAKeyThatAnswersNothing) {
     search(script, 'F', {"B"});
     tagLists(script, "AB");
     script.type("FD").type("Y").shot("refused").type("Y").shot("list A").type("n").escape();
-    exitFromMenuBar(script);
-    RunResult run = runProgram(script, machineWith(false, {{'C', drive}}));
-    ASSERT_TRUE(run.finished) << run.stopReason;
+    RunResult run = runToExit(script, driveC(drive));
     EXPECT_TRUE(rowsMatch(run.shot("refused"), {
         deletionRow(7, "C:\\B.TXT"),
         deletionRow(8, "delete (y/n)"),

@@ -79,9 +79,7 @@ TEST(FileSystemFaults, AFileReplacedBetweenScanAndEraseIsNeverFollowedOrOpened) 
             });
             script.type("FD").type("Y").shot("erased").type(" ").escape();
             search(script, 'F', {"TMP", "KEEP"});
-            exitFromMenuBar(script);
-            RunResult run = runProgram(script, machineWith(false, {{'C', drive.root()}}));
-            ASSERT_TRUE(run.finished) << run.stopReason;
+            RunResult run = runToExit(script, driveC(drive.root()));
 
             const std::vector<std::string> after = drive.wholeTree();
             EXPECT_FALSE(listed(after, "TMP2.TXT"));
@@ -153,9 +151,7 @@ TEST(FileSystemFaults, OnAReadOnlyDriveNothingIsErasedWipedOrWrittenAndEachRefus
         script.line("C:\\OLD.TXT").type("Y").shot("overwrite refused").type("D");
         script.type("Y").shot("erase refused").escape();
         search(script, 'F', {"TMP"});
-        exitFromMenuBar(script);
-        RunResult run = runProgram(script, machineWith(false, {{'C', drive.path}}));
-        ASSERT_TRUE(run.finished) << run.stopReason;
+        RunResult run = runToExit(script, driveC(drive.path));
 
         EXPECT_TRUE(screenShows(run.shot("erase refused"), "not erased: C:\\TMP1.TXT"));
         EXPECT_TRUE(screenShows(run.shot("erase refused"), "not erased: C:\\SUB\\TMP2.TXT"));
@@ -227,9 +223,7 @@ TEST(FileSystemFaults, AWipeWhoseEraseIsRefusedSaysTheDataIsOverwritten) {
     tagLists(script, "A");
     script.type("FD").type("Y").shot("refused").escape();
     search(script, 'F', {"SECRET"});
-    exitFromMenuBar(script);
-    RunResult run = runProgram(script, machineWith(false, {{'C', drive.root()}}));
-    ASSERT_TRUE(run.finished) << run.stopReason;
+    RunResult run = runToExit(script, driveC(drive.root()));
 
     EXPECT_TRUE(screenShows(run.shot("refused"), "wiped, not erased: C:\\LOCKED\\SECRET.TXT"))
         << describeScreen(run.shot("refused"));
@@ -266,9 +260,7 @@ TEST(FileSystemFaults, AFullDiskDuringTheSecureWipeStillOverwritesTheOldDataAndE
     script.type("FD").act([&] { held = open(full.tree().hostPath("WIPE.DAT").c_str(), O_RDONLY); });
     script.type("Y").shot("erased").escape();
     search(script, 'E', {"DAT"});
-    exitFromMenuBar(script);
-    RunResult run = runProgram(script, machineWith(false, {{'C', full.root()}}));
-    ASSERT_TRUE(run.finished) << run.stopReason;
+    RunResult run = runToExit(script, driveC(full.root()));
 
     EXPECT_FALSE(screenShows(run.shot("erased"), "not erased")) << describeScreen(run.shot("erased"));
     EXPECT_FALSE(full.tree().exists("WIPE.DAT"));
@@ -299,9 +291,7 @@ TEST(FileSystemFaults, AFullDiskDuringTheReportIsSaidAndLeavesNoHalfReport) {
     tagLists(script, "A");
     script.type("FT").line("D:\\NEW.TXT").shot("full").type(" ").escape();
     search(script, 'F', {"TMP1"});
-    exitFromMenuBar(script);
-    RunResult run = runProgram(script, machineWith(false, {{'C', drive.root()}, {'D', full.root()}}));
-    ASSERT_TRUE(run.finished) << run.stopReason;
+    RunResult run = runToExit(script, machineWith(false, {{'C', drive.root()}, {'D', full.root()}}));
 
     EXPECT_TRUE(screenShows(run.shot("full"), "not written: disk full")) << describeScreen(run.shot("full"));
     EXPECT_FALSE(full.tree().exists("NEW.TXT"));

@@ -18,9 +18,7 @@ TEST_P(ListOperationWithoutAList, OpensNothing) {
     script.type(" ").type("F").shot("menu").type(item).shot("no catalog").escape();
     scanDrive(script);
     script.type("F").shot("menu 2").type(item).shot("no list").escape();
-    exitFromMenuBar(script);
-    RunResult run = runProgram(script, machineWith(false, {{'C', tree.root()}}));
-    ASSERT_TRUE(run.finished) << run.stopReason;
+    RunResult run = runToExit(script, driveC(tree.root()));
     EXPECT_EQ(run.shot("no catalog"), run.shot("menu"));
     EXPECT_EQ(run.shot("no list"), run.shot("menu 2"));
 }

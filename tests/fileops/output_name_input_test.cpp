@@ -72,9 +72,7 @@ TEST(OutputNameInput, ANameIsUsedAsTypedOrAskedForAgainAndOnlyItIsWritten) {
         tagLists(script, "A");
         script.type("FT").typeAhead(c.typed).shot("typed").type(c.then).shot("closed").escape();
         search(script, 'F', {"KEEP"});
-        exitFromMenuBar(script);
-        RunResult run = runProgram(script, machine.setup());
-        ASSERT_TRUE(run.finished) << run.stopReason;
+        RunResult run = runToExit(script, machine.setup());
 
         EXPECT_TRUE(screenShows(run.shot("typed"), c.shows)) << describeScreen(run.shot("typed"));
         EXPECT_FALSE(screenShows(run.shot("closed"), "Text File Output")) << describeScreen(run.shot("closed"));

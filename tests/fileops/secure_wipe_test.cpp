@@ -52,9 +52,7 @@ TEST(SecureWipe, EachFileIsOverwrittenInPlaceWithSizeDiv2048PlusOneRecordsThenEr
     script.type("FD").act([&] {
         for (const auto& [path, size] : sizes) held[path] = open(tree.hostPath(path).c_str(), O_RDONLY);
     }).shot("question").type("Y").escape();
-    exitFromMenuBar(script);
-    RunResult run = runProgram(script, machineWith(false, {{'C', tree.root()}}));
-    ASSERT_TRUE(run.finished) << run.stopReason;
+    RunResult run = runToExit(script, driveC(tree.root()));
 
     EXPECT_TRUE(rowMatches(run.shot("question"), 24, {
         blanks(20, 0x17), {"└─────────", 0x74}, {"WARNING-Secure Mode is set", 0x74}, {"─────────┘", 0x74},
@@ -90,9 +88,7 @@ TEST(SecureWipe, AHardLinkedFileIsErasedByNameAndItsOtherNameKeepsItsContents) {
     search(script, 'E', {"DAT"});
     tagLists(script, "A");
     deleteTagged(script, "Y");
-    exitFromMenuBar(script);
-    RunResult run = runProgram(script, machineWith(false, {{'C', tree.root()}}));
-    ASSERT_TRUE(run.finished) << run.stopReason;
+    RunResult run = runToExit(script, driveC(tree.root()));
     EXPECT_FALSE(tree.exists("LINKED.DAT"));
     EXPECT_FALSE(tree.exists("SUB/PLAIN.DAT"));
     EXPECT_EQ(tree.contents("OTHER.NAM"), "shared data");
@@ -109,9 +105,7 @@ TEST(SecureWipe, NormalModeLeavesTheDataAlone) {
     tagLists(script, "A");
     script.type("FD").act([&] { fd = open(tree.hostPath("Z.BIN").c_str(), O_RDONLY); })
         .shot("question").type("Y").escape();
-    exitFromMenuBar(script);
-    RunResult run = runProgram(script, machineWith(false, {{'C', tree.root()}}));
-    ASSERT_TRUE(run.finished) << run.stopReason;
+    RunResult run = runToExit(script, driveC(tree.root()));
     ASSERT_GE(fd, 0);
     EXPECT_FALSE(tree.exists("Z.BIN"));
     EXPECT_EQ(readAll(fd), "old contents");

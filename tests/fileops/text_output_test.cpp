@@ -46,9 +46,7 @@ TEST(TextOutput, WritesTheTaggedListsInSlotOrderWithDeletedRecordsAndCrLf) {
     deleteTagged(script, "Y");
     tagLists(script, "CA");
     script.type("FT").shot("prompt").line("D:\\REPORT.TXT").shot("closed").escape();
-    exitFromMenuBar(script);
-    RunResult run = runProgram(script, machineWith(false, {{'C', tree.root()}, {'D', out.root()}}));
-    ASSERT_TRUE(run.finished) << run.stopReason;
+    RunResult run = runToExit(script, machineWith(false, {{'C', tree.root()}, {'D', out.root()}}));
     EXPECT_FALSE(tree.exists("SUB/COW.C"));
     EXPECT_EQ(out.contents("REPORT.TXT"), "C:\\ALPHA.A\r\nC:\\AX.A\r\nC:\\SUB\\CAT.C\r\nC:\\SUB\\COW.C\r\n");
     EXPECT_TRUE(rowsMatch(run.shot("prompt"), {
@@ -78,9 +76,7 @@ TEST(TextOutput, AnExistingFileIsReplacedOnYAndKeptOnAnyOtherAnswer) {
         out.file("OLD.TXT", "old report");
         Script script = listsABC("B");
         script.type("FT").line("d:\\old.txt").shot("question").type(c.answer).shot("closed").escape();
-        exitFromMenuBar(script);
-        RunResult run = runProgram(script, machineWith(false, {{'C', tree.root()}, {'D', out.root()}}));
-        ASSERT_TRUE(run.finished) << run.stopReason;
+        RunResult run = runToExit(script, machineWith(false, {{'C', tree.root()}, {'D', out.root()}}));
         EXPECT_EQ(out.contents("OLD.TXT"), c.after) << "answer " << c.answer;
         EXPECT_TRUE(rowsMatch(run.shot("question"), {
             outputRow(11, "Enter output filename"),
@@ -97,9 +93,7 @@ TEST(TextOutput, AnEmptyNameClosesWithoutWriting) {
     makeABCTree(tree);
     Script script = listsABC("A");
     script.type("FT").enter().shot("closed").escape();
-    exitFromMenuBar(script);
-    RunResult run = runProgram(script, machineWith(false, {{'C', tree.root()}, {'D', out.root()}}));
-    ASSERT_TRUE(run.finished) << run.stopReason;
+    RunResult run = runToExit(script, machineWith(false, {{'C', tree.root()}, {'D', out.root()}}));
     EXPECT_FALSE(textAt(run.shot("closed"), 37, 10, "Text File Output"));
     EXPECT_TRUE(out.snapshot().empty());
     EXPECT_EQ(tree.snapshot().size(), 5u);
@@ -110,9 +104,7 @@ TEST(TextOutput, ANameInAMissingDirectoryAsksAgain) {
     makeABCTree(tree);
     Script script = listsABC("A");
     script.type("FT").line("D:\\NODIR\\X.TXT").shot("again").line("D:\\X.TXT").escape();
-    exitFromMenuBar(script);
-    RunResult run = runProgram(script, machineWith(false, {{'C', tree.root()}, {'D', out.root()}}));
-    ASSERT_TRUE(run.finished) << run.stopReason;
+    RunResult run = runToExit(script, machineWith(false, {{'C', tree.root()}, {'D', out.root()}}));
     EXPECT_TRUE(rowsMatch(run.shot("again"), {
         outputRow(11, "Enter output filename"),
         outputRow(12, "D:\\NODIR\\X.TXT"),
@@ -128,9 +120,7 @@ TEST(TextOutput, ARelativeNameIsCreatedAsTypedInTheCurrentDrivesRoot) {
     makeABCTree(tree);
     Script script = listsABC("C");
     script.type("FT").line("out.txt").escape();
-    exitFromMenuBar(script);
-    RunResult run = runProgram(script, machineWith(false, {{'C', tree.root()}, {'D', out.root()}}));
-    ASSERT_TRUE(run.finished) << run.stopReason;
+    RunResult run = runToExit(script, machineWith(false, {{'C', tree.root()}, {'D', out.root()}}));
     EXPECT_EQ(tree.contents("out.txt"), "C:\\SUB\\CAT.C\r\nC:\\SUB\\COW.C\r\n");
     EXPECT_TRUE(out.snapshot().empty());
 }
@@ -140,9 +130,7 @@ TEST(TextOutput, WithListsButNoneTaggedTheFileIsLeftEmpty) {
     makeABCTree(tree);
     Script script = listsABC("");
     script.type("FT").line("D:\\EMPTY.TXT").escape();
-    exitFromMenuBar(script);
-    RunResult run = runProgram(script, machineWith(false, {{'C', tree.root()}, {'D', out.root()}}));
-    ASSERT_TRUE(run.finished) << run.stopReason;
+    RunResult run = runToExit(script, machineWith(false, {{'C', tree.root()}, {'D', out.root()}}));
     EXPECT_TRUE(out.exists("EMPTY.TXT"));
     EXPECT_EQ(out.contents("EMPTY.TXT"), "");
 }
@@ -153,9 +141,7 @@ TEST(TextOutput, ANameThatIsADirectoryIsNotWrittenAndSaysSo) {
     out.file("SUBDIR/INSIDE.TXT", "inside");
     Script script = listsABC("A");
     script.type("FT").line("D:\\SUBDIR").shot("refused").type(" ").shot("closed").escape();
-    exitFromMenuBar(script);
-    RunResult run = runProgram(script, machineWith(false, {{'C', tree.root()}, {'D', out.root()}}));
-    ASSERT_TRUE(run.finished) << run.stopReason;
+    RunResult run = runToExit(script, machineWith(false, {{'C', tree.root()}, {'D', out.root()}}));
     EXPECT_TRUE(rowsMatch(run.shot("refused"), {
         outputRow(11, "Enter output filename"),
         outputRow(12, "D:\\SUBDIR"),
@@ -173,9 +159,7 @@ TEST(TextOutput, AFullDiskIsReportedBeforeTheDialogCloses) {
     if (!full.valid()) GTEST_SKIP() << "no small file system to fill: " << full.reason();
     Script script = listsABC("AC");
     script.type("FT").line("D:\\REPORT.TXT").shot("full").type(" ").shot("closed").escape();
-    exitFromMenuBar(script);
-    RunResult run = runProgram(script, machineWith(false, {{'C', tree.root()}, {'D', full.root()}}));
-    ASSERT_TRUE(run.finished) << run.stopReason;
+    RunResult run = runToExit(script, machineWith(false, {{'C', tree.root()}, {'D', full.root()}}));
     EXPECT_TRUE(rowsMatch(run.shot("full"), {
         outputRow(11, "Enter output filename"),
         outputRow(12, "D:\\REPORT.TXT"),

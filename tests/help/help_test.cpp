@@ -162,9 +162,7 @@ TEST(HelpPages, EveryRowOfEveryPageInItsColours) {
         Script script;
         openHelp(script).type(std::string(1, page.letter)).shot("first").type(" ").shot("second")
             .type(" ").shot("menu").escape();
-        exitFromMenuBar(script);
-        RunResult run = runProgram(script, machineWith(false));
-        EXPECT_TRUE(run.finished) << run.stopReason;
+        RunResult run = runToExit(script, machineWith(false));
         EXPECT_TRUE(pageScreenMatches(run.shot("first"), page, 1));
         EXPECT_TRUE(pageScreenMatches(run.shot("second"), page, 2));
         EXPECT_TRUE(textAt(run.shot("menu"), 45, 4, "Help")) << "page " << page.letter;
@@ -224,9 +222,7 @@ TEST(HelpPages, AboutHistoryHasNineEntriesOldestFirstWithTwoContinuations) {
 TEST(HelpMenu, WindowItemsAndColours) {
     Script script;
     openHelp(script).shot("menu").escape();
-    exitFromMenuBar(script);
-    RunResult run = runProgram(script, machineWith(false));
-    EXPECT_TRUE(run.finished) << run.stopReason;
+    RunResult run = runToExit(script, machineWith(false));
     auto item = [](int row, const char* letter, const char* rest, int pad) {
         return ExpectedRow{row, {blanks(38, 0x17), blanks(1, 0x07), {"│", 0x78}, {letter, 0x71}, {rest, 0x78},
                                  blanks(pad, 0x78), {"│", 0x78}, fill(0x17)}};

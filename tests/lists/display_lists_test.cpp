@@ -25,9 +25,7 @@ Script displayScript(std::function<void()> setUp) {
 
 RunResult runToEnd(Script& script, bool mouse = false) {
     if (!mouse) script.escape();  // closes the Lists menu
-    exitFromMenuBar(script);
-    RunResult run = runProgram(script, machineWith(mouse));
-    EXPECT_TRUE(run.finished) << run.stopReason;
+    RunResult run = runToExit(script, machineWith(mouse));
     return run;
 }
 

@@ -69,9 +69,7 @@ TEST(DropNumberInput, NumbersOfThePageMarkOthersAreIgnoredTheRestClose) {
         script.type("LDAR").typeAhead(c.line + "\r").shot("after");
         if (c.verdict != Verdict::closes) script.enter();  // the empty line closes it
         script.type("A").shot("again").enter().enter().escape();
-        exitFromMenuBar(script);
-        RunResult run = runProgram(script, machineWith(false, {{'C', tree.root()}}));
-        ASSERT_TRUE(run.finished) << run.stopReason;
+        RunResult run = runToExit(script, driveC(tree.root()));
 
         const auto& after = run.shot("after");
         EXPECT_EQ(screenShows(after, "drop number...?"), c.verdict != Verdict::closes) << describeScreen(after);

@@ -29,9 +29,7 @@ RunResult runKeys(std::vector<std::uint8_t> tags, const char* item,
     script.type("l").type(item);
     keys(script);
     script.escape();  // closes the Lists menu
-    exitFromMenuBar(script);
-    RunResult run = runProgram(script, machineWith(false));
-    EXPECT_TRUE(run.finished) << run.stopReason;
+    RunResult run = runToExit(script, machineWith(false));
     return run;
 }
 

@@ -18,9 +18,7 @@ RunResult findDuplicatesIn(std::vector<HandFile> files, int listsBefore = 0) {
         }
     });
     script.type("sd").shot("result").escape();
-    exitFromMenuBar(script);
-    RunResult run = runProgram(script, machineWith(false));
-    EXPECT_TRUE(run.finished) << run.stopReason;
+    RunResult run = runToExit(script, machineWith(false));
     return run;
 }
 

@@ -26,9 +26,7 @@ TEST_F(FixtureDrive, AFirstSearchFindsTheAliasOfALongName) {
     script.type(" ").type("FS").type("C").type(" ");  // scan drive C, answer "press any key"
     script.type("sf").line("packag").enter().shot("search").escape();
     script.type("ld").type("a").shot("page").type(" ").enter().escape();
-    exitFromMenuBar(script);
-    RunResult run = runProgram(script, machineWith(false, {{'C', tree.root()}}));
-    EXPECT_TRUE(run.finished) << run.stopReason;
+    RunResult run = runToExit(script, driveC(tree.root()));
 
     EXPECT_TRUE(textAt(run.shot("search"), 25, 14, "success "));
     EXPECT_EQ(listOf(1), std::vector<std::string>{"PACKAG~1.JSO@3"});

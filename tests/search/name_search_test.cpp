@@ -128,9 +128,7 @@ TEST(NameSearch, WithTenListsInUseNothingIsSearchedOrStored) {
         for (std::int16_t slot = 1; slot <= 10; ++slot) installList(slot, {{"L", slot}});
     });
     script.type("sf").line("rea").enter().shot("result").escape();
-    exitFromMenuBar(script);
-    RunResult run = runProgram(script, machineWith(false));
-    EXPECT_TRUE(run.finished) << run.stopReason;
+    RunResult run = runToExit(script, machineWith(false));
     EXPECT_TRUE(textAt(run.shot("result"), 25, 14, "no success"));
     for (std::int16_t slot = 1; slot <= 10; ++slot) EXPECT_EQ(listOf(slot), Names{"L@" + std::to_string(slot)});
 }
@@ -143,9 +141,7 @@ TEST(NameSearch, EachSearchTakesTheNextFreeSlot) {
     script.type("p").line("zzz").enter();    // nothing: the slot stays free
     script.type("e").line("bak").enter();    // list B
     script.escape();
-    exitFromMenuBar(script);
-    RunResult run = runProgram(script, machineWith(false));
-    EXPECT_TRUE(run.finished) << run.stopReason;
+    RunResult run = runToExit(script, machineWith(false));
     EXPECT_EQ(listOf(1), (Names{"BREACH@0", "BREAD@2"}));
     EXPECT_EQ(listOf(2), (Names{"X.BAK@0", "XBAK@3"}));
     EXPECT_EQ(listsInUse(), 2);
@@ -157,9 +153,7 @@ TEST(NameSearch, TenStringsAreTheMostAndLongOnesAreCut) {
     script.type("sf");
     for (const char* s : {"q1", "q2", "q3", "q4", "q5", "q6", "q7", "q8", "q9", "verylongfilename"}) script.line(s);
     script.shot("result").escape();
-    exitFromMenuBar(script);
-    RunResult run = runProgram(script, machineWith(false));
-    EXPECT_TRUE(run.finished) << run.stopReason;
+    RunResult run = runToExit(script, machineWith(false));
     // The tenth string, cut to its first twelve characters, is the whole name; no eleventh prompt.
     EXPECT_EQ(listOf(1), Names{"VERYLONGFILE@4"});
     EXPECT_TRUE(rowsMatch(run.shot("result"), {

@@ -20,7 +20,7 @@ struct SearchMachine {
         c.file("TMP1.TXT");
         c.file("SUB/TMP2.TXT");
     }
-    platform::MachineSetup setup() const { return machineWith(false, {{'C', c.root()}}); }
+    platform::MachineSetup setup() const { return driveC(c.root()); }
 };
 
 // The First search dialog open at its first string, drive C scanned.

@@ -51,9 +51,7 @@ TEST(MenuBar, SearchAndListsMenusWithACatalog) {
     Script script;
     script.type("x");  // ends the splash; names no item
     withCatalog(script).type("s").shot("search").escape().type("l").shot("lists").escape();
-    exitFromMenuBar(script);
-    RunResult run = runProgram(script, machineWith(false));
-    EXPECT_TRUE(run.finished) << run.stopReason;
+    RunResult run = runToExit(script, machineWith(false));
 
     EXPECT_TRUE(rowsMatch(run.shot("search"), {
         {4, {blanks(7, 0x17), {"╔═════", 0x71}, {"Search", 0x7F}, {"═════╗", 0x71}, fill(0x17)}},
@@ -78,9 +76,7 @@ TEST(MenuBar, SearchAndListsMenusWithACatalog) {
 TEST(MenuBar, SearchAndListsDoNothingBeforeTheFirstScan) {
     Script script;
     script.type("x").shot("bar").type("S").type("L").shot("after");
-    exitFromMenuBar(script);
-    RunResult run = runProgram(script, machineWith(false));
-    EXPECT_TRUE(run.finished) << run.stopReason;
+    RunResult run = runToExit(script, machineWith(false));
     EXPECT_EQ(run.shot("after"), run.shot("bar"));
     EXPECT_TRUE(rowsMatch(run.shot("bar"), {barRow1(), barRow2(), blueRow(3), blueRow(12)}));
 }
@@ -90,9 +86,7 @@ TEST(MenuBar, AnExtendedKeyReachesTheBarAsZeroThenItsScanCode) {
     script.type("x");
     withCatalog(script).key(Key::del).shot("search");  // Delete sends scan code 83, the S
     script.escape();
-    exitFromMenuBar(script);
-    RunResult run = runProgram(script, machineWith(false));
-    EXPECT_TRUE(run.finished) << run.stopReason;
+    RunResult run = runToExit(script, machineWith(false));
     EXPECT_TRUE(textAt(run.shot("search"), 14, 4, "Search"));
 }
 

@@ -185,9 +185,7 @@ TEST(TypedAheadPaste, ALongLineKeepsItsStartAndTheKeysAfterItGoOn) {
     Script script;
     programWait("search string").reach(script);
     script.typeAhead(std::string(300, 'x') + "\rtmp\r\r").shot("after").escape().shot("bar");
-    exitFromMenuBar(script);
-    RunResult run = runProgram(script, machine.setup(false));
-    ASSERT_TRUE(run.finished) << run.stopReason;
+    RunResult run = runToExit(script, machine.setup(false));
     EXPECT_TRUE(screenShows(run.shot("after"), "Enter string 2: tmp")) << describeScreen(run.shot("after"));
     EXPECT_TRUE(screenShows(run.shot("after"), "success"));
     EXPECT_EQ(listPaths(), (std::vector<std::vector<std::string>>{{"C:\\TMP1.TXT", "C:\\SUB\\TMP2.TXT"}}));

@@ -44,6 +44,15 @@ RunResult runProgram(const Script& script, const platform::MachineSetup& setup) 
     return result;
 }
 
+RunResult runToExit(Script& script, const platform::MachineSetup& setup) {
+    exitFromMenuBar(script);
+    RunResult run = runProgram(script, setup);
+    EXPECT_TRUE(run.finished) << run.stopReason;
+    return run;
+}
+
+platform::MachineSetup driveC(const std::string& directory) { return machineWith(false, {{'C', directory}}); }
+
 platform::MachineSetup machineWith(bool mouse, std::vector<std::pair<char, std::string>> drives) {
     platform::MachineSetup setup;
     setup.mouse = mouse;

@@ -26,8 +26,14 @@ struct RunResult {
 // A fresh machine each run: the catalog and lists of an earlier run are released first.
 RunResult runProgram(const Script& script, const platform::MachineSetup& setup = {});
 
+// Most program tests end this way: the exit keys are appended (exitFromMenuBar), the script
+// runs, and a run that did not end on its own is a test failure that says why.
+RunResult runToExit(Script& script, const platform::MachineSetup& setup = {});
+
 // The machine of most tests: given drives, with or without a mouse.
 platform::MachineSetup machineWith(bool mouse, std::vector<std::pair<char, std::string>> drives = {});
+// No mouse, and drive C the given directory.
+platform::MachineSetup driveC(const std::string& directory);
 
 // The keys that end the program from the menu bar: Files, Exit, yes, and a key for the
 // closing screen.
