@@ -2,23 +2,64 @@
 # Installs what is missing, builds Zelkor and its tests, and runs every test: once in the normal
 # build and once under AddressSanitizer and UndefinedBehaviorSanitizer, where any report fails;
 # then runs each fuzz target (clang, libFuzzer) for a few seconds on its seed corpus.
-set -euo pipefail
+# Each step's full output goes to build-logs/; what failed is shown here, and a short summary of
+# the three steps ends the run.
+set -uo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
-"$top/scripts/install-deps.sh"
+"$top/scripts/install-deps.sh" || exit 1
 jobs="$(nproc)"
+logs="$top/build-logs"
+mkdir -p "$logs"
+summary=()
+failed=0
 
-cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$top/build"
-ctest --test-dir "$top/build" --output-on-failure -j "$jobs"
+# step NAME LOG COMMAND...: runs the command with its output in LOG; on failure shows the log's end.
+step() {
+  local name="$1" log="$2"
+  shift 2
+  local start=$SECONDS
+  if "$@" >"$log" 2>&1; then
+    summary+=("ok      $name ($((SECONDS - start)) s)$(result_line "$log")")
+  else
+    summary+=("FAILED  $name ($((SECONDS - start)) s), see $log")
+    echo "---- $name failed; the end of $log:"
+    tail -n 60 "$log"
+    failed=1
+  fi
+}
+# The line of ctest or of the fuzz run that says how many passed.
+result_line() {
+  local line
+  line="$(grep -E 'tests passed|tests failed' "$1" | tail -n 1)"
+  [ -z "$line" ] && line="$(grep -c 'no fault' "$1") fuzz targets without a fault"
+  echo ": $line"
+}
 
-cmake -S "$top" -B "$top/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DZELKOR_SANITIZE=ON -DZELKOR_BENCH=OFF >/dev/null
-cmake --build "$top/build-sanitize"
-ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1 \
-UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  ctest --test-dir "$top/build-sanitize" --output-on-failure -j "$jobs"
+normal() {
+  cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+  cmake --build "$top/build" &&
+  ctest --test-dir "$top/build" --output-on-failure -j "$jobs"
+}
+sanitized() {
+  cmake -S "$top" -B "$top/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+    -DZELKOR_SANITIZE=ON -DZELKOR_BENCH=OFF &&
+  cmake --build "$top/build-sanitize" &&
+  ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1 \
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    ctest --test-dir "$top/build-sanitize" --output-on-failure -j "$jobs"
+}
+fuzzed() {
+  CC=clang CXX=clang++ cmake -S "$top" -B "$top/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DZELKOR_FUZZ=ON -DZELKOR_TESTS=OFF -DZELKOR_BENCH=OFF &&
+  cmake --build "$top/build-fuzz" &&
+  "$top/tests/fuzz/run.sh" "$top/build-fuzz" 5
+}
 
-CC=clang CXX=clang++ cmake -S "$top" -B "$top/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DZELKOR_FUZZ=ON -DZELKOR_TESTS=OFF -DZELKOR_BENCH=OFF >/dev/null
-cmake --build "$top/build-fuzz"
-"$top/tests/fuzz/run.sh" "$top/build-fuzz" 5
+step "tests" "$logs/tests.log" normal
+step "tests under sanitizers" "$logs/sanitize.log" sanitized
+step "fuzz targets, 5 s each" "$logs/fuzz.log" fuzzed
+
+echo
+echo "Summary:"
+printf '  %s\n' "${summary[@]}"
+exit "$failed"
