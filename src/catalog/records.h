@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "catalog/record_pool.h"
-#include "platform/text/text.h"
+#include "platform/base/text.h"
 
 namespace zelkor::catalog {
 

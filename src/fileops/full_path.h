@@ -2,7 +2,7 @@
 #pragma once
 
 #include "catalog/records.h"
-#include "platform/text/text.h"
+#include "platform/base/text.h"
 
 namespace zelkor::fileops {
 

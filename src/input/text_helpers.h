@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/text/text.h"
+#include "platform/base/text.h"
 
 namespace zelkor::input {
 

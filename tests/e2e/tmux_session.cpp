@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/text/cp437.h"
+#include "platform/base/cp437.h"
 #include "process_run.h"
 
 namespace zelkor::test {

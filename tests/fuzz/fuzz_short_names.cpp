@@ -27,7 +27,7 @@
 
 #include "platform/disk/listing/directory_listing.h"
 #include "platform/disk/listing/short_names.h"
-#include "platform/text/text.h"
+#include "platform/base/text.h"
 #include "support/fuzz_check.h"
 
 namespace zelkor::fuzz {
@@ -62,16 +62,22 @@ void checkForm(std::string_view text) {
 }
 
 // The alias material as the rules say it: leading points go, the part after the last point is
-// the extension, letters upper-cased, points and blanks dropped, anything else (a whole UTF-8
-// sequence counting as one) '_'; an empty basis is "_".
+// the extension, letters upper-cased, points and blanks dropped, anything else (a whole valid
+// UTF-8 sequence counting as one; overlong forms, surrogates and values past U+10FFFF are no
+// sequence) '_'; an empty basis is "_".
 std::size_t utf8Length(std::string_view s, std::size_t i) {
     auto lead = static_cast<unsigned char>(s[i]);
     std::size_t n = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 1;
     if (i + n > s.size()) return 1;
+    std::uint32_t value = lead & (0xFFu >> (n + 1));
     for (std::size_t k = 1; k < n; ++k) {
-        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 1;
+        auto c = static_cast<unsigned char>(s[i + k]);
+        if ((c & 0xC0) != 0x80) return 1;
+        value = value << 6 | (c & 0x3Fu);
     }
-    return n;
+    bool overlong = (n == 3 && value < 0x800) || (n == 4 && value < 0x10000);
+    bool outOfRange = value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF);
+    return n > 1 && (overlong || outOfRange) ? 1 : n;
 }
 
 std::string converted(std::string_view part, std::size_t width) {

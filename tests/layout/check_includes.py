@@ -14,22 +14,22 @@ import sys
 
 # folder: the folders it builds on, directly or through another one.
 BUILDS_ON = {
-    "platform/text": [],
-    "platform/disk": ["platform/text"],
-    "platform/machine": ["platform/text", "platform/disk"],
-    "platform/terminal": ["platform/machine", "platform/text"],
-    "platform/scripted": ["platform/machine", "platform/text"],
-    "screen": ["platform/machine", "platform/text"],
-    "input": ["screen", "platform/machine", "platform/text"],
-    "catalog": ["input", "screen", "platform/disk", "platform/machine", "platform/text"],
-    "search": ["catalog", "input", "screen", "platform/disk", "platform/machine", "platform/text"],
-    "lists": ["search", "catalog", "input", "screen", "platform/machine", "platform/text"],
+    "platform/base": [],
+    "platform/disk": ["platform/base"],
+    "platform/machine": ["platform/base", "platform/disk"],
+    "platform/terminal": ["platform/machine", "platform/base"],
+    "platform/scripted": ["platform/machine", "platform/base"],
+    "screen": ["platform/machine", "platform/base"],
+    "input": ["screen", "platform/machine", "platform/base"],
+    "catalog": ["input", "screen", "platform/disk", "platform/machine", "platform/base"],
+    "search": ["catalog", "input", "screen", "platform/disk", "platform/machine", "platform/base"],
+    "lists": ["search", "catalog", "input", "screen", "platform/machine", "platform/base"],
     "fileops": ["search", "catalog", "input", "screen", "platform/disk", "platform/machine",
-                "platform/text"],
-    "help": ["catalog", "input", "screen", "platform/machine", "platform/text"],
+                "platform/base"],
+    "help": ["catalog", "input", "screen", "platform/machine", "platform/base"],
     "shell": ["fileops", "lists", "help", "search", "catalog", "input", "screen",
-              "platform/machine", "platform/text"],
-    "app": ["shell", "platform/terminal", "platform/machine", "platform/text"],
+              "platform/machine", "platform/base"],
+    "app": ["shell", "platform/terminal", "platform/machine", "platform/base"],
 }
 PRIVATE_PARTS = {"platform/disk/listing": "platform/disk"}
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/text/cp437.h"
+#include "platform/base/cp437.h"
 
 namespace zelkor::test {
 

@@ -15,7 +15,7 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/text/text.h"
+#include "platform/base/text.h"
 
 namespace zelkor::platform {
 

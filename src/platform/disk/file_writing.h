@@ -19,7 +19,4 @@ enum class ExistingFile : std::uint8_t {
 // read-only file and, when single is set, a file with other hard links. Gives the fd.
 std::int16_t openForWriting(std::string_view path, ExistingFile existing, bool single, int& fd);
 
-// Writes every byte, going on after a short write; false when the host fails (a full disk).
-bool writeAll(int fd, const void* bytes, std::size_t count);
-
 }  // namespace zelkor::platform

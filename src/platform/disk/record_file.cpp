@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include "platform/base/write_all.h"
 #include "platform/disk/disk.h"
 #include "platform/disk/file_writing.h"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/text/text.h"
+#include "platform/base/text.h"
 
 namespace zelkor::platform {
 

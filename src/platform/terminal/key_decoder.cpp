@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/text/cp437.h"
+#include "platform/base/cp437.h"
+#include "platform/base/utf8.h"
 
 namespace zelkor::platform {
 
@@ -225,23 +226,15 @@ std::size_t parseEscape(const std::uint8_t* p, std::size_t n, Parse& parse) {
 }
 
 std::size_t parseUtf8(const std::uint8_t* p, std::size_t n, Parse& parse) {
-    Events& events = parse.events;
-    std::uint8_t lead = p[0];
-    std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    if (lead < 0xC2 || lead > 0xF4) return 1;  // a stray continuation or an invalid lead
-    char32_t codePoint = lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        if (i >= n) return parse.complete ? n : kNeedMore;
-        if ((p[i] & 0xC0) != 0x80) return i;  // cut short: the bytes so far are dropped
-        codePoint = (codePoint << 6) | (p[i] & 0x3F);
-    }
-    static constexpr char32_t kShortest[5] = {0, 0, 0x80, 0x800, 0x10000};
-    bool valid = codePoint >= kShortest[length] && codePoint <= 0x10FFFF &&
-                 (codePoint < 0xD800 || codePoint > 0xDFFF);
+    Utf8Sequence sequence = readUtf8(p, n);
+    if (sequence.kind == Utf8Sequence::Kind::incomplete) return parse.complete ? n : kNeedMore;
     std::uint8_t code = 0;
     // Only the upper half: a glyph of a control code typed as text must not act as that control.
-    if (valid && unicodeToCp437(codePoint, code) && code >= 128) key(events, code);
-    return length;
+    if (sequence.kind == Utf8Sequence::Kind::valid && unicodeToCp437(sequence.codePoint, code) &&
+        code >= 128) {
+        key(parse.events, code);
+    }
+    return sequence.length;  // an invalid sequence is dropped
 }
 
 std::size_t parseOne(const std::uint8_t* p, std::size_t n, Parse& parse) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/write_all.h"
 #include "platform/machine/console.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/mouse_driver.h"
@@ -50,14 +51,7 @@ struct Terminal {
 Terminal terminal;
 
 void writeToTerminal(const char* bytes) {
-    std::size_t length = std::char_traits<char>::length(bytes);
-    while (length > 0) {
-        ssize_t n = write(STDOUT_FILENO, bytes, length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        bytes += n;
-        length -= static_cast<std::size_t>(n);
-    }
+    writeAll(STDOUT_FILENO, bytes, std::char_traits<char>::length(bytes));
 }
 
 void handleTerminalEvents() {

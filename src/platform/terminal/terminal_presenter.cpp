@@ -17,7 +17,7 @@
 #define NCURSES_NOMACROS 1
 #include <curses.h>
 
-#include "platform/text/cp437.h"
+#include "platform/base/cp437.h"
 
 namespace zelkor::platform {
 

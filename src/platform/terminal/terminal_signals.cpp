@@ -8,6 +8,8 @@
 #include <csignal>
 #include <cstring>
 
+#include "platform/base/write_all.h"
+
 namespace zelkor::platform {
 
 namespace {
@@ -35,16 +37,6 @@ struct sigaction previous[kHandled];
 // A crash by stack overflow leaves no stack for a handler: the ending signals run on their own.
 alignas(16) char handlerStack[64 * 1024];
 stack_t previousStack{};
-
-void writeAll(int fd, const char* bytes, std::size_t length) {
-    while (length > 0) {
-        ssize_t n = write(fd, bytes, length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        bytes += n;
-        length -= static_cast<std::size_t>(n);
-    }
-}
 
 extern "C" void endingSignal(int signal) {
     int savedErrno = errno;

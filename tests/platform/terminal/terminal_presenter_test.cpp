@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/terminal/terminal_capture.h"
-#include "platform/text/cp437.h"
+#include "platform/base/cp437.h"
 
 namespace zelkor::test {
 namespace {

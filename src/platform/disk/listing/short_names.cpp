@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "platform/base/utf8.h"
+
 namespace zelkor::platform {
 
 namespace {
@@ -54,17 +56,12 @@ struct AliasParts {
     int extLength = 0;
 };
 
-// Length of the UTF-8 sequence starting at i; a byte that starts none counts alone.
+// Length of the character starting at i: a whole valid UTF-8 sequence, or one byte that starts
+// none.
 std::size_t sequenceLength(std::string_view text, std::size_t i) {
-    auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t n = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 && lead < 0xF0 ? 3
-                  : lead >= 0xC2 && lead < 0xE0 ? 2 : 1;
-    if (i + n > text.size()) return 1;
-    for (std::size_t k = 1; k < n; ++k) {
-        auto c = static_cast<unsigned char>(text[i + k]);
-        if (c < 0x80 || c > 0xBF) return 1;
-    }
-    return n;
+    Utf8Sequence sequence =
+        readUtf8(reinterpret_cast<const std::uint8_t*>(text.data()) + i, text.size() - i);
+    return sequence.kind == Utf8Sequence::Kind::valid ? sequence.length : 1;
 }
 
 // Appends the allowed form of part: letters upper-cased, dots and spaces dropped, any other

@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/text/text.h"
+#include "platform/base/text.h"
 
 namespace zelkor::platform {
 

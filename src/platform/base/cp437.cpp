@@ -1,4 +1,4 @@
-#include "platform/text/cp437.h"
+#include "platform/base/cp437.h"
 
 namespace zelkor::platform {
 
