@@ -1,6 +1,7 @@
 // The order of names in the catalog chain and the lists, for the hot paths that compare them.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -24,11 +25,12 @@ inline std::uint64_t nameWord(const NameString& name, std::size_t from) {
     std::uint64_t word;
     if constexpr (width == 8) {
         std::memcpy(&word, name.bytes + from, 8);
-        word = __builtin_bswap64(word);
+        if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
     } else {
         std::uint32_t half;
         std::memcpy(&half, name.bytes + from, 4);
-        word = static_cast<std::uint64_t>(__builtin_bswap32(half)) << 32;
+        if constexpr (std::endian::native == std::endian::little) half = __builtin_bswap32(half);
+        word = static_cast<std::uint64_t>(half) << 32;
     }
     std::size_t kept = name.length > from ? name.length - from : 0;
     return kept >= 8 ? word : word & ~(~std::uint64_t{0} >> (8 * kept));

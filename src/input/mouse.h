@@ -20,11 +20,11 @@ void mouseLimitY(int first, int second);  // rows
 std::int16_t mousePressInfo(int button, std::int16_t& row, std::int16_t& column);
 void mouseClearPresses();
 
-enum PickMode : std::int16_t { kColumnMode = 0, kRowMode = 1, kClickMode = 2 };
+enum PickMode : std::int16_t { kColumnMode = 0, kRowMode = 1 };
 
 // Parks the pointer on (row, column), waits for a click and leaves the clicked cell in row and
 // column. Returns 0 for the right button, else the clicked column (column mode) or row (row
-// mode) minus offset, or -1 in click mode. Keys are not looked at.
+// mode) minus offset, or -1 in any other mode. Keys are not looked at.
 std::int16_t pointerPick(std::int16_t mode, std::int16_t& row, std::int16_t& column, std::int16_t offset);
 
 }  // namespace zelkor::input

@@ -10,6 +10,9 @@
 
 namespace zelkor::screen {
 
+WindowRecord windowRecords[kMaxWindows + 1];
+std::uint8_t windowCount = 0;
+
 namespace {
 
 // Per style 1-9: top-left, top-right, bottom-left, bottom-right, horizontal, left, right.
@@ -26,9 +29,7 @@ std::uint8_t frameStyles[10][7] = {
     {0xB2, 0xB2, 0xB2, 0xB2, 0xB2, 0xB2, 0xB2},
 };
 
-WindowRecord windowRecords[kMaxWindows + 1];
 std::vector<std::uint8_t> saveBuffers[kMaxWindows + 1];  // window 0 has none
-int topWindow = 0;
 
 struct SaveRect {
     int left, top, right, bottom;
@@ -110,7 +111,7 @@ void initWindowStack(int foreground, int background) {
                                     static_cast<std::uint8_t>(platform::cursorColumn()),
                                     static_cast<std::uint8_t>(platform::cursorRow()), 0};
     for (auto& buffer : saveBuffers) std::vector<std::uint8_t>().swap(buffer);
-    topWindow = 0;
+    windowCount = 0;
 }
 
 void openWindow(int left, int top, int right, int bottom, int foreground, int background,
@@ -118,8 +119,10 @@ void openWindow(int left, int top, int right, int bottom, int foreground, int ba
     int l = left - 1, t = top - 1, r = right - 1, b = bottom - 1;
     if (t > b) std::swap(t, b);
     if (l > r) std::swap(l, r);
+    // The frame style table has rows 0-9 only: any other style is drawn as no frame at all.
+    if (frameStyle < 0 || frameStyle > 9) frameStyle = 0;
     SaveRect save = saveRectOf(l, t, r, b, shadowKind);
-    if (topWindow + 1 > kMaxWindows) {
+    if (windowCount + 1 > kMaxWindows) {
         reportMisuse("Too many Windows!");
         return;
     }
@@ -127,10 +130,10 @@ void openWindow(int left, int top, int right, int bottom, int foreground, int ba
         reportMisuse("Not enough Heap space!");
         return;
     }
-    WindowRecord& below = windowRecords[topWindow];
+    WindowRecord& below = windowRecords[windowCount];
     below.cursorX = static_cast<std::uint8_t>(platform::cursorColumn());
     below.cursorY = static_cast<std::uint8_t>(platform::cursorRow());
-    int w = ++topWindow;
+    int w = ++windowCount;
     platform::setTextColor(foreground);
     platform::setTextBackground(background);
     windowRecords[w] = WindowRecord{static_cast<std::uint8_t>(l), static_cast<std::uint8_t>(t),
@@ -151,11 +154,11 @@ void openWindow(int left, int top, int right, int bottom, int foreground, int ba
 }
 
 void closeWindow() {
-    if (topWindow == 0) {
+    if (windowCount == 0) {
         reportMisuse("No Window To Remove!");
         return;
     }
-    int w = topWindow;
+    int w = windowCount;
     const WindowRecord& closing = windowRecords[w];
     SaveRect save = saveRectOf(closing.left, closing.top, closing.right, closing.bottom, closing.shadowKind);
     std::vector<std::uint8_t>& buffer = saveBuffers[w];
@@ -164,8 +167,8 @@ void closeWindow() {
                          buffer.data() + static_cast<std::size_t>((row - save.top) * save.columns() * 2));
     }
     std::vector<std::uint8_t>().swap(buffer);
-    topWindow = w - 1;
-    const WindowRecord& back = windowRecords[topWindow];
+    windowCount = static_cast<std::uint8_t>(w - 1);
+    const WindowRecord& back = windowRecords[windowCount];
     platform::setTextColor(back.attribute & 0x0F);
     platform::setTextBackground(back.attribute >> 4);
     setClipping(back);
@@ -175,7 +178,7 @@ void closeWindow() {
 void writeWindowTitle(std::string_view text, int position, std::uint8_t attribute) {
     std::string_view t = text.substr(0, text.size() < 80 ? text.size() : 80);
     int n = static_cast<int>(t.size());
-    const WindowRecord& w = windowRecords[topWindow];
+    const WindowRecord& w = windowRecords[windowCount];
     int centred = w.left + 1 + (w.right - w.left - n) / 2;  // C++ division rounds toward zero
     int leftAligned = w.left + 2;
     int rightAligned = w.right - n - 1;
@@ -207,7 +210,5 @@ void errorBeep(int count) {
     }
 }
 
-int windowCount() { return topWindow; }
-const WindowRecord& windowRecord(int w) { return windowRecords[w]; }
 
 }  // namespace zelkor::screen

@@ -23,6 +23,11 @@ struct WindowRecord {
     std::uint8_t shadowKind;                // 0 none, 1 left and below, 2 right and below
 };
 
+// The stack itself: entry 0 is the whole screen, entry w the w-th window opened above it;
+// windowCount is the index of the top window, 0-30.
+extern WindowRecord windowRecords[kMaxWindows + 1];
+extern std::uint8_t windowCount;
+
 void windowStackStartup();
 void initWindowStack(int foreground, int background);
 
@@ -42,8 +47,5 @@ void errorBeep(int count);
 void readScreenCells(int column, int row, int count, std::uint8_t* buffer);
 void writeScreenCells(int column, int row, int count, const std::uint8_t* buffer);
 void writeScreenText(int column, int row, std::uint8_t attribute, std::string_view text);
-
-int windowCount();
-const WindowRecord& windowRecord(int w);
 
 }  // namespace zelkor::screen

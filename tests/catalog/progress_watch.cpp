@@ -17,7 +17,7 @@ namespace {
 constexpr int kLeft = 21, kTop = 14, kWidth = 20;
 
 bool progressWindowOnTop() {
-    const screen::WindowRecord& w = screen::windowRecord(screen::windowCount());
+    const screen::WindowRecord& w = screen::windowRecords[screen::windowCount];
     return w.left == kLeft - 1 && w.top == kTop - 1 && w.right == kLeft + kWidth - 2 && w.bottom == kTop;
 }
 
@@ -49,7 +49,7 @@ void ProgressWatch::install() {
 // count just written, the cursor behind it) at the touch that follows them.
 void ProgressWatch::screenTouched() {
     inner_->screenTouched();
-    if (screen::windowCount() == 0 || !progressWindowOnTop()) return;
+    if (screen::windowCount == 0 || !progressWindowOnTop()) return;
     platform::ScreenImage screen = currentScreen();
     Counts counts{windowRow(screen, kTop), windowRow(screen, kTop + 1), platform::pointerState().visibility};
     if (!countLine(counts.top, "Directories ") || !countLine(counts.bottom, "Files       ")) return;

@@ -110,6 +110,8 @@ TEST(WindowStack, FrameStylesUseTheirGlyphs) {
     const StyleCase cases[] = {
         {3, "╒═╕", "│ │"}, {4, "███", "▌ ▐"}, {5, "◘◘◘", "◘ ◘"}, {6, "◙◙◙", "◙ ◙"},
         {7, "░░░", "░ ░"}, {8, "▒▒▒", "▒ ▒"}, {9, "▓▓▓", "▓ ▓"},
+        // Past the table: no frame, the interior from the first cell.
+        {10, "   ", "   "}, {-1, "   ", "   "}, {255, "   ", "   "},
     };
     onScriptedMachine({}, [&] {
         startStack();
@@ -118,6 +120,9 @@ TEST(WindowStack, FrameStylesUseTheirGlyphs) {
             ScreenImage s = currentScreen();
             EXPECT_TRUE(textAt(s, 5, 5, c.top)) << "style " << c.style;
             EXPECT_TRUE(textAt(s, 5, 6, c.middle)) << "style " << c.style;
+            if (c.style > 9 || c.style < 0) {
+                EXPECT_EQ(windowRecords[windowCount].frameStyle, 0);
+            }
             closeWindow();
         }
     });
@@ -151,7 +156,7 @@ TEST(WindowStack, ClosingRestoresCursorAndColoursOfTheWindowBelow) {
         EXPECT_EQ(platform::textAttribute(), 0x17);
         EXPECT_EQ(platform::cursorColumn(), 4);
         EXPECT_EQ(platform::cursorRow(), 1);
-        EXPECT_EQ(windowCount(), 0);
+        EXPECT_EQ(windowCount, 0);
     });
 }
 
@@ -159,10 +164,10 @@ TEST(WindowStack, AThirtyFirstWindowIsRefusedWithAMessageAndBeeps) {
     ServiceRun run = onScriptedMachine({}, [] {
         startStack();
         for (int i = 0; i < kMaxWindows; ++i) openWindow(1, 1, 40, 10, 1, 7, 0, 0);
-        ASSERT_EQ(windowCount(), 30);
+        ASSERT_EQ(windowCount, 30);
         ScreenImage before = currentScreen();
         openWindow(50, 15, 70, 20, 4, 7, 1, 2);
-        EXPECT_EQ(windowCount(), 30);
+        EXPECT_EQ(windowCount, 30);
         ScreenImage after = currentScreen();
         EXPECT_TRUE(textAt(after, 1, 1, "Too many Windows!"));
         EXPECT_TRUE(textAt(after, 50, 15, std::string(1, static_cast<char>(charAt(before, 50, 15)))));
@@ -177,7 +182,7 @@ TEST(WindowStack, ClosingWindowZeroIsReported) {
         platform::clearConsoleWindow();
         closeWindow();
         EXPECT_TRUE(textAt(currentScreen(), 1, 1, "No Window To Remove!"));
-        EXPECT_EQ(windowCount(), 0);
+        EXPECT_EQ(windowCount, 0);
     });
     EXPECT_EQ(run.bells, 8);
 }
@@ -189,10 +194,10 @@ TEST(WindowStack, AWindowWithoutHeapForItsCellsIsRefused) {
         openWindow(1, 1, 40, 2, 1, 7, 0, 0);  // 160 bytes
         platform::setHeapBudget(200);
         openWindow(1, 10, 80, 20, 1, 7, 1, 0);
-        EXPECT_EQ(windowCount(), 1);
+        EXPECT_EQ(windowCount, 1);
         EXPECT_TRUE(textAt(currentScreen(), 1, 1, "Not enough Heap space!"));
         closeWindow();  // the caller's close takes the window that was on top
-        EXPECT_EQ(windowCount(), 0);
+        EXPECT_EQ(windowCount, 0);
     });
     EXPECT_EQ(run.bells, 8);
 }

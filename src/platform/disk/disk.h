@@ -33,7 +33,6 @@ enum : std::uint8_t {
     kAttrReadOnly = 1,
     kAttrHidden = 2,
     kAttrSystem = 4,
-    kAttrVolumeLabel = 8,
     kAttrDirectory = 16,
     kAttrArchive = 32,
 };

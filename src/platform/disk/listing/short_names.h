@@ -10,9 +10,9 @@
 //
 // A directory keeps its names for the rest of the run: its NameRecords remember every name
 // given, own names and aliases alike, with exactly the host name it was given to (an own name
-// by its case, an alias by the host name's bytes), so a later listing
-// gives every entry seen before the same name again, keeps the names of entries missing from it
-// out of reach of newcomers, and names only the newcomers afresh. A name once given to a host
+// by its case, an alias by the host name's bytes). So a later listing gives every entry seen
+// before the same name again, keeps the names of entries missing from it out of reach of
+// newcomers, and names only the newcomers afresh. A name once given to a host
 // name is that host name's, and no other's, until the drives are mapped afresh: a path the
 // catalog took earlier never comes to name another file.
 #pragma once
