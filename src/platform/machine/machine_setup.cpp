@@ -9,7 +9,16 @@
 
 namespace zelkor::platform {
 
+namespace {
+
+std::int32_t limitInForce = kDefaultDirectoryLimit;
+
+}  // namespace
+
+std::int32_t directoryLimit() { return limitInForce; }
+
 bool configureMachine(const MachineSetup& setup, std::string& error) {
+    limitInForce = setup.directoryLimit;
     resetScreenMemory();
     setVideoMode(setup.mono ? kMonoVideoMode : 3);
     consoleStartup();
