@@ -1,7 +1,7 @@
 // The scripted host: tests and benchmarks run the real program with keys and clicks taken from
 // a script, screen memory read back at chosen waits, a silent speaker and instant delays.
 //
-// Each time the program waits (see keyboard.h), the host delivers the next input step: one key,
+// Each time the program waits (see idle_detector.h), the host delivers the next input step: one key,
 // a group of keys typed ahead, or a click. Snapshot and action steps in front of it run at the
 // same wait. A script that is used up while the program waits ends the run with a reason that
 // names what was awaited; so does the break key, with status 130.
