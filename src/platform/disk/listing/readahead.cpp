@@ -214,6 +214,11 @@ public:
         return !jobs.empty();
     }
 
+    std::size_t ready() {
+        std::lock_guard<std::mutex> hold(lock);
+        return doneAhead;
+    }
+
     void drop() {
         std::lock_guard<std::mutex> hold(lock);
         for (auto& job : jobs) unqueue(*job);
@@ -348,5 +353,7 @@ void stopReadAhead() {
 }
 
 std::uint32_t readAheadListingsTaken() { return listingsTaken; }
+
+std::size_t readAheadListingsReady() { return readAhead.ready(); }
 
 }  // namespace zelkor::platform

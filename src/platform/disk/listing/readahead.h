@@ -27,6 +27,7 @@
 // Only the program's thread calls these functions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -61,5 +62,9 @@ void stopReadAhead();
 // How many listings came from the read-ahead since the drives were mapped: the drive scan's
 // benchmark shows it, and tests must know that the read-ahead was used at all.
 std::uint32_t readAheadListingsTaken();
+
+// How many listings have been read ahead and wait to be taken (or refused): tests wait for it
+// before they change what was read.
+std::size_t readAheadListingsReady();
 
 }  // namespace zelkor::platform
