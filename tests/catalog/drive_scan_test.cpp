@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "catalog/records.h"
 #include "platform/machine/mouse_driver.h"
 #include "progress_watch.h"
+#include "support/descriptor_limit.h"
 #include "support/fixture_tree.h"
 #include "support/program_run.h"
 #include "support/screen_match.h"
@@ -278,6 +280,26 @@ TEST(DriveScan, UnreadableDirectoryIsSkippedQuietly) {
     ProgressWatch watch;
     RunResult run = runProgram(scanScript(watch, 'C'), driveC(drive.root()));
     expectMiddleDirectorySkipped(run);
+}
+
+// Short of descriptors, the file services give back those they keep: with two to spare, enough
+// to open one directory and read it, every directory is still read.
+TEST(DriveScan, ShortOfDescriptorsEveryDirectoryIsStillRead) {
+    FixtureTree drive;
+    std::vector<std::string> names;
+    for (int f = 0; f < 40; ++f) names.push_back(std::string("F").append(std::to_string(f)).append(".TXT"));
+    drive.emptyFiles("", names);
+    for (int d = 0; d < 49; ++d) {
+        drive.emptyFiles(std::string("D").append(std::to_string(d % 7)).append("/S").append(std::to_string(d)), names);
+    }
+    std::optional<DescriptorLimit> limit;
+    Script script;
+    script.type(" ").type("FS");
+    script.act([&limit] { limit.emplace(limitWithSpare(2)); });
+    script.type("C").act([&limit] { limit.reset(); }).shot("done").type(" ");
+    RunResult run = runProgram(script, driveC(drive.root()));
+    EXPECT_TRUE(rowsMatch(run.shot("done"), {{14, dialogRow("Directories 57")}, {15, dialogRow("Files       2000")}}))
+        << describeScreen(run.shot("done"));
 }
 
 TEST(DriveScan, WithAMouseTheDriveIsClickedAndThePointerHiddenWhileScanning) {

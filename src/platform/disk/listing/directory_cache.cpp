@@ -87,6 +87,16 @@ int keepDirectory(const std::string& key, int fd, DirectoryNames* names) {
     return fd;
 }
 
+bool takeKeptDirectory(int fd) {
+    auto it = std::find_if(keptDirectories.begin(), keptDirectories.end(),
+                           [fd](const auto& kept) { return kept.second.fd == fd; });
+    if (it == keptDirectories.end()) return false;
+    keptDirectories.erase(it);
+    return true;
+}
+
+void releaseKeptDirectories() { dropAll(); }
+
 void forgetKeptDirectories() {
     dropAll();
     watchesRefused = false;

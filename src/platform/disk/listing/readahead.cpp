@@ -225,6 +225,14 @@ public:
         jobs.clear();
     }
 
+    // Drops everything and waits until no job is held by the worker any more.
+    void release() {
+        std::unique_lock<std::mutex> hold(lock);
+        for (auto& job : jobs) unqueue(*job);
+        jobs.clear();
+        finished.wait(hold, [&] { return !workerHolds; });
+    }
+
     void stop() {
         if (!started) return;
         {
@@ -283,6 +291,7 @@ private:
             });
             if (stopping) break;
             job->state = JobState::reading;
+            workerHolds = true;
             hold.unlock();
             readJob(*job, buffer.get());
             hold.lock();
@@ -295,6 +304,8 @@ private:
             hold.unlock();
             job.reset();  // a job dropped while it was read goes here, outside the lock
             hold.lock();
+            workerHolds = false;
+            finished.notify_all();
         }
         hold.unlock();
         unshieldWorker();
@@ -307,6 +318,7 @@ private:
     std::size_t doneAhead = 0;
     std::size_t bytesAhead = 0;
     bool stopping = false;
+    bool workerHolds = false;  // a job, and with it descriptors, not yet let go by the worker
     bool started = false;  // the program's thread alone reads and writes it
     std::thread worker;
 };
@@ -345,6 +357,10 @@ bool takeReadAhead(int fd, const DriveRoot& root, DirectoryNames& names, Directo
 
 void dropReadAhead() {
     if (!readAhead.idle()) readAhead.drop();
+}
+
+void releaseReadAhead() {
+    if (!readAhead.idle()) readAhead.release();
 }
 
 void stopReadAhead() {

@@ -56,6 +56,10 @@ bool takeReadAhead(int fd, const DriveRoot& root, DirectoryNames& names, Directo
 // Drops everything queued and read ahead: the program is about to change the disk.
 void dropReadAhead();
 
+// Drops everything, as dropReadAhead, and waits until the worker has closed the directory it
+// was reading: the program is short of descriptors.
+void releaseReadAhead();
+
 // Drops everything and stops the worker: the drives are mapped afresh (also done at exit).
 void stopReadAhead();
 
