@@ -6,6 +6,21 @@
 
 namespace zelkor::test {
 
+// The sanitizers check memory through a pipe of their own before they trust it (the type check
+// of an object made with a vtable), so with every descriptor taken they report faults that are
+// none: a test that takes them all skips under the sanitizers.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizersNeedDescriptors = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+constexpr bool kSanitizersNeedDescriptors = true;
+#else
+constexpr bool kSanitizersNeedDescriptors = false;
+#endif
+#else
+constexpr bool kSanitizersNeedDescriptors = false;
+#endif
+
 // The limit at which exactly descriptors numbers below it are free.
 rlim_t limitWithSpare(int descriptors);
 

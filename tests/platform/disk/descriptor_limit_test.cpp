@@ -66,6 +66,7 @@ protected:
 };
 
 TEST_F(DescriptorLimitTest, TheKeptDirectoriesAndTheReadAheadGiveTheirDescriptorsBack) {
+    if (kSanitizersNeedDescriptors) GTEST_SKIP() << "the sanitizers need a descriptor to check the read-ahead's records";
     // A limit high enough that the read-ahead and the kept directories take their shares, with
     // every descriptor but three held by the test.
     std::vector<int> held;
