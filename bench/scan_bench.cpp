@@ -21,6 +21,7 @@
 
 #include "catalog/records.h"
 #include "platform/disk/disk.h"
+#include "platform/disk/listing/readahead.h"
 #include "platform/machine/machine_setup.h"
 #include "support/program_run.h"
 
@@ -90,6 +91,7 @@ struct ScanFigures {
     long idleRssKb = 0, idlePeakKb = 0, peakKb = 0, afterRssKb = 0;
     long catalogRecords = 0;
     int directories = 0;
+    std::uint32_t readAhead = 0;  // listings the scan took from the read-ahead
 };
 
 ScanFigures scanThroughDialog(const Options& o) {
@@ -110,6 +112,7 @@ ScanFigures scanThroughDialog(const Options& o) {
         f.afterRssKb = statusKb("VmRSS:");
         for (const catalog::FileEntry* e = catalog::catalogHead; e != nullptr; e = e->next) ++f.catalogRecords;
         f.directories = catalog::dirCount + 1;
+        f.readAhead = platform::readAheadListingsTaken();
     });
     script.type(" ");
     test::runProgram(script, benchMachine(o));
@@ -197,7 +200,8 @@ int main(int argc, char** argv) {
     double perFile =
         files > 0 ? static_cast<double>(scan.peakKb - scan.idleRssKb) * 1024.0 / static_cast<double>(files) : 0;
     std::printf("tree          %s\n", o.tree.c_str());
-    std::printf("catalog       %d directories, %ld files\n", scan.directories, files);
+    std::printf("catalog       %d directories, %ld files, %u listings read ahead\n", scan.directories, files,
+                scan.readAhead);
     std::printf("find          %.3f s (best of two)\n", findBest);
     std::printf("scan          %.3f s  = %.2f x find   (goal: at most 1.30 x)\n", scan.seconds,
                 scan.seconds / findBest);

@@ -14,6 +14,7 @@
 #include "fileops/secure_wipe.h"
 #include "input/prompts.h"
 #include "platform/disk/disk.h"
+#include "platform/machine/break_request.h"
 #include "platform/machine/console.h"
 #include "screen/window_stack.h"
 #include "search/list_store.h"
@@ -55,6 +56,7 @@ long eraseList(std::int16_t slot, const WipeBuffer* wipe) {
     long refused = 0;
     beginDeletionMarks(slot);
     while (FileEntry* r = listHead[slot]) {
+        platform::atFileBoundary();  // a break ends the run here, with no file half done
         PathText path = fullPath(*r);
         Outcome outcome = r->deleted == 1 ? Outcome::erased : eraseOne(path, wipe);
         if (outcome == Outcome::erased) {

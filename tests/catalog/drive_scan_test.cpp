@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "platform/disk/disk.h"
 #include "platform/machine/mouse_driver.h"
 #include "progress_watch.h"
+#include "support/descriptor_limit.h"
 #include "support/file_access.h"
 #include "support/fixture_tree.h"
 #include "support/program_run.h"
@@ -366,6 +368,43 @@ TEST(DriveScan, UnreadableDirectoryIsCountedAsNotRead) {
     RunResult run = runProgram(scanScript(watch, 'C'), driveC(drive.root()));
     chmod((drive.root() + "/B").c_str(), 0755);
     expectMiddleDirectoryNotRead(run, platform::kAccessDenied);
+}
+
+// Short of descriptors, the file services give back those they keep: with two to spare, enough
+// to open one directory and read it, every directory is still read; with one, only the root,
+// and each of its subdirectories counts as not read.
+TEST(DriveScan, ShortOfDescriptorsEveryDirectoryThatCanBeOpenedIsRead) {
+    FixtureTree drive;
+    std::vector<std::string> names;
+    for (int f = 0; f < 40; ++f) names.push_back(numbered("F%d.TXT", f));
+    drive.emptyFiles("", names);
+    for (int d = 0; d < 49; ++d) drive.emptyFiles(numbered("D%d/", d % 7) + numbered("S%d", d), names);
+    std::vector<std::string> subdirectoriesNotRead;
+    for (int d = 0; d < 7; ++d) subdirectoriesNotRead.push_back(numbered("C:\\D%d\\ 2/", d) + "4");
+    struct Case {
+        int spare;
+        const char* directories;
+        const char* files;
+        const char* belowDone;
+        std::vector<std::string> notRead;
+    } cases[] = {
+        {2, "Directories 57", "Files       2000", "press any key", {}},
+        {1, "Directories 8", "Files       40", "dirs not read: 7", subdirectoriesNotRead},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("spare descriptors: " + std::to_string(c.spare));
+        std::optional<DescriptorLimit> limit;
+        Script script;
+        script.type(" ").type("FS");
+        script.act([&limit, &c] { limit.emplace(limitWithSpare(c.spare)); });
+        script.type("C").act([&limit] { limit.reset(); }).shot("done").type(" ");
+        RunResult run = runProgram(script, driveC(drive.root()));
+        EXPECT_TRUE(rowsMatch(run.shot("done"), {{14, dialogRow(c.directories)},
+                                                 {15, dialogRow(c.files)},
+                                                 {17, dialogRow(c.belowDone)}}))
+            << describeScreen(run.shot("done"));
+        EXPECT_EQ(notRead(), c.notRead);
+    }
 }
 
 TEST(DriveScan, WithAMouseTheDriveIsClickedAndThePointerHiddenWhileScanning) {
