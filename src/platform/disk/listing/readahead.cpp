@@ -25,8 +25,10 @@ namespace zelkor::platform {
 
 namespace {
 
-// A few directories or a few MB ahead of the program, whichever comes first.
-constexpr std::size_t kListingsAhead = 4;
+// The workers: one for each core beside the program's, at most a few; each reads a few
+// directories ahead, and all of them together a few MB at most.
+constexpr unsigned kMostWorkers = 8;
+constexpr std::size_t kListingsAheadPerWorker = 4;
 constexpr std::size_t kBytesAhead = std::size_t{8} << 20;
 // Queued directories are small records; parents held open cost descriptors, so few are held.
 constexpr std::size_t kMostPending = 4096;
@@ -39,6 +41,11 @@ std::atomic<std::size_t> parentsHeld{0};
 std::uint32_t listingsTaken = 0;
 
 std::size_t mostParents() { return descriptorShare(16, 64); }
+
+unsigned workerCount() {
+    unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp(cores > 1 ? cores - 1 : 1U, 1U, kMostWorkers);
+}
 
 // A descriptor of a directory whose subdirectories are queued, held until the last of them is
 // opened.
@@ -139,9 +146,9 @@ bool subdirectoriesUnchanged(int fd, const DriveRoot& root, const DirectoryListi
     return true;
 }
 
-// The worker takes none of the signals meant for the program (the break, the end of a
+// A worker takes none of the signals meant for the program (the break, the end of a
 // session): they go to the program's thread, whose handlers run on its own signal stack. A
-// fault of the worker's own cannot be blocked; its handler runs on a stack the worker brings.
+// fault of a worker's own cannot be blocked; its handler runs on a stack the worker brings.
 void shieldWorker(char* stack, std::size_t size) {
     sigset_t blocked;
     sigfillset(&blocked);
@@ -187,9 +194,9 @@ public:
         }
         parent.reset();
         std::lock_guard<std::mutex> hold(lock);
-        if (!startWorker()) return;
+        if (!startWorkers()) return;
         for (auto& job : made) jobs.push_back(std::move(job));
-        wake.notify_one();
+        wake.notify_all();
     }
 
     // The done job for identity on root, the jobs queued before it dropped; nullptr when it is
@@ -202,8 +209,13 @@ public:
         if (at == jobs.end()) return nullptr;
         std::shared_ptr<Job> job = *at;
         for (auto it = jobs.begin(); it != at + 1; ++it) unqueue(**it);
+        bool severalLeft = at != jobs.begin();
         jobs.erase(jobs.begin(), at + 1);
-        wake.notify_one();
+        if (severalLeft) {
+            wake.notify_all();
+        } else {
+            wake.notify_one();  // room for one more listing ahead
+        }
         if (job->state == JobState::waiting) return nullptr;
         finished.wait(hold, [&] { return job->state == JobState::done; });
         return job;
@@ -230,7 +242,7 @@ public:
         std::unique_lock<std::mutex> hold(lock);
         for (auto& job : jobs) unqueue(*job);
         jobs.clear();
-        finished.wait(hold, [&] { return !workerHolds; });
+        finished.wait(hold, [&] { return jobsInHand == 0; });
     }
 
     void stop() {
@@ -241,23 +253,27 @@ public:
             jobs.clear();
             stopping = true;
         }
-        wake.notify_one();
-        worker.join();
+        wake.notify_all();
+        for (std::thread& worker : workers) worker.join();
+        workers.clear();
         stopping = false;
         started = false;
     }
 
 private:
-    // Under the lock.
-    bool startWorker() {
+    // Under the lock. As many workers as can be had, none at all meaning that every directory
+    // is read by the program.
+    bool startWorkers() {
         if (started) return true;
-        try {
-            worker = std::thread([this] { run(); });
-        } catch (const std::system_error&) {
-            return false;  // no thread to be had: every directory is read by the program
+        for (unsigned i = 0; i < workerCount(); ++i) {
+            try {
+                workers.emplace_back([this] { run(); });
+            } catch (const std::system_error&) {
+                break;
+            }
         }
-        started = true;
-        return true;
+        started = !workers.empty();
+        return started;
     }
 
     // Under the lock: the job leaves the queue.
@@ -285,13 +301,13 @@ private:
             std::shared_ptr<Job> job;
             wake.wait(hold, [&] {
                 if (stopping) return true;
-                if (doneAhead >= kListingsAhead || bytesAhead >= kBytesAhead) return false;
+                if (doneAhead >= kListingsAheadPerWorker * workers.size() || bytesAhead >= kBytesAhead) return false;
                 job = nextWaiting();
                 return job != nullptr;
             });
             if (stopping) break;
             job->state = JobState::reading;
-            workerHolds = true;
+            ++jobsInHand;
             hold.unlock();
             readJob(*job, buffer.get());
             hold.lock();
@@ -304,7 +320,7 @@ private:
             hold.unlock();
             job.reset();  // a job dropped while it was read goes here, outside the lock
             hold.lock();
-            workerHolds = false;
+            --jobsInHand;
             finished.notify_all();
         }
         hold.unlock();
@@ -312,15 +328,15 @@ private:
     }
 
     std::mutex lock;
-    std::condition_variable wake;      // the worker: room ahead, a job queued, or stop
+    std::condition_variable wake;      // the workers: room ahead, a job queued, or stop
     std::condition_variable finished;  // the program: a job done
     std::deque<std::shared_ptr<Job>> jobs;
     std::size_t doneAhead = 0;
     std::size_t bytesAhead = 0;
     bool stopping = false;
-    bool workerHolds = false;  // a job, and with it descriptors, not yet let go by the worker
-    bool started = false;  // the program's thread alone reads and writes it
-    std::thread worker;
+    std::size_t jobsInHand = 0;  // jobs, and with them descriptors, not yet let go by a worker
+    bool started = false;        // the program's thread alone reads and writes it
+    std::vector<std::thread> workers;
 };
 
 ReadAhead readAhead;
