@@ -3,7 +3,7 @@
 // over the same tree, and the resident memory the scan costs per file at its peak.
 //
 //   scan_bench [--tree DIR] [--dirs N] [--files N] [--repeat F] [--mktree PATH] [--max-dirs N]
-//              [--runs N]
+//              [--runs N] [--listing-only 1]
 //
 // Without --tree the tree is /tmp/zelkor-scan-bench-N-N, made with mktree when it is not there
 // yet. Every tool runs once before the timed runs, so that all of them find the tree in the
@@ -63,6 +63,13 @@ bool resetPeak() {
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+// The processor time the calling thread has used.
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 double timeCommand(const std::string& command) {
     Clock::time_point start = Clock::now();
     if (std::system(command.c_str()) != 0) std::fprintf(stderr, "scan_bench: '%s' failed\n", command.c_str());
@@ -77,6 +84,7 @@ struct Options {
     std::string tree, mktree = "/work/shared/tools/mktree", repeat = "0.2";
     long dirs = 499, files = 1000000;
     int runs = 5;
+    bool listingOnly = false;  // only the file services' share, in this process (for a profiler)
     std::int32_t maxDirs = platform::kDefaultDirectoryLimit;
 };
 
@@ -96,6 +104,7 @@ bool parse(int argc, char** argv, Options& o) {
         else if (option == "--mktree") o.mktree = argv[i + 1];
         else if (option == "--max-dirs") o.maxDirs = static_cast<std::int32_t>(std::atol(argv[i + 1]));
         else if (option == "--runs") o.runs = std::atoi(argv[i + 1]);
+        else if (option == "--listing-only") o.listingOnly = std::atoi(argv[i + 1]) != 0;
         else return false;
     }
     if (argc % 2 == 0 || o.runs < 1) return false;
@@ -113,6 +122,7 @@ struct ScanFigures {
     long directories = 0;
     std::uint32_t readAhead = 0;  // listings the scan took from the read-ahead
     long entries = 0;             // the listing apart: entries handed out
+    double programSeconds = 0;    // the listing apart: processor time of the program's thread
 };
 
 // Runs measure in a child process and hands its figures back through a pipe.
@@ -168,6 +178,7 @@ ScanFigures listTree(const Options& o) {
     if (!platform::configureMachine(benchMachine(o), error)) return f;
     std::vector<std::string> directories{"C:\\"};
     Clock::time_point start = Clock::now();
+    double programStart = threadSeconds();
     for (std::size_t i = 0; i < directories.size(); ++i) {
         platform::SearchRecord record;
         for (auto code = platform::findFirst(directories[i] + "*.*", 63, record); code == platform::kDosOk;
@@ -180,6 +191,7 @@ ScanFigures listTree(const Options& o) {
         }
     }
     f.seconds = seconds(Clock::now() - start);
+    f.programSeconds = threadSeconds() - programStart;
     f.readAhead = platform::readAheadListingsTaken();
     return f;
 }
@@ -206,7 +218,7 @@ int main(int argc, char** argv) {
     Options o;
     if (!parse(argc, argv, o)) {
         std::fprintf(stderr, "usage: scan_bench [--tree DIR] [--dirs N] [--files N] [--repeat F] [--mktree PATH] "
-                             "[--max-dirs N] [--runs N]\n");
+                             "[--max-dirs N] [--runs N] [--listing-only 1]\n");
         return 2;
     }
     struct stat st {};
@@ -216,6 +228,15 @@ int main(int argc, char** argv) {
         std::printf("making the tree: %s\n", make.c_str());
         std::fflush(stdout);
         if (std::system(make.c_str()) != 0) return 1;
+    }
+
+    if (o.listingOnly) {
+        for (int run = 0; run < o.runs; ++run) {
+            ScanFigures listing = listTree(o);
+            std::printf("listing      %.3f s (%.3f s on the program's thread), %ld entries, %u listings read ahead\n",
+                        listing.seconds, listing.programSeconds, listing.entries, listing.readAhead);
+        }
+        return 0;
     }
 
     struct Tool {
@@ -231,7 +252,7 @@ int main(int argc, char** argv) {
     else missing.push_back("fdfind (apt-get install fd-find)");
 
     for (Tool& tool : tools) timeCommand(tool.command);  // the tree in the cache for every side
-    std::vector<double> scanTimes, listingTimes, perFile;
+    std::vector<double> scanTimes, listingTimes, programTimes, perFile;
     ScanFigures scan, listing;
     for (int run = 0; run < o.runs; ++run) {
         for (Tool& tool : tools) tool.times.push_back(timeCommand(tool.command));
@@ -239,6 +260,7 @@ int main(int argc, char** argv) {
         listing = inChild([&o] { return listTree(o); });
         scanTimes.push_back(scan.seconds);
         listingTimes.push_back(listing.seconds);
+        programTimes.push_back(listing.programSeconds);
         perFile.push_back(scan.catalogRecords > 0 ? static_cast<double>(scan.peakKb - scan.idleRssKb) * 1024.0 /
                                                         static_cast<double>(scan.catalogRecords)
                                                   : 0);
@@ -261,6 +283,8 @@ int main(int argc, char** argv) {
     printTimes("  listing", listingTimes);
     std::printf("  the file services alone, %ld entries, %u listings read ahead; the rest %.3f s\n",
                 listing.entries, listing.readAhead, scanMedian - listingMedian);
+    printTimes("  of which", programTimes);
+    std::printf("  processor time of the program's thread while listing\n");
     Spread memory = spreadOf(perFile);
     std::printf("per file     %.1f bytes at peak  [%.1f - %.1f]   (goal: at most 64)\n", memory.median, memory.lowest,
                 memory.highest);

@@ -48,6 +48,11 @@ void keepWithinBudget(const DirectoryNames& inUse) {
 
 DirectoryNames& directoryNames(const DirectoryIdentity& directory) { return registry[directory]; }
 
+DirectoryNames& namesOf(const SubdirectoryName& sub) {
+    if (sub.names == nullptr) sub.names = &directoryNames(sub.identity);
+    return *sub.names;
+}
+
 void forgetAllDirectoryNames() {
     registry.clear();
     keptEntries = 0;
@@ -65,7 +70,8 @@ void noteSubdirectories(DirectoryNames& names, const DirectoryListing& listing) 
     names.subdirectories.clear();
     for (const ListedEntry& entry : listing.entries) {
         if (entry.kind == EntryKind::directory) {
-            names.subdirectories.push_back({entry.code, std::string(listing.hostName(entry)), identityOf(listing, entry)});
+            names.subdirectories.push_back(
+                {entry.code, std::string(listing.hostName(entry)), identityOf(listing, entry), nullptr});
         }
     }
     std::sort(names.subdirectories.begin(), names.subdirectories.end(),
