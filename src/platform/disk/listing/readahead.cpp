@@ -31,7 +31,7 @@ namespace {
 // the process may have), all of them together a few MB at most.
 constexpr unsigned kMostWorkers = 8;
 constexpr std::size_t kListingsAheadPerWorker = 8;
-constexpr std::size_t kBytesAhead = std::size_t{8} << 20;
+constexpr std::size_t kBytesAhead = std::size_t{2} << 20;
 // How far past the queue's front a directory the program asks for is looked for among those
 // not begun yet; a directory further on (or not queued at all) the program reads itself.
 constexpr std::size_t kLookedForAhead = 64;
