@@ -84,6 +84,13 @@ TEST_F(TerminalRun, MouseClicksPickFilesAndExit) {
     ASSERT_TRUE(t.waitForText("Select drive")) << t.capture();
     t.sendLiteral(sgrClick(3, 9));
     ASSERT_TRUE(t.waitForText("Are you sure(y/n)?")) << t.capture();
+    t.sendLiteral(sgrClick(3, 22));   // beside the question: no answer at all
+    t.sendLiteral(sgrClick(17, 16));  // "/n)": no, and the Files menu stays
+    ASSERT_TRUE(t.waitFor([](const std::string& s) { return s.find("Are you sure") == std::string::npos; }))
+        << t.capture();
+    EXPECT_NE(t.capture().find("Select drive"), std::string::npos) << t.capture();
+    t.sendLiteral(sgrClick(3, 9));
+    ASSERT_TRUE(t.waitForText("Are you sure(y/n)?")) << t.capture();
     t.sendLiteral(sgrClick(15, 16));
     ASSERT_TRUE(t.waitForText("Thank you for using ZL 2.0")) << t.capture();
     t.sendLiteral(sgrClick(40, 12));

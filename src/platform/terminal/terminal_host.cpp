@@ -87,10 +87,7 @@ void deliver(const std::vector<InputEvent>& events) {
         case InputEvent::Kind::key: deliverKey(event.code); break;
         case InputEvent::Kind::extendedKey: deliverExtendedKey(event.code); break;
         case InputEvent::Kind::pointer: reportPointer(event.column, event.row); break;
-        case InputEvent::Kind::press:
-            reportPointer(event.column, event.row);
-            reportPress(event.button);
-            break;
+        case InputEvent::Kind::press: reportPress(event.button, event.column, event.row); break;
         }
     }
 }
