@@ -61,6 +61,11 @@ TEST_F(MachineOptions, BadOptionsAreRefusedInOneLine) {
         {{"--drive", "D=" + dir_ + "/missing"}, "not an existing directory"},
         {{"--drive", "D=" + file}, "not an existing directory"},
         {{"--drive"}, "--drive"},
+        // What the argument holds is shown, never acted on by the terminal that shows the line.
+        {{"--drive", "D=" + dir_ + "/\x1b]0;owned\x07\x1b[2J\r"}, "/\\x1B]0;owned\\x07\\x1B[2J\\x0D' is not"},
+        {{"--drive", "D=" + dir_ + "/caf\xc3\xa9\xff\xc2\x9b\\"}, "/caf\xc3\xa9\\xFF\\xC2\\x9B\\\\' is not"},
+        {{"--drive", "\x1b=" + dir_}, "'\\x1B' is not one of A to J"},
+        {{"--colour\x1b[5m"}, "'--colour\\x1B[5m'"},
     };
     for (const auto& c : cases) {
         ProcessResult r = run(c.options);

@@ -68,6 +68,31 @@ INSTANTIATE_TEST_SUITE_P(TerminalTypes, KeysOnTerminalType,
                              return name.substr(0, name.find('-'));
                          });
 
+// On an eight-colour terminal the menu bar's light grey and white on black are drawn in those
+// colours, never in the terminal's own defaults (dark on white on a light-themed terminal). A
+// blank the terminal erased keeps only a background, which is all it shows.
+TEST_F(TerminalRun, EightColoursDrawNoCellInTheTerminalsDefaultColours) {
+    TmuxSession& t = openTerminal("xterm");
+    t.runLine(zelkorLine());
+    waitForSplash();
+    t.sendKey("x");
+    ASSERT_TRUE(t.waitForText("Files     Search     Lists     Help")) << t.capture();
+    PaneRows bar = t.captureStyled();
+    ASSERT_GE(bar.size(), 25u);
+    int cells = 0;
+    for (int row = 0; row < 25; ++row) {
+        for (std::size_t column = 0; column < bar[row].size() && column < 80; ++column, ++cells) {
+            const PaneCell& cell = bar[row][column];
+            ASSERT_TRUE((cell.foreground >= 0 || cell.glyph == " ") && cell.background >= 0)
+                << "cell " << column + 1 << "," << row + 1 << " '" << cell.glyph << "' in the default colours";
+        }
+    }
+    EXPECT_GT(cells, 80) << "the bar's rows at least";
+    EXPECT_TRUE(cellIs(bar, 2, 2, "F", kLightGrey, kBlack) || bar[1][1].bold) << "white is bold light grey";
+    t.sendKey("C-c");
+    expectShellBack("130");
+}
+
 TEST_F(TerminalRun, MouseClicksPickFilesAndExit) {
     TmuxSession& t = openTerminal();
     t.runLine(zelkorLine("--mouse"));
