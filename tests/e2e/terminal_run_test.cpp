@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include "terminal_fixture.h"
 
@@ -122,16 +124,21 @@ TEST_F(TerminalRun, MouseClicksPickFilesAndExit) {
     expectShellBack("0");
 }
 
-TEST_F(TerminalRun, SmallTerminalShowsTheNoticeAndLosesNothing) {
-    TmuxSession& t = openTerminal("xterm-256color", 70, 20);
+// While the notice hides the screen the keys typed answer nothing: here F E y would have ended
+// the program. Once the terminal is large enough the splash still waits, and the program goes on.
+TEST_F(TerminalRun, SmallTerminalShowsTheNoticeAndItsKeysAnswerNothing) {
+    TmuxSession& t = openTerminal("xterm-256color", 60, 20);
     t.runLine(zelkorLine());
     ASSERT_TRUE(t.waitForText("needs a terminal of at least 80 x 25")) << t.capture();
     EXPECT_EQ(t.capture().find("Zelkor v2.0"), std::string::npos);
-    t.sendKey("x");  // the program goes on underneath: the splash ends, the Files menu opens
-    t.sendKey("F");
+    for (const char* key : {"x", "F", "E", "y", "q"}) t.sendKey(key);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // read and dropped meanwhile
     t.resize(80, 25);
-    ASSERT_TRUE(t.waitForText("Select drive")) << t.capture();
+    ASSERT_TRUE(t.waitForText("Zelkor v2.0")) << "the splash still waits:\n" << t.capture();
     EXPECT_EQ(t.capture().find("needs a terminal"), std::string::npos);
+    t.sendKey("x");
+    t.sendKey("F");
+    ASSERT_TRUE(t.waitForText("Select drive")) << t.capture();
     t.resize(100, 30);
     ASSERT_TRUE(t.waitFor([&](const std::string&) { return t.paneFormat("#{pane_width}") == "100"; }));
     ASSERT_TRUE(t.waitForText("Select drive")) << t.capture();

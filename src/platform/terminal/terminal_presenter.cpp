@@ -49,7 +49,8 @@ struct Presenter {
     wchar_t glyphs[256] = {};
     std::uint16_t front[kFrameCells] = {};
     bool frontValid = false;  // false: the next frame is drawn whole
-    bool showingNotice = false;
+    bool noticeUp = false;     // the notice stands in place of the screen (presenterShowsNotice)
+    bool noticeDrawn = false;  // the terminal holds the notice at its present size
     int rows = 0, columns = 0;
     int cursorColumn = 0, cursorRow = 0;
     std::string restoreBytes;
@@ -137,6 +138,8 @@ void setInputModes(int fd) {
     def_prog_mode();
 }
 
+bool tooSmall() { return presenter.rows < kRows || presenter.columns < kColumns; }
+
 void takeTerminalSize() {
     winsize size{};
     if (ioctl(presenter.outFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
@@ -144,6 +147,7 @@ void takeTerminalSize() {
     }
     presenter.rows = getmaxy(stdscr);
     presenter.columns = getmaxx(stdscr);
+    if (tooSmall()) presenter.noticeUp = true;
 }
 
 void drawCell(int column, int row, std::uint16_t cell) {
@@ -322,15 +326,15 @@ bool openPresenter(std::FILE* out, std::FILE* in, const PresenterOptions& option
 void presentFrame(const std::uint8_t* screenCells, int cursorColumn, int cursorRow,
                   const FramePointer& pointer) {
     if (presenter.screen == nullptr) return;
-    if (presenter.rows < kRows || presenter.columns < kColumns) {
-        if (!presenter.showingNotice) drawNotice();
-        presenter.showingNotice = true;
+    if (tooSmall()) {
+        if (!presenter.noticeDrawn) drawNotice();
+        presenter.noticeDrawn = presenter.noticeUp = true;
         presenter.frontValid = false;
         return;
     }
-    if (presenter.showingNotice || !presenter.frontValid) {
+    if (presenter.noticeUp || !presenter.frontValid) {
         werase(stdscr);  // what the notice or an earlier size left beside the screen goes
-        presenter.showingNotice = false;
+        presenter.noticeDrawn = presenter.noticeUp = false;
         curs_set(1);
     }
     std::uint16_t back[kFrameCells];
@@ -356,7 +360,7 @@ void presenterResized() {
     takeTerminalSize();
     clearok(curscr, TRUE);  // what the terminal holds after a resize is not known
     presenter.frontValid = false;
-    presenter.showingNotice = false;
+    presenter.noticeDrawn = false;
 }
 
 void presenterResumed() {
@@ -364,6 +368,8 @@ void presenterResumed() {
     reset_prog_mode();
     presenterResized();
 }
+
+bool presenterShowsNotice() { return presenter.screen != nullptr && presenter.noticeUp; }
 
 void presenterBell() {
     if (presenter.screen != nullptr) beep();

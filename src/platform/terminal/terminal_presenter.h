@@ -73,6 +73,11 @@ void presenterResized();
 // next frame is drawn whole.
 void presenterResumed();
 
+// Whether the notice stands in place of the screen: from the moment the terminal is known to be
+// smaller than 80 x 25 until the screen is drawn again once it is large enough. Input that
+// arrives meanwhile answers nothing the user can see.
+bool presenterShowsNotice();
+
 void presenterBell();
 
 // The bytes that give the terminal back (attributes reset, keypad off, cursor shown, alternate
