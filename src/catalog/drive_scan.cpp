@@ -4,12 +4,16 @@
 // The breadth-first order comes from the DirectoryTable itself: a directory found while slot k
 // is read goes into the next free slot, and the scan loop reads the slots in turn until it has
 // passed dirCount. No call stack grows with the depth of the drive.
+//
+// With the event log the scan is recorded once it is done (drive, host root, counts); a log
+// that cannot take it is said on a line of its own before "press any key".
 #include "catalog/drive_scan.h"
 
 #include "catalog/drive_probe.h"
 #include "catalog/name_index.h"
 #include "input/mouse.h"
 #include "input/prompts.h"
+#include "platform/disk/event_log.h"
 #include "platform/machine/console.h"
 #include "screen/window_stack.h"
 
@@ -118,6 +122,10 @@ void driveSelectionDialog() {
     platform::writeLineEnd();
     platform::writeText("done....");
     platform::writeLineEnd();
+    if (!platform::logScan(drive, dirCount + 1L, fileCount, {})) {
+        platform::writeText("log not written");
+        platform::writeLineEnd();
+    }
     input::pressAnyKey(1);
     screen::closeWindow();
 }
