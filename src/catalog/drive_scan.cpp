@@ -5,10 +5,15 @@
 // is read goes into the next free slot, and the scan loop reads the slots in turn until it has
 // passed dirCount. No call stack grows with the depth of the drive.
 //
-// With the event log the scan is recorded once it is done (drive, host root, counts); a log
+// With the event log the scan is recorded once it is done (drive, host root, counts, the host
+// paths of the directories not read); a log
 // that cannot take it is said on a line of its own before "press any key".
 #include "catalog/drive_scan.h"
 
+#include <string>
+#include <vector>
+
+#include "catalog/directories_not_read.h"
 #include "catalog/drive_probe.h"
 #include "catalog/name_index.h"
 #include "input/mouse.h"
@@ -31,15 +36,24 @@ bool isDotEntry(std::string_view name) { return name == "." || name == ".."; }
 // saw. From the 500th directory on, every directory found overwrites the last slot until that
 // slot is read; from then on the slot's path belongs to the files read from it, and a directory
 // found while it is read (one the scan would never read) is left out as well.
+//
+// Every directory left out so, and every one overwritten in the last slot before its turn, is
+// noted as not read.
 void addDirectory(const PathString& parent, std::int16_t parentIndex, std::string_view name) {
-    if (parent.size() + name.size() + 1 > PathString::capacity()) return;
-    if (parentIndex == kMaxDirIndex) return;
+    std::string path = parent.str();
+    path.append(name).push_back('\\');
+    if (path.size() > PathString::capacity()) {
+        noteDirectoryNotRead(path, NotReadReason::pathTooLong);
+        return;
+    }
+    if (parentIndex == kMaxDirIndex) {
+        noteDirectoryNotRead(path, NotReadReason::pastLimit);
+        return;
+    }
+    if (dirCount == kMaxDirIndex) noteDirectoryNotRead(directoryTable[kMaxDirIndex].str(), NotReadReason::pastLimit);
     dirCount = static_cast<std::int16_t>(dirCount + 1);
     if (dirCount > kMaxDirIndex) dirCount = kMaxDirIndex;
-    PathString& slot = directoryTable[dirCount];
-    slot = parent.view();
-    slot.append(name);
-    slot.append("\\");
+    directoryTable[dirCount] = path;
 }
 
 void releaseCatalogAndLists() {
@@ -74,6 +88,21 @@ void scanDrive(std::int32_t& fileCount) {
     } while (scanPosition <= dirCount);
 }
 
+// The host paths of the directories the scan did not read, for the log: each named from its
+// parent, which the scan did read, so that one gone since is named too.
+std::vector<std::string> notReadHostPaths() {
+    std::vector<std::string> paths;
+    if (!platform::eventLogOn()) return paths;
+    for (std::size_t i = 0; i < directoriesNotReadCount(); ++i) {
+        std::string_view path = directoryNotRead(i).path;
+        if (!path.empty() && path.back() == '\\') path.remove_suffix(1);
+        std::string hostPath;
+        platform::hostPathOf(path, hostPath);
+        paths.push_back(hostPath);
+    }
+    return paths;
+}
+
 void buildCatalog() {
     catalogHead = nullptr;
     indexRoot = nullptr;
@@ -105,6 +134,7 @@ void driveSelectionDialog() {
     distinctNameCount = 0;
     nameTreeRoot = nullptr;
     releaseCatalogAndLists();
+    forgetDirectoriesNotRead();
     directoryTable[0] = std::string_view{&letter, 1};
     directoryTable[0].append(":\\");
 
@@ -122,7 +152,12 @@ void driveSelectionDialog() {
     platform::writeLineEnd();
     platform::writeText("done....");
     platform::writeLineEnd();
-    if (!platform::logScan(drive, dirCount + 1L, fileCount, {})) {
+    // A scan that left directories out says so: their files are missing from the catalog.
+    if (directoriesNotReadCount() > 0) {
+        writeCount("dirs not read: ", static_cast<long>(directoriesNotReadCount()));
+        platform::writeLineEnd();
+    }
+    if (!platform::logScan(drive, dirCount + 1L, fileCount, notReadHostPaths())) {
         platform::writeText("log not written");
         platform::writeLineEnd();
     }
@@ -135,6 +170,10 @@ void scanDirectory(PathString path, std::int16_t dirIndex, std::int32_t& fileCou
     pattern.append("*.*");
     platform::SearchRecord record;
     std::int16_t code = platform::findFirst(pattern, kEveryEntryKind, record);
+    // An empty root has no entries at all; any other failure leaves the directory unread.
+    if (code != platform::kDosOk && code != platform::kNoMoreFiles) {
+        noteDirectoryNotRead(path.view(), NotReadReason::notListed, code);
+    }
     while (code == platform::kDosOk) {
         std::string_view name = record.name.view();
         if (!isDotEntry(name)) {

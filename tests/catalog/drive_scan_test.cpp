@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "catalog/directories_not_read.h"
 #include "catalog/name_index.h"
 #include "catalog/records.h"
+#include "platform/disk/disk.h"
 #include "platform/machine/mouse_driver.h"
 #include "progress_watch.h"
+#include "support/file_access.h"
 #include "support/fixture_tree.h"
 #include "support/program_run.h"
 #include "support/screen_match.h"
@@ -45,6 +48,20 @@ std::vector<std::string> catalogPaths() {
         paths.push_back(directoryTable[e->dirIndex].str() + e->name.str());
     }
     return paths;
+}
+
+// The directories the scan gave up on, as "path reason" (reason 0 past the limit, 1 path too
+// long, 2 not listed, with the search's code).
+std::vector<std::string> notRead() {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < directoriesNotReadCount(); ++i) {
+        const DirectoryNotRead& d = directoryNotRead(i);
+        std::string entry = d.path;
+        entry.append(" ").append(std::to_string(static_cast<int>(d.reason)));
+        if (d.reason == NotReadReason::notListed) entry.append("/").append(std::to_string(d.code));
+        out.push_back(entry);
+    }
+    return out;
 }
 
 // A row of the Drive Selection window's interior: frame, 23 cells of text, frame, shadow.
@@ -217,9 +234,17 @@ TEST(DriveScan, BeyondFiveHundredDirectoriesTheLastSlotIsOverwritten) {
     EXPECT_EQ(paths[498], "C:\\D600\\F600.TXT");
     EXPECT_EQ(watch.states().size(), 500u);
     EXPECT_TRUE(sameCounts(watch.states().back(), 499, 499));
+    // D499 to D599 were overwritten before their turn, D600\SUB found while slot 499 was read.
     EXPECT_TRUE(rowsMatch(run.shot("done"), {{14, dialogRow("Directories 500")},
                                              {15, dialogRow("Files       499")},
-                                             {16, dialogRow("done....")}}));
+                                             {16, dialogRow("done....")},
+                                             {17, dialogRow("dirs not read: 102")},
+                                             {18, dialogRow("press any key")}}));
+    std::vector<std::string> lost = notRead();
+    ASSERT_EQ(lost.size(), 102u);
+    EXPECT_EQ(lost[0], "C:\\D499\\ 0");
+    EXPECT_EQ(lost[100], "C:\\D599\\ 0");
+    EXPECT_EQ(lost[101], "C:\\D600\\SUB\\ 0");
 }
 
 TEST(DriveScan, DirectoryWhosePathWouldNotFitIsNeitherStoredNorRead) {
@@ -241,7 +266,11 @@ TEST(DriveScan, DirectoryWhosePathWouldNotFitIsNeitherStoredNorRead) {
     EXPECT_TRUE(directoryTable[10].empty());
     EXPECT_EQ(catalogPaths(), (std::vector<std::string>{deepPath + "EXAC\\IN80.TXT", deepPath + "LONGNOTE.TXT"}));
     EXPECT_TRUE(rowsMatch(run.shot("done"), {{14, dialogRow("Directories 10")},
-                                             {15, dialogRow("Files       2")}}));
+                                             {15, dialogRow("Files       2")},
+                                             {16, dialogRow("done....")},
+                                             {17, dialogRow("dirs not read: 1")},
+                                             {18, dialogRow("press any key")}}));
+    EXPECT_EQ(notRead(), (std::vector<std::string>{deepPath + "LONGN\\ 1"}));
 }
 
 // Three subdirectories, each with one file; the middle one is taken away (or closed to reading)
@@ -252,32 +281,37 @@ void makeThreeDirectories(const FixtureTree& drive) {
     drive.file("C/THREE.TXT");
 }
 
-void expectMiddleDirectorySkipped(const RunResult& run) {
+void expectMiddleDirectoryNotRead(const RunResult& run, std::int16_t code) {
     EXPECT_EQ(directorySlots(), (std::vector<std::string>{"C:\\", "C:\\A\\", "C:\\B\\", "C:\\C\\"}));
     EXPECT_EQ(catalogPaths(), (std::vector<std::string>{"C:\\A\\ONE.TXT", "C:\\C\\THREE.TXT"}));
     EXPECT_TRUE(rowsMatch(run.shot("done"), {{14, dialogRow("Directories 4")},
                                              {15, dialogRow("Files       2")},
-                                             {16, dialogRow("done....")}}));
+                                             {16, dialogRow("done....")},
+                                             {17, dialogRow("dirs not read: 1")},
+                                             {18, dialogRow("press any key")}}));
+    EXPECT_EQ(notRead(), (std::vector<std::string>{"C:\\B\\ 2/" + std::to_string(code)}));
 }
 
-TEST(DriveScan, DirectoryGoneBeforeItsTurnIsSkippedQuietly) {
+TEST(DriveScan, DirectoryGoneBeforeItsTurnIsCountedAsNotRead) {
     FixtureTree drive;
     makeThreeDirectories(drive);
     ProgressWatch watch;
     watch.afterRoot([&drive] { drive.remove("B"); });
     RunResult run = runProgram(scanScript(watch, 'C'), driveC(drive.root()));
-    expectMiddleDirectorySkipped(run);
+    expectMiddleDirectoryNotRead(run, platform::kPathNotFound);
     EXPECT_EQ(watch.states().size(), 4u);
 }
 
-TEST(DriveScan, UnreadableDirectoryIsSkippedQuietly) {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not keep the superuser out";
+TEST(DriveScan, UnreadableDirectoryIsCountedAsNotRead) {
     FixtureTree drive;
     makeThreeDirectories(drive);
+    PermissionsBind bind;
+    if (!bind.valid()) GTEST_SKIP() << "permissions cannot be made to bind: " << bind.reason();
     ASSERT_EQ(chmod((drive.root() + "/B").c_str(), 0), 0);
     ProgressWatch watch;
     RunResult run = runProgram(scanScript(watch, 'C'), driveC(drive.root()));
-    expectMiddleDirectorySkipped(run);
+    chmod((drive.root() + "/B").c_str(), 0755);
+    expectMiddleDirectoryNotRead(run, platform::kAccessDenied);
 }
 
 TEST(DriveScan, WithAMouseTheDriveIsClickedAndThePointerHiddenWhileScanning) {
