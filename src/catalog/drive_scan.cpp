@@ -6,8 +6,8 @@
 // passed dirCount. No call stack grows with the depth of the drive.
 //
 // With the event log the scan is recorded once it is done (drive, host root, counts, the host
-// paths of the directories not read); a log
-// that cannot take it is said on a line of its own before "press any key".
+// paths of the directories not read); a log that cannot take it is said on a line of its own
+// before "press any key".
 #include "catalog/drive_scan.h"
 
 #include <string>
