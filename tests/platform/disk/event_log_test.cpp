@@ -20,6 +20,7 @@
 #include "platform/disk/disk.h"
 #include "platform/disk/disk_fixture.h"
 #include "platform/disk/event_log.h"
+#include "support/log_lines.h"
 
 namespace zelkor::test {
 namespace {
@@ -65,17 +66,7 @@ for line in open(sys.argv[1], 'rb'):
         extra += [exact(p, 'path') for p in o['not_read']]
     print('\t'.join([o['event'], exact(o, 'path')] + extra))
 )";
-    const std::string script = log + ".py";
-    std::ofstream(script) << kScript;
-    std::string command = "python3 '" + script + "' '" + log + "' 2>&1";
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return "BAD no python3";
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-    pclose(pipe);
-    return out;
+    return runPython(kScript, log);
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -89,7 +80,7 @@ class EventLog : public DiskTest {
 protected:
     void SetUp() override {
         DiskTest::SetUp();
-        if (std::system("python3 -c 'import json' 2>/dev/null") != 0) GTEST_SKIP() << "python3 is not installed";
+        if (!pythonPresent()) GTEST_SKIP() << "python3 is not installed";
         log = outside + "/zelkor.log";
     }
     void TearDown() override {

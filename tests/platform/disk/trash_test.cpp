@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -36,6 +38,15 @@ std::string readAll(const std::string& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+std::vector<std::string> hostEntriesOf(const std::string& directory) {
+    std::vector<std::string> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+        found.push_back(entry.path().filename().string());
+    }
+    return found;
 }
 
 bool present(const std::string& path) {
@@ -267,6 +278,38 @@ TEST(TrashOfAnotherFileSystem, TheTopDirectoryTrashIsPickedAsTheTrashSpecificati
         EXPECT_EQ(line, c.expect + listed) << c.what;
     }
     EXPECT_FALSE(present(base.hostPath("data"))) << "the home trash lies on another file system";
+}
+
+// A file mounted over a name of the drive after the scan is no file of the drive: neither it nor
+// the file under it is moved, and the trash takes nothing.
+TEST(TrashOfAnotherFileSystem, AFileMountedOverANameIsNeverMoved) {
+    FixtureTree base;
+    base.file("drive/victim.txt", "the drive's own");
+    base.file("outside/secret.txt", "not the drive's");
+    ChildRun run = inChildMountNamespace([&] {
+        std::string error;
+        unmapAllDrives();
+        mapDrive(3, base.hostPath("drive"), error);
+        configureTrash(true, base.hostPath("data/Trash"));
+        SearchRecord record;
+        findFirst("C:\\VICTIM.TXT", 0, record);  // listed before the mount
+        if (mount(base.hostPath("outside/secret.txt").c_str(), base.hostPath("drive/victim.txt").c_str(), nullptr,
+                  MS_BIND, nullptr) != 0) {
+            return std::string(kSkipRun) + "bind mount refused";
+        }
+        std::string trashPath;
+        std::int16_t code = trashFile("C:\\VICTIM.TXT", trashPath);
+        std::string seen = readAll(base.hostPath("drive/victim.txt"));
+        umount2(base.hostPath("drive/victim.txt").c_str(), MNT_DETACH);
+        return std::to_string(code) + " " + std::string(failureReason(code)) + " | " + seen;
+    });
+    if (!run.skipReason.empty()) GTEST_SKIP() << run.skipReason;
+    ASSERT_TRUE(run.ran) << run.output;
+    EXPECT_NE(run.output.substr(0, 2), "0 ") << run.output;
+    EXPECT_NE(run.output.find("| not the drive's"), std::string::npos) << run.output;
+    EXPECT_EQ(readAll(base.hostPath("drive/victim.txt")), "the drive's own");
+    EXPECT_EQ(readAll(base.hostPath("outside/secret.txt")), "not the drive's");
+    EXPECT_TRUE(hostEntriesOf(base.hostPath("data/Trash/files")).empty());
 }
 
 }  // namespace
