@@ -82,9 +82,25 @@ bool findHomeTrash(MachineSetup& setup, std::string& error) {
     return true;
 }
 
-// The value of an option given as "--name VALUE" or "--name=VALUE", or nullptr when it is missing.
-const char* optionValue(int argc, char** argv, int& i, std::size_t nameLength) {
-    const char* arg = argv[i];
+// 1 to 1,000,000 in plain decimal digits, nothing else.
+bool parseDirectoryLimit(const char* value, MachineSetup& setup, std::string& error) {
+    long n = 0;
+    bool digits = value != nullptr && *value != '\0';
+    for (const char* c = value; digits && *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9' || n > platform::kLargestDirectoryLimit) digits = false;
+        else n = n * 10 + (*c - '0');
+    }
+    if (!digits || n < 1 || n > platform::kLargestDirectoryLimit) {
+        error = std::string("--max-dirs takes a number from 1 to 1000000, not '") + (value != nullptr ? value : "") +
+                "'";
+        return false;
+    }
+    setup.directoryLimit = static_cast<std::int32_t>(n);
+    return true;
+}
+
+// The value of an option given as --name=VALUE or --name VALUE; null when there is none.
+const char* optionValue(const char* arg, std::size_t nameLength, int argc, char** argv, int& i) {
     if (arg[nameLength] == '=') return arg + nameLength + 1;
     return i + 1 < argc ? argv[++i] : nullptr;
 }
@@ -97,14 +113,16 @@ bool isOption(const char* arg, const char* name) {
 }  // namespace
 
 const char* machineUsage() {
-    return "usage: zelkor [--drive X=DIR]... [--mouse] [--mono] [--trash] [--log FILE]\n"
-           "              [--help] [--version]\n"
+    return "usage: zelkor [--drive X=DIR]... [--mouse] [--mono] [--max-dirs N] [--trash]\n"
+           "              [--log FILE] [--help] [--version]\n"
            "Finds unwanted files on one drive and erases them, in an 80 x 25 terminal.\n"
            "\n"
            "  --drive X=DIR  drive letter X (A to J) is the directory DIR; repeatable.\n"
            "                 Without any --drive, drive C is the current directory.\n"
            "  --mouse        a mouse driver is present: choices are made by clicks\n"
            "  --mono         a monochrome display\n"
+           "  --max-dirs N   the scan reads up to N directories below the root (1 to\n"
+           "                 1000000; 499 without it); the help page shows the limit\n"
            "  --trash        Delete files moves files into the trash (freedesktop.org Trash\n"
            "                 specification) instead of erasing them; trash-restore brings\n"
            "                 them back. A file with no trash on its own file system is not\n"
@@ -140,14 +158,16 @@ OptionsVerdict parseMachineOptions(int argc, char** argv, MachineSetup& setup, s
         } else if (std::strcmp(arg, "--trash") == 0) {
             setup.trash = true;
         } else if (isOption(arg, "--log")) {
-            const char* value = optionValue(argc, argv, i, 5);
+            const char* value = optionValue(arg, 5, argc, argv, i);
             if (value == nullptr) {
                 error = "--log needs a FILE";
                 return OptionsVerdict::bad;
             }
             if (!parseLog(value, setup, error)) return OptionsVerdict::bad;
+        } else if (isOption(arg, "--max-dirs")) {
+            if (!parseDirectoryLimit(optionValue(arg, 10, argc, argv, i), setup, error)) return OptionsVerdict::bad;
         } else if (isOption(arg, "--drive")) {
-            const char* value = optionValue(argc, argv, i, 7);
+            const char* value = optionValue(arg, 7, argc, argv, i);
             if (value == nullptr) {
                 error = "--drive needs LETTER=DIRECTORY";
                 return OptionsVerdict::bad;

@@ -19,6 +19,7 @@
 #include "fileops/secure_wipe.h"
 #include "input/prompts.h"
 #include "platform/disk/event_log.h"
+#include "platform/machine/break_request.h"
 #include "platform/machine/console.h"
 #include "screen/window_stack.h"
 #include "search/list_store.h"
@@ -35,7 +36,7 @@ constexpr int kRed = 4;
 
 void showList(std::int16_t slot) {
     for (const FileEntry* r = listHead[slot]; r != nullptr; r = r->next) {
-        if (r->deleted == 0) input::writePathLine(r->name, catalog::directoryTable[r->dirIndex]);
+        if (r->deleted == 0) input::writePathLine(r->name, catalog::directoryPath(r->dirIndex));
     }
 }
 
@@ -51,7 +52,8 @@ ListErasure eraseList(std::int16_t slot, const WipeBuffer* wipe) {
     ListErasure result;
     beginDeletionMarks(slot);
     while (FileEntry* r = listHead[slot]) {
-        Text path = fullPath(*r);
+        platform::atFileBoundary();  // a break ends the run here, with no file half done
+        PathText path = fullPath(*r);
         Erasure erasure = r->deleted == 1 ? Erasure{Outcome::erased, true} : eraseCataloguedFile(path, wipe);
         if (erasure.outcome == Outcome::erased) {
             markDeletedInCatalog(*r);

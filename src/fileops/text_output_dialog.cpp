@@ -12,6 +12,7 @@
 #include "input/prompts.h"
 #include "platform/disk/disk.h"
 #include "platform/disk/event_log.h"
+#include "platform/machine/break_request.h"
 #include "platform/machine/console.h"
 #include "screen/window_stack.h"
 #include "search/list_store.h"
@@ -46,6 +47,7 @@ NameVerdict judgeName(const Text& name) {
 // Returns the reason the report is not whole, or an empty text when it is; lines counts the
 // lines written.
 std::string_view writeReport(const Text& name, long& lines) {
+    platform::atFileBoundary();  // a break during the report waits until it is whole
     lines = 0;
     platform::TextFile* file = nullptr;
     if (platform::createTextFile(name, file) != platform::kDosOk) return "cannot create";
