@@ -10,17 +10,17 @@ std::vector<DirectoryNotRead> notRead;
 
 }  // namespace
 
-void forgetDirectoriesNotRead() {
-    notRead.clear();
-    notRead.shrink_to_fit();
-}
+void forgetDirectoriesNotRead() { notRead = {}; }
 
-void noteDirectoryNotRead(std::string_view path, NotReadReason reason, std::int16_t code) {
-    notRead.push_back({std::string(path), reason, code});
-}
+void noteDirectoryNotRead(const DirectoryNotRead& directory) { notRead.push_back(directory); }
 
 std::size_t directoriesNotReadCount() { return notRead.size(); }
 
 const DirectoryNotRead& directoryNotRead(std::size_t i) { return notRead[i]; }
+
+PathText notReadPath(const DirectoryNotRead& directory) {
+    if (directory.name == kNoName) return directoryPath(directory.parent);
+    return childPath(directory.parent, keptDirectoryName(directory.name));
+}
 
 }  // namespace zelkor::catalog

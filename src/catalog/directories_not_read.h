@@ -13,25 +13,31 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <string_view>
+
+#include "catalog/directory_table.h"
 
 namespace zelkor::catalog {
 
 enum class NotReadReason : std::uint8_t { pastLimit, pathTooLong, notListed };
 
+// Kept as compactly as the DirectoryTable: the directory is the one named name below the slot
+// parent, or, with name kNoName, the slot parent itself (a directory that had its slot).
 struct DirectoryNotRead {
-    std::string path;         // as the catalog spells it, drive to the final backslash ("C:\A\B\")
+    DirIndex parent;
+    NameAt name;
     NotReadReason reason;
-    std::int16_t code = 0;    // notListed: the directory search's result code
+    std::int16_t code;  // notListed: the directory search's result code
 };
 
 // Forgets the list: a new scan starts.
 void forgetDirectoriesNotRead();
-void noteDirectoryNotRead(std::string_view path, NotReadReason reason, std::int16_t code = 0);
+void noteDirectoryNotRead(const DirectoryNotRead& directory);
 
 std::size_t directoriesNotReadCount();
 // The i-th directory not read, in the order the scan gave up on them; i < the count.
 const DirectoryNotRead& directoryNotRead(std::size_t i);
+// Its path as the catalog spells it, drive to the final backslash ("C:\A\B\"): a DOS path the
+// file services resolve. Valid until the next scan.
+PathText notReadPath(const DirectoryNotRead& directory);
 
 }  // namespace zelkor::catalog

@@ -5,11 +5,13 @@
 // A report that could not be made whole (the file cannot be created, the disk fills up) is not
 // passed over in silence: the dialog says so and waits for a key before it closes. The part of
 // it that was written is erased again, so that no half report is left to be taken for a whole.
+// A whole report goes into the event log; a log that cannot take it is said the same way.
 #include "catalog/records.h"
 #include "fileops/file_operations.h"
 #include "fileops/full_path.h"
 #include "input/prompts.h"
 #include "platform/disk/disk.h"
+#include "platform/disk/event_log.h"
 #include "platform/machine/break_request.h"
 #include "platform/machine/console.h"
 #include "screen/window_stack.h"
@@ -42,9 +44,11 @@ NameVerdict judgeName(const Text& name) {
     return NameVerdict::askAgain;  // no such directory, or the name cannot be looked up
 }
 
-// Returns the reason the report is not whole, or an empty text when it is.
-std::string_view writeReport(const Text& name) {
+// Returns the reason the report is not whole, or an empty text when it is; lines counts the
+// lines written.
+std::string_view writeReport(const Text& name, long& lines) {
     platform::atFileBoundary();  // a break during the report waits until it is whole
+    lines = 0;
     platform::TextFile* file = nullptr;
     if (platform::createTextFile(name, file) != platform::kDosOk) return "cannot create";
     bool whole = true;
@@ -52,6 +56,7 @@ std::string_view writeReport(const Text& name) {
         if (catalog::listTagged[i] != 1) continue;
         for (const FileEntry* r = catalog::listHead[i]; r != nullptr && whole; r = r->next) {
             whole = platform::writeTextLine(file, fullPath(*r)) == platform::kDosOk;
+            lines += whole ? 1 : 0;
         }
     }
     if (platform::closeTextFile(file) != platform::kDosOk) whole = false;
@@ -75,10 +80,15 @@ void textOutputDialog() {
         verdict = judgeName(name);
     }
     if (verdict == NameVerdict::write) {
-        std::string_view failure = writeReport(name);
+        long lines = 0;
+        std::string_view failure = writeReport(name, lines);
         if (!failure.empty()) {
             platform::writeText("not written: ");
             platform::writeText(failure);
+            platform::writeLineEnd();
+            input::pressAnyKey(1);
+        } else if (!platform::logReport(name, lines)) {
+            platform::writeText("log not written");
             platform::writeLineEnd();
             input::pressAnyKey(1);
         }

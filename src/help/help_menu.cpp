@@ -41,7 +41,7 @@ void showPage(const HelpPage& page) {
         if (piece.colour != kKeepColour) platform::setTextColor(piece.colour);
         switch (piece.kind) {
         case PieceKind::text: platform::writeText(piece.text); break;
-        case PieceKind::dirLimit: platform::writeNumber(catalog::kMaxDirIndex, 0); break;
+        case PieceKind::dirLimit: platform::writeNumber(catalog::maxDirIndex(), 0); break;
         case PieceKind::prompt:
             input::pressAnyKey(1);
             platform::clearConsoleWindow();

@@ -39,7 +39,7 @@ Script scanScript(ProgressWatch& watch, char letter) {
 
 std::vector<std::string> directorySlots() {
     std::vector<std::string> slots;
-    for (int i = 0; i <= dirCount; ++i) slots.push_back(directoryTable[i].str());
+    for (int i = 0; i <= dirCount; ++i) slots.push_back(directoryPath(i).str());
     return slots;
 }
 
@@ -47,7 +47,7 @@ std::vector<std::string> directorySlots() {
 std::vector<std::string> catalogPaths() {
     std::vector<std::string> paths;
     for (const FileEntry* e = catalogHead; e != nullptr; e = e->next) {
-        paths.push_back(directoryTable[e->dirIndex].str() + e->name.str());
+        paths.push_back(directoryPath(e->dirIndex).str() + e->name.str());
     }
     return paths;
 }
@@ -58,7 +58,7 @@ std::vector<std::string> notRead() {
     std::vector<std::string> out;
     for (std::size_t i = 0; i < directoriesNotReadCount(); ++i) {
         const DirectoryNotRead& d = directoryNotRead(i);
-        std::string entry = d.path;
+        std::string entry = notReadPath(d).str();
         entry.append(" ").append(std::to_string(static_cast<int>(d.reason)));
         if (d.reason == NotReadReason::notListed) entry.append("/").append(std::to_string(d.code));
         out.push_back(entry);
@@ -90,7 +90,7 @@ TEST(DriveScan, ReadsLevelByLevelAndRunsStartWithTheFirstFound) {
 
     EXPECT_EQ(directorySlots(), (std::vector<std::string>{"C:\\", "C:\\A\\", "C:\\B\\", "C:\\A\\X\\",
                                                           "C:\\B\\Y\\", "C:\\B\\Y\\Z\\"}));
-    EXPECT_TRUE(directoryTable[6].empty());
+    EXPECT_TRUE(directoryPath(6).empty());
     // DUP.TXT was found in A, B and A\X in that order: A first, then the others newest first.
     EXPECT_EQ(catalogPaths(), (std::vector<std::string>{"C:\\A\\DUP.TXT", "C:\\A\\X\\DUP.TXT",
                                                         "C:\\B\\DUP.TXT", "C:\\FILE1.TXT",
@@ -217,36 +217,90 @@ TEST(DriveScan, MoreThan32767FilesAndNamesAreCountedAndAllIndexed) {
     EXPECT_EQ(found, 33000);
 }
 
-TEST(DriveScan, BeyondFiveHundredDirectoriesTheLastSlotIsOverwritten) {
-    FixtureTree drive;
+// Six hundred directories below the root, D001 to D600, each with a file; D600\SUB as well.
+void makeSixHundredDirectories(const FixtureTree& drive) {
     for (int i = 1; i <= 600; ++i) drive.file(numbered("D%03d", i) + "/" + numbered("F%03d.TXT", i));
-    drive.file("D600/SUB/F600.TXT");  // found while slot 499 is read: never read
-    ProgressWatch watch;
-    RunResult run = runProgram(scanScript(watch, 'C'), driveC(drive.root()));
+    drive.file("D600/SUB/F600.TXT");
+}
 
-    EXPECT_EQ(dirCount, 499);
-    EXPECT_EQ(directoryTable[498].str(), "C:\\D498\\");
-    // The last directory found before slot 499 was read; it keeps the path of the files read
-    // from it.
-    EXPECT_EQ(directoryTable[499].str(), "C:\\D600\\");
-    std::vector<std::string> paths = catalogPaths();
-    ASSERT_EQ(paths.size(), 499u);
-    EXPECT_EQ(paths[0], "C:\\D001\\F001.TXT");
-    EXPECT_EQ(paths[497], "C:\\D498\\F498.TXT");
-    EXPECT_EQ(paths[498], "C:\\D600\\F600.TXT");
-    EXPECT_EQ(watch.states().size(), 500u);
-    EXPECT_TRUE(sameCounts(watch.states().back(), 499, 499));
-    // D499 to D599 were overwritten before their turn, D600\SUB found while slot 499 was read.
-    EXPECT_TRUE(rowsMatch(run.shot("done"), {{14, dialogRow("Directories 500")},
-                                             {15, dialogRow("Files       499")},
+platform::MachineSetup withDirectoryLimit(const FixtureTree& drive, std::int32_t limit) {
+    platform::MachineSetup setup = driveC(drive.root());
+    setup.directoryLimit = limit;
+    return setup;
+}
+
+TEST(DriveScan, BeyondFiveHundredDirectoriesTheLastSlotIsOverwritten) {
+    // The default limit, and the same limit given as --max-dirs 499.
+    for (bool given : {false, true}) {
+        SCOPED_TRACE(given ? "--max-dirs 499" : "default");
+        FixtureTree drive;
+        makeSixHundredDirectories(drive);  // D600\SUB is found while slot 499 is read: never read
+        ProgressWatch watch;
+        RunResult run =
+            runProgram(scanScript(watch, 'C'), given ? withDirectoryLimit(drive, 499) : driveC(drive.root()));
+
+        EXPECT_EQ(dirCount, 499);
+        EXPECT_EQ(directoryPath(498).str(), "C:\\D498\\");
+        // The last directory found before slot 499 was read; it keeps the path of the files read
+        // from it.
+        EXPECT_EQ(directoryPath(499).str(), "C:\\D600\\");
+        std::vector<std::string> paths = catalogPaths();
+        ASSERT_EQ(paths.size(), 499u);
+        EXPECT_EQ(paths[0], "C:\\D001\\F001.TXT");
+        EXPECT_EQ(paths[497], "C:\\D498\\F498.TXT");
+        EXPECT_EQ(paths[498], "C:\\D600\\F600.TXT");
+        EXPECT_EQ(watch.states().size(), 500u);
+        EXPECT_TRUE(sameCounts(watch.states().back(), 499, 499));
+        // D499 to D599 were overwritten before their turn, D600\SUB found while slot 499 was read.
+        EXPECT_TRUE(rowsMatch(run.shot("done"), {{14, dialogRow("Directories 500")},
+                                                 {15, dialogRow("Files       499")},
+                                                 {16, dialogRow("done....")},
+                                                 {17, dialogRow("dirs not read: 102")},
+                                                 {18, dialogRow("press any key")}}));
+        std::vector<std::string> lost = notRead();
+        ASSERT_EQ(lost.size(), 102u);
+        EXPECT_EQ(lost[0], "C:\\D499\\ 0");
+        EXPECT_EQ(lost[100], "C:\\D599\\ 0");
+        EXPECT_EQ(lost[101], "C:\\D600\\SUB\\ 0");
+    }
+}
+
+TEST(DriveScan, WithALimitOfOneEveryDirectoryOfTheRootTakesSlotOneInTurn) {
+    FixtureTree drive;
+    drive.file("ROOT.TXT");
+    drive.file("A/ONE.TXT");
+    drive.file("B/TWO.TXT");
+    drive.file("C/THREE.TXT");
+    drive.file("C/SUB/FOUR.TXT");
+    ProgressWatch watch;
+    RunResult run = runProgram(scanScript(watch, 'C'), withDirectoryLimit(drive, 1));
+
+    // A and B were overwritten by C before slot 1 was read; C\SUB was found while it was read.
+    EXPECT_EQ(directorySlots(), (std::vector<std::string>{"C:\\", "C:\\C\\"}));
+    EXPECT_EQ(catalogPaths(), (std::vector<std::string>{"C:\\ROOT.TXT", "C:\\C\\THREE.TXT"}));
+    EXPECT_EQ(notRead(), (std::vector<std::string>{"C:\\A\\ 0", "C:\\B\\ 0", "C:\\C\\SUB\\ 0"}));
+    EXPECT_TRUE(rowsMatch(run.shot("done"), {{14, dialogRow("Directories 2")},
+                                             {15, dialogRow("Files       2")},
                                              {16, dialogRow("done....")},
-                                             {17, dialogRow("dirs not read: 102")},
+                                             {17, dialogRow("dirs not read: 3")},
                                              {18, dialogRow("press any key")}}));
-    std::vector<std::string> lost = notRead();
-    ASSERT_EQ(lost.size(), 102u);
-    EXPECT_EQ(lost[0], "C:\\D499\\ 0");
-    EXPECT_EQ(lost[100], "C:\\D599\\ 0");
-    EXPECT_EQ(lost[101], "C:\\D600\\SUB\\ 0");
+}
+
+TEST(DriveScan, ALimitAboveTheTreeReadsEveryDirectory) {
+    FixtureTree drive;
+    makeSixHundredDirectories(drive);
+    ProgressWatch watch;
+    RunResult run = runProgram(scanScript(watch, 'C'), withDirectoryLimit(drive, 1000));
+
+    EXPECT_EQ(dirCount, 601);
+    EXPECT_EQ(directoryPath(600).str(), "C:\\D600\\");
+    EXPECT_EQ(directoryPath(601).str(), "C:\\D600\\SUB\\");
+    EXPECT_EQ(catalogPaths().size(), 601u);
+    EXPECT_EQ(directoriesNotReadCount(), 0u);
+    EXPECT_TRUE(rowsMatch(run.shot("done"), {{14, dialogRow("Directories 602")},
+                                             {15, dialogRow("Files       601")},
+                                             {16, dialogRow("done....")},
+                                             {17, dialogRow("press any key")}}));
 }
 
 TEST(DriveScan, DirectoryWhosePathWouldNotFitIsNeitherStoredNorRead) {
@@ -264,8 +318,8 @@ TEST(DriveScan, DirectoryWhosePathWouldNotFitIsNeitherStoredNorRead) {
     for (int i = 1; i <= 8; ++i) deepPath += numbered("LEVEL%03d", i) + "\\";
     ASSERT_EQ(deepPath.size(), 75u);
     EXPECT_EQ(dirCount, 9);  // eight levels and EXAC; LONGN takes no slot
-    EXPECT_EQ(directoryTable[9].str(), deepPath + "EXAC\\");
-    EXPECT_TRUE(directoryTable[10].empty());
+    EXPECT_EQ(directoryPath(9).str(), deepPath + "EXAC\\");
+    EXPECT_TRUE(directoryPath(10).empty());
     EXPECT_EQ(catalogPaths(), (std::vector<std::string>{deepPath + "EXAC\\IN80.TXT", deepPath + "LONGNOTE.TXT"}));
     EXPECT_TRUE(rowsMatch(run.shot("done"), {{14, dialogRow("Directories 10")},
                                              {15, dialogRow("Files       2")},

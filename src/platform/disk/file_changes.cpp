@@ -1,4 +1,4 @@
-// Changing and erasing entries: setFileAttributes and eraseFile.
+// Changing, erasing and trashing entries: setFileAttributes, eraseFile and trashFile.
 //
 // Both act on the entry itself, from the descriptor of the directory that holds it, and never
 // through a symbolic link: a link is erased as a link, and it has no read-only bit to change.
@@ -13,16 +13,12 @@
 #include "platform/disk/disk.h"
 #include "platform/disk/disk_paths.h"
 #include "platform/disk/listing/readahead.h"
+#include "platform/disk/refusals.h"
+#include "platform/disk/trash.h"
 
 namespace zelkor::platform {
 
 namespace {
-
-std::int16_t codeOfErrno(int error) {
-    if (error == ENOENT) return kFileNotFound;
-    if (error == ENOTDIR) return kPathNotFound;
-    return kAccessDenied;
-}
 
 // Opens the directory holding path and finds the entry its last component names. The
 // directory itself ('.', '..', a path ending in a separator) is not an entry one can change.
@@ -44,31 +40,55 @@ std::int16_t setFileAttributes(std::string_view path, std::uint8_t attributes) {
     std::int16_t code = locate(path, directory, found);
     if (code != kDosOk) return code;
     struct stat st {};
-    if (fstatat(directory.fd, found.hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return codeOfErrno(errno);
+    if (fstatat(directory.fd, found.hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return refuseForErrno(errno);
     bool readOnly = (attributes & kAttrReadOnly) != 0;
     if (S_ISLNK(st.st_mode)) return readOnly ? kAccessDenied : kDosOk;  // a link is never read-only
     mode_t mode = readOnly ? st.st_mode & ~S_IWUSR : st.st_mode | S_IWUSR;
     if (mode == st.st_mode) return kDosOk;
     // The no-follow form refuses a name that has become a link since it was looked at.
     if (fchmodat(directory.fd, found.hostName.c_str(), mode & 07777, AT_SYMLINK_NOFOLLOW) != 0) {
-        return codeOfErrno(errno);
+        return refuseForErrno(errno);
     }
     return kDosOk;
 }
 
 std::int16_t eraseFile(std::string_view path) {
+    clearRefusal();
     OpenedDirectory directory;
     FoundEntry found;
     std::int16_t code = locate(path, directory, found);
     if (code != kDosOk) return code;
-    if (found.kind == EntryKind::directory) return kAccessDenied;
+    if (found.kind == EntryKind::directory) return refuseBecause(kAccessDenied, "a directory");
     // Without AT_REMOVEDIR the host refuses a directory even if one has taken the name since.
     if (unlinkat(directory.fd, found.hostName.c_str(), 0) != 0) {
         if (errno == ENOENT) forgetEntry(directory, found);
-        return codeOfErrno(errno);
+        return refuseForErrno(errno);
     }
     forgetEntry(directory, found);
     return kDosOk;
+}
+
+// The same checks as the erase, and the mount rule for the entry itself: a file mounted over a
+// name of the drive is no file of the drive, and is never moved.
+std::int16_t trashFile(std::string_view path, std::string& trashPath) {
+    clearRefusal();
+    trashPath.clear();
+    OpenedDirectory directory;
+    FoundEntry found;
+    std::int16_t code = locate(path, directory, found);
+    if (code != kDosOk) return code;
+    if (found.kind == EntryKind::directory) return refuseBecause(kAccessDenied, "a directory");
+    struct statx sx {};
+    if (statx(directory.fd, found.hostName.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+              STATX_TYPE | STATX_INO | STATX_MNT_ID, &sx) != 0) {
+        if (errno == ENOENT) forgetEntry(directory, found);
+        return refuseForErrno(errno);
+    }
+    if (S_ISDIR(sx.stx_mode)) return refuseBecause(kAccessDenied, "a directory");
+    if (!onDriveFileSystem(*directory.drive, sx)) return refuseBecause(kAccessDenied, "a mount point");
+    code = moveToTrash(directory.fd, found.hostName, sx, trashPath);
+    if (code == kDosOk || code == kFileNotFound) forgetEntry(directory, found);
+    return code;
 }
 
 }  // namespace zelkor::platform
