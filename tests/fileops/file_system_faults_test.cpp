@@ -104,6 +104,40 @@ TEST(FileSystemFaults, AFileReplacedBetweenScanAndEraseIsNeverFollowedOrOpened) 
     }
 }
 
+// The directory a catalogued path runs through is renamed away and another takes its name. The
+// newcomer's files are named afresh, so the catalogued short name would name one of them: the
+// path must not be found at all, and nothing is erased or wiped.
+TEST(FileSystemFaults, ADirectoryReplacedAfterTheScanIsNotTheOneItsPathsMean) {
+    const std::vector<std::vector<std::string>> newcomers = {
+        {"Long Name B.txt"},                     // its file would be named LONGNA~1.TXT afresh
+        {"Long Name A.txt", "Long Name B.txt"},  // the very host name, in another directory
+    };
+    for (const auto& files : newcomers) for (bool secure : {false, true}) {
+        SCOPED_TRACE(files.front() + (secure ? ", secure mode" : ", normal mode"));
+        FixtureTree drive;
+        drive.file("SUB/Long Name A.txt", "chosen");
+        drive.file("SUB/Long Name B.txt", "not chosen");
+        std::vector<std::string> replaced;
+        Script script;
+        script.type(" ");
+        scanDrive(script);
+        if (secure) secureMode(script);
+        search(script, 'F', {"LONGNA~1"});
+        tagLists(script, "A");
+        script.type("FD").act([&] {
+            ASSERT_EQ(rename(drive.hostPath("SUB").c_str(), drive.hostPath("OLD").c_str()), 0);
+            for (const std::string& name : files) drive.file("SUB/" + name, "a newcomer");
+            replaced = drive.wholeTree();
+        });
+        script.type("Y").shot("erased").type(" ").escape();
+        RunResult run = runToExit(script, driveC(drive.root()));
+
+        EXPECT_TRUE(screenShows(run.shot("erased"), "C:\\SUB\\LONGNA~1.TXT"));
+        EXPECT_EQ(drive.wholeTree(), replaced);
+        EXPECT_EQ(drive.contents("OLD/Long Name A.txt"), "chosen");
+    }
+}
+
 // A read-only view of the drive as root; elsewhere its directories closed to writing and the
 // report made read-only, which keeps names from being made or removed, but leaves the files the
 // deletion makes writable again open to the wipe.

@@ -22,12 +22,14 @@ constexpr int kMaxDepth = 128;  // a 255-character path holds fewer directories
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
-// Opens the subdirectory a component names, on the drive's file system only.
+// Opens the subdirectory a component names, on the drive's file system only, and only when it
+// is the very directory its name was first found as in this round: one renamed away and
+// replaced, or one that took the name after a listing, is not the one a catalogued path meant.
 int openSubdirectory(int parentFd, const DriveRoot& root, DirectoryNames& parentNames, std::string_view component,
                      DirectoryIdentity& identity) {
     const SubdirectoryName* sub = findSubdirectory(parentNames, component);
     if (sub == nullptr) {
-        // Not in the latest listing (or never listed): the directory may be new.
+        // Not in this round's table (or never listed): the directory may be new.
         DirectoryListing listing;
         if (listDirectory(parentFd, root, parentNames, listing) != kDosOk) return -1;
         sub = findSubdirectory(parentNames, component);
@@ -37,19 +39,17 @@ int openSubdirectory(int parentFd, const DriveRoot& root, DirectoryNames& parent
     if (fd < 0) return -1;
     struct statx sx {};
     if (statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO | STATX_MNT_ID, &sx) != 0 || !S_ISDIR(sx.stx_mode) ||
-        !onDriveFileSystem(root, sx)) {
+        !onDriveFileSystem(root, sx) || identityOfStatx(sx) != sub->identity) {
         close(fd);
         return -1;
     }
-    identity.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
-    identity.inode = sx.stx_ino;
+    identity = identityOfStatx(sx);
     return fd;
 }
 
 bool sameIdentity(int fd, const DirectoryIdentity& expected) {
     struct statx sx {};
-    return statx(fd, "", AT_EMPTY_PATH, STATX_INO, &sx) == 0 &&
-           makedev(sx.stx_dev_major, sx.stx_dev_minor) == expected.device && sx.stx_ino == expected.inode;
+    return statx(fd, "", AT_EMPTY_PATH, STATX_INO, &sx) == 0 && identityOfStatx(sx) == expected;
 }
 
 // Kernels before openat2, or sandboxes that forbid it, leave only the walk.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -25,6 +26,10 @@ struct DriveRoot {
     std::uint64_t mountId = 0;    // the mount the root lies on
     bool mountIdKnown = false;    // the kernel told the mount id
 };
+
+inline DirectoryIdentity identityOfStatx(const struct statx& sx) {
+    return {makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino};
+}
 
 // The root of drive 1..10, or nullptr when the number is out of range or not mapped.
 const DriveRoot* driveRoot(int drive);

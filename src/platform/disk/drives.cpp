@@ -91,6 +91,11 @@ bool mapDrive(int drive, const std::string& hostDirectory, std::string& error) {
     return true;
 }
 
+void beginDriveScan(int /*drive*/) {
+    beginNamingRound();
+    forgetKeptDirectories();  // each was opened under the identities of the round before
+}
+
 bool driveExists(std::string_view letterColon) {
     return driveRoot(driveNumber(letterColon)) != nullptr;
 }
