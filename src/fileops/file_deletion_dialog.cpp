@@ -37,10 +37,10 @@ void showList(std::int16_t slot) {
 enum class Outcome { erased, refused, wipedOnly };
 
 // Erased also when the file is gone already. A wipe whose erase is then refused (the directory
-// keeps its names, the file itself was writable) has overwritten the data: said so, since the
-// file that stays no longer holds what it held.
+// keeps its names) has overwritten the data: said so, since the file that stays no longer holds
+// what it held. No mode is changed: erasing a name needs no permission on the file, and a hard
+// link shares its mode with names outside the drive.
 Outcome eraseOne(std::string_view path, const WipeBuffer* wipe) {
-    platform::setFileAttributes(path, platform::kAttrArchive);  // read-only, hidden and system off
     bool wiped = wipe != nullptr && wipeFile(path, *wipe);
     std::int16_t code = platform::eraseFile(path);
     if (code == platform::kDosOk || code == platform::kFileNotFound || code == platform::kPathNotFound) {

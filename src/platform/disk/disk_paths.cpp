@@ -13,6 +13,7 @@
 
 #include "platform/disk/disk.h"
 #include "platform/disk/listing/directory_cache.h"
+#include "platform/disk/listing/readahead.h"
 
 namespace zelkor::platform {
 
@@ -236,6 +237,24 @@ bool findEntry(OpenedDirectory& directory, std::string_view component, FoundEntr
     found.readOnly = entry.readOnly;
     found.index = static_cast<std::uint32_t>(index);
     return true;
+}
+
+std::int16_t locateEntry(std::string_view path, OpenedDirectory& directory, std::string_view& last,
+                         FoundEntry& found) {
+    dropReadAhead();
+    std::int16_t code = openContainingDirectory(path, directory, last);
+    if (code != kDosOk) return code;
+    if (last.empty() || isDotName(last)) return kAccessDenied;
+    if (findEntry(directory, last, found, code)) return kDosOk;
+    return code != kDosOk ? code : std::int16_t{kFileNotFound};
+}
+
+std::int16_t entryOnDrive(const OpenedDirectory& directory, const FoundEntry& found, struct statx& sx) {
+    unsigned int want = STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_MNT_ID;
+    if (statx(directory.fd, found.hostName.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, want, &sx) != 0) {
+        return errno == ENOENT ? kFileNotFound : kAccessDenied;
+    }
+    return onDriveFileSystem(*directory.drive, sx) ? kDosOk : kAccessDenied;
 }
 
 void forgetEntry(OpenedDirectory& directory, const FoundEntry& found) {
