@@ -12,7 +12,6 @@
 #include <cerrno>
 
 #include "platform/disk/disk.h"
-#include "platform/disk/disk_paths.h"
 #include "platform/disk/file_writing.h"
 
 namespace zelkor::platform {
@@ -45,13 +44,8 @@ std::int16_t eraseFile(std::string_view path) {
     std::int16_t code = locateEntry(path, directory, last, found);
     if (code != kDosOk) return code;
     if (found.kind == EntryKind::directory) return kAccessDenied;
-    struct statx sx {};
-    code = entryOnDrive(directory, found, sx);
-    if (code == kFileNotFound) forgetEntry(directory, found);
-    if (code != kDosOk) return code;
-    if (S_ISDIR(sx.stx_mode)) return kAccessDenied;
     // Without AT_REMOVEDIR the host refuses a directory even if one has taken the name since, and
-    // it refuses a mount point made since in this process's namespace.
+    // it never removes a mount point of this process's namespace (EBUSY), whenever it was made.
     if (unlinkat(directory.fd, found.hostName.c_str(), 0) != 0) {
         if (errno == ENOENT) forgetEntry(directory, found);
         return entryFailureCode(errno);

@@ -31,22 +31,13 @@ std::int16_t openEntryPath(const OpenedDirectory& directory, const FoundEntry& f
     return kAccessDenied;
 }
 
-std::int16_t reopenForWriting(const DriveRoot& root, int pathFd, const struct statx& was, int& fd) {
+std::int16_t reopenForWriting(int pathFd, const struct statx& was, int& fd) {
     fd = -1;
     if (!S_ISREG(was.stx_mode)) return kAccessDenied;
-    // O_NONBLOCK and O_NOCTTY: whatever the descriptor holds, opening it waits for nothing.
-    int opened = open(DescriptorName(pathFd).text, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (opened < 0) return entryFailureCode(errno);
-    struct statx now {};
-    bool same = statx(opened, "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO | STATX_MNT_ID, &now) == 0 &&
-                S_ISREG(now.stx_mode) && identityOfStatx(now) == identityOfStatx(was) &&
-                onDriveFileSystem(root, now);
-    if (!same) {
-        close(opened);
-        return kAccessDenied;
-    }
-    fd = opened;
-    return kDosOk;
+    // The descriptor's name leads to the very file (and mount) it holds, whatever has happened to
+    // the entry since. O_NONBLOCK and O_NOCTTY: opening it waits for nothing.
+    fd = open(DescriptorName(pathFd).text, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    return fd >= 0 ? std::int16_t{kDosOk} : entryFailureCode(errno);
 }
 
 bool changeMode(int pathFd, mode_t mode) { return chmod(DescriptorName(pathFd).text, mode & 07777) == 0; }

@@ -22,9 +22,8 @@ namespace zelkor::platform {
 std::int16_t openEntryPath(const OpenedDirectory& directory, const FoundEntry& found, int& pathFd,
                            struct statx& sx);
 
-// Opens the regular file a path-only descriptor holds for writing, and checks that the
-// descriptor is that very file on the drive's mount.
-std::int16_t reopenForWriting(const DriveRoot& root, int pathFd, const struct statx& was, int& fd);
+// Opens the regular file a path-only descriptor holds (as openEntryPath found it) for writing.
+std::int16_t reopenForWriting(int pathFd, const struct statx& was, int& fd);
 
 // Sets the permission bits of what a path-only descriptor holds.
 bool changeMode(int pathFd, mode_t mode);

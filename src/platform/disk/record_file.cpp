@@ -41,7 +41,7 @@ std::int16_t openToWipe(const OpenedDirectory& directory, const FoundEntry& foun
     file.oldMode = sx.stx_mode & 07777;
     file.modeGranted = (sx.stx_mode & S_IWUSR) == 0;
     if (file.modeGranted && !changeMode(pathFd, file.oldMode | S_IWUSR)) code = kAccessDenied;
-    if (code == kDosOk) code = reopenForWriting(*directory.drive, pathFd, sx, file.fd);
+    if (code == kDosOk) code = reopenForWriting(pathFd, sx, file.fd);
     if (code != kDosOk && file.modeGranted) changeMode(pathFd, file.oldMode);
     close(pathFd);
     return code;

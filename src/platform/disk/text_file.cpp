@@ -67,7 +67,7 @@ std::int16_t openReport(const OpenedDirectory& directory, const FoundEntry& foun
     if (!S_ISREG(sx.stx_mode) || (sx.stx_mode & S_IWUSR) == 0) {
         code = kAccessDenied;
     } else if (sx.stx_nlink > 1) {
-        code = reopenForWriting(*directory.drive, pathFd, sx, file.fd);
+        code = reopenForWriting(pathFd, sx, file.fd);
         if (code == kDosOk && ftruncate(file.fd, 0) != 0) code = kAccessDenied;
     } else {
         code = createBeside(directory, sx, file);
