@@ -3,7 +3,7 @@
 // `find DIR -printf '%f\n'` over the same tree, and the resident memory the catalog costs per
 // file at its peak.
 //
-//   scan_bench [--tree DIR] [--dirs N] [--files N] [--repeat F] [--mktree PATH]
+//   scan_bench [--tree DIR] [--dirs N] [--files N] [--repeat F] [--mktree PATH] [--max-dirs N]
 //
 // Without --tree the tree is /tmp/zelkor-scan-bench-N-N, made with mktree when it is not there
 // yet. Goals: the scan at most 1.3 times find's time, at most 128 bytes per file at peak.
@@ -21,6 +21,7 @@
 
 #include "catalog/records.h"
 #include "platform/disk/disk.h"
+#include "platform/disk/listing/readahead.h"
 #include "platform/machine/machine_setup.h"
 #include "support/program_run.h"
 
@@ -58,7 +59,14 @@ double timeCommand(const std::string& command) {
 struct Options {
     std::string tree, mktree = "/work/shared/tools/mktree", repeat = "0.2";
     long dirs = 499, files = 1000000;
+    std::int32_t maxDirs = platform::kDefaultDirectoryLimit;
 };
+
+platform::MachineSetup benchMachine(const Options& o) {
+    platform::MachineSetup setup = test::machineWith(false, {{'C', o.tree}});
+    setup.directoryLimit = o.maxDirs;
+    return setup;
+}
 
 bool parse(int argc, char** argv, Options& o) {
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -68,6 +76,7 @@ bool parse(int argc, char** argv, Options& o) {
         else if (option == "--files") o.files = std::atol(argv[i + 1]);
         else if (option == "--repeat") o.repeat = argv[i + 1];
         else if (option == "--mktree") o.mktree = argv[i + 1];
+        else if (option == "--max-dirs") o.maxDirs = static_cast<std::int32_t>(std::atol(argv[i + 1]));
         else return false;
     }
     if (argc % 2 == 0) return false;
@@ -82,9 +91,10 @@ struct ScanFigures {
     long idleRssKb = 0, idlePeakKb = 0, peakKb = 0, afterRssKb = 0;
     long catalogRecords = 0;
     int directories = 0;
+    std::uint32_t readAhead = 0;  // listings the scan took from the read-ahead
 };
 
-ScanFigures scanThroughDialog(const std::string& tree) {
+ScanFigures scanThroughDialog(const Options& o) {
     ScanFigures f;
     Clock::time_point start;
     test::Script script;
@@ -102,9 +112,10 @@ ScanFigures scanThroughDialog(const std::string& tree) {
         f.afterRssKb = statusKb("VmRSS:");
         for (const catalog::FileEntry* e = catalog::catalogHead; e != nullptr; e = e->next) ++f.catalogRecords;
         f.directories = catalog::dirCount + 1;
+        f.readAhead = platform::readAheadListingsTaken();
     });
     script.type(" ");
-    test::runProgram(script, test::machineWith(false, {{'C', tree}}));
+    test::runProgram(script, benchMachine(o));
     return f;
 }
 
@@ -161,7 +172,8 @@ Listing listingApart(const std::string& tree) {
 int main(int argc, char** argv) {
     Options o;
     if (!parse(argc, argv, o)) {
-        std::fprintf(stderr, "usage: scan_bench [--tree DIR] [--dirs N] [--files N] [--repeat F] [--mktree PATH]\n");
+        std::fprintf(stderr,
+                     "usage: scan_bench [--tree DIR] [--dirs N] [--files N] [--repeat F] [--mktree PATH] [--max-dirs N]\n");
         return 2;
     }
     struct stat st {};
@@ -174,13 +186,13 @@ int main(int argc, char** argv) {
     }
 
     // A short run first, so that the idle figure includes what any run of the program holds.
-    test::runProgram(test::Script{}, test::machineWith(false, {{'C', o.tree}}));
+    test::runProgram(test::Script{}, benchMachine(o));
 
     std::string find = "find '" + o.tree + "' -printf '%f\\n' > /dev/null";
     timeCommand(find);  // brings the directories into the cache for both
     double findSeconds = timeCommand(find);
     Listing listing = listingApart(o.tree);
-    ScanFigures scan = scanThroughDialog(o.tree);
+    ScanFigures scan = scanThroughDialog(o);
     double findAgain = timeCommand(find);
     double findBest = findAgain < findSeconds ? findAgain : findSeconds;
 
@@ -188,7 +200,8 @@ int main(int argc, char** argv) {
     double perFile =
         files > 0 ? static_cast<double>(scan.peakKb - scan.idleRssKb) * 1024.0 / static_cast<double>(files) : 0;
     std::printf("tree          %s\n", o.tree.c_str());
-    std::printf("catalog       %d directories, %ld files\n", scan.directories, files);
+    std::printf("catalog       %d directories, %ld files, %u listings read ahead\n", scan.directories, files,
+                scan.readAhead);
     std::printf("find          %.3f s (best of two)\n", findBest);
     std::printf("scan          %.3f s  = %.2f x find   (goal: at most 1.30 x)\n", scan.seconds,
                 scan.seconds / findBest);

@@ -43,16 +43,46 @@ bool parseDrive(const char* value, MachineSetup& setup, std::string& error) {
     return true;
 }
 
+// 1 to 1,000,000 in plain decimal digits, nothing else.
+bool parseDirectoryLimit(const char* value, MachineSetup& setup, std::string& error) {
+    long n = 0;
+    bool digits = value != nullptr && *value != '\0';
+    for (const char* c = value; digits && *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9' || n > platform::kLargestDirectoryLimit) digits = false;
+        else n = n * 10 + (*c - '0');
+    }
+    if (!digits || n < 1 || n > platform::kLargestDirectoryLimit) {
+        error = std::string("--max-dirs takes a number from 1 to 1000000, not '") + (value != nullptr ? value : "") +
+                "'";
+        return false;
+    }
+    setup.directoryLimit = static_cast<std::int32_t>(n);
+    return true;
+}
+
+// The value of an option given as --name=VALUE or --name VALUE; null when there is none.
+const char* optionValue(const char* arg, std::size_t nameLength, int argc, char** argv, int& i) {
+    if (arg[nameLength] == '=') return arg + nameLength + 1;
+    return i + 1 < argc ? argv[++i] : nullptr;
+}
+
+bool isOption(const char* arg, const char* name) {
+    std::size_t n = std::strlen(name);
+    return std::strncmp(arg, name, n) == 0 && (arg[n] == '\0' || arg[n] == '=');
+}
+
 }  // namespace
 
 const char* machineUsage() {
-    return "usage: zelkor [--drive X=DIR]... [--mouse] [--mono] [--help] [--version]\n"
+    return "usage: zelkor [--drive X=DIR]... [--mouse] [--mono] [--max-dirs N] [--help] [--version]\n"
            "Finds unwanted files on one drive and erases them, in an 80 x 25 terminal.\n"
            "\n"
            "  --drive X=DIR  drive letter X (A to J) is the directory DIR; repeatable.\n"
            "                 Without any --drive, drive C is the current directory.\n"
            "  --mouse        a mouse driver is present: choices are made by clicks\n"
            "  --mono         a monochrome display\n"
+           "  --max-dirs N   the scan reads up to N directories below the root (1 to\n"
+           "                 1000000; 499 without it); the help page shows the limit\n"
            "  --help         this text\n"
            "  --version      the version\n"
            "\n"
@@ -75,8 +105,10 @@ OptionsVerdict parseMachineOptions(int argc, char** argv, MachineSetup& setup, s
             setup.mouse = true;
         } else if (std::strcmp(arg, "--mono") == 0) {
             setup.mono = true;
-        } else if (std::strcmp(arg, "--drive") == 0 || std::strncmp(arg, "--drive=", 8) == 0) {
-            const char* value = arg[7] == '=' ? arg + 8 : (i + 1 < argc ? argv[++i] : nullptr);
+        } else if (isOption(arg, "--max-dirs")) {
+            if (!parseDirectoryLimit(optionValue(arg, 10, argc, argv, i), setup, error)) return OptionsVerdict::bad;
+        } else if (isOption(arg, "--drive")) {
+            const char* value = optionValue(arg, 7, argc, argv, i);
             if (value == nullptr) {
                 error = "--drive needs LETTER=DIRECTORY";
                 return OptionsVerdict::bad;

@@ -6,6 +6,7 @@
 // passed dirCount. No call stack grows with the depth of the drive.
 #include "catalog/drive_scan.h"
 
+#include "catalog/directories_not_read.h"
 #include "catalog/drive_probe.h"
 #include "catalog/name_index.h"
 #include "input/mouse.h"
@@ -22,21 +23,34 @@ constexpr std::uint8_t kEveryEntryKind = 63;
 
 bool isDotEntry(std::string_view name) { return name == "." || name == ".."; }
 
-// A subdirectory whose path does not fit a PathString is left out altogether (neither stored
+// The longest directory path the catalog keeps, final backslash included.
+std::size_t longestDirectoryPath() { return kMaxPathLength; }
+
+// A subdirectory whose path does not fit the catalog is left out altogether (neither stored
 // nor read, and not counted in dirCount): a cut path could name another directory, or make its
 // search pattern match the parent's files, and a later erase would hit a file the user never
-// saw. From the 500th directory on, every directory found overwrites the last slot until that
-// slot is read; from then on the slot's path belongs to the files read from it, and a directory
-// found while it is read (one the scan would never read) is left out as well.
-void addDirectory(const PathString& parent, std::int16_t parentIndex, std::string_view name) {
-    if (parent.size() + name.size() + 1 > PathString::capacity()) return;
-    if (parentIndex == kMaxDirIndex) return;
-    dirCount = static_cast<std::int16_t>(dirCount + 1);
-    if (dirCount > kMaxDirIndex) dirCount = kMaxDirIndex;
-    PathString& slot = directoryTable[dirCount];
-    slot = parent.view();
-    slot.append(name);
-    slot.append("\\");
+// saw. Past the limit every directory found overwrites the last slot until that slot is read;
+// from then on the slot's path belongs to the files read from it, and a directory found while it
+// is read (one the scan would never read) is left out as well.
+//
+// Every directory left out so, and every one overwritten in the last slot before its turn, is
+// noted as not read.
+void addDirectory(DirIndex parentIndex, std::string_view name) {
+    const DirIndex last = maxDirIndex();
+    if (directoryPathLength(parentIndex) + name.size() + 1 > longestDirectoryPath()) {
+        noteDirectoryNotRead({parentIndex, keepDirectoryName(name), NotReadReason::pathTooLong, 0});
+        return;
+    }
+    if (parentIndex == last) {
+        noteDirectoryNotRead({parentIndex, keepDirectoryName(name), NotReadReason::pastLimit, 0});
+        return;
+    }
+    if (dirCount == last) {
+        noteDirectoryNotRead({directoryParent(last), directoryName(last), NotReadReason::pastLimit, 0});
+    } else {
+        ++dirCount;
+    }
+    setDirectorySlot(dirCount, parentIndex, keepDirectoryName(name));
 }
 
 void releaseCatalogAndLists() {
@@ -45,7 +59,6 @@ void releaseCatalogAndLists() {
         indexRoot = nullptr;
         releaseCatalogChain();
     }
-    for (auto& path : directoryTable) path.clear();
     for (int i = 1; i <= kMaxLists; ++i) {
         releaseChain(listHead[i]);
         listTagged[i] = 0;
@@ -60,9 +73,9 @@ void writeCount(std::string_view label, long count) {
 // Reads the DirectoryTable slot by slot from the root while the progress window shows the
 // subdirectories and files found so far after each directory.
 void scanDrive(std::int32_t& fileCount) {
-    std::int16_t scanPosition = 0;
+    DirIndex scanPosition = 0;
     do {
-        scanDirectory(directoryTable[scanPosition], scanPosition, fileCount);
+        scanDirectory(scanPosition, fileCount);
         ++scanPosition;
         platform::writeLineEnd();
         writeCount("Directories ", dirCount);
@@ -97,13 +110,12 @@ void driveSelectionDialog() {
     platform::writeText(":\\");
     platform::writeLineEnd();
 
-    dirCount = 0;
     std::int32_t fileCount = 0;
     distinctNameCount = 0;
     nameTreeRoot = nullptr;
     releaseCatalogAndLists();
-    directoryTable[0] = std::string_view{&letter, 1};
-    directoryTable[0].append(":\\");
+    forgetDirectoriesNotRead();
+    resetDirectoryTable(letter);
 
     screen::openWindow(21, 14, 40, 15, 0, 7, 0, 0);
     input::mouseHide();
@@ -120,20 +132,29 @@ void driveSelectionDialog() {
     platform::writeLineEnd();
     platform::writeText("done....");
     platform::writeLineEnd();
+    // A scan that left directories out says so: their files are missing from the catalog.
+    if (directoriesNotReadCount() > 0) {
+        writeCount("dirs not read: ", static_cast<long>(directoriesNotReadCount()));
+        platform::writeLineEnd();
+    }
     input::pressAnyKey(1);
     screen::closeWindow();
 }
 
-void scanDirectory(PathString path, std::int16_t dirIndex, std::int32_t& fileCount) {
-    Text pattern = path.view();
+void scanDirectory(DirIndex dirIndex, std::int32_t& fileCount) {
+    PathText pattern = directoryPath(dirIndex);
     pattern.append("*.*");
     platform::SearchRecord record;
     std::int16_t code = platform::findFirst(pattern, kEveryEntryKind, record);
+    // An empty root has no entries at all; any other failure leaves the directory unread.
+    if (code != platform::kDosOk && code != platform::kNoMoreFiles) {
+        noteDirectoryNotRead({dirIndex, kNoName, NotReadReason::notListed, code});
+    }
     while (code == platform::kDosOk) {
         std::string_view name = record.name.view();
         if (!isDotEntry(name)) {
             if (record.isDirectory()) {
-                addDirectory(path, dirIndex, name);
+                addDirectory(dirIndex, name);
             } else {
                 ++fileCount;
                 insertName(record, dirIndex);

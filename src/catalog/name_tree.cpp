@@ -107,7 +107,7 @@ std::size_t countRecords(NameTreeNode* root) {
 
 }  // namespace
 
-void insertName(const platform::SearchRecord& record, std::int16_t dirIndex) {
+void insertName(const platform::SearchRecord& record, DirIndex dirIndex) {
     const NameString name = record.name.view();
     NameTreeNode* path[kMaxNameTreeHeight];
     int depth = 0;

@@ -2,8 +2,6 @@
 
 namespace zelkor::catalog {
 
-PathString directoryTable[kMaxDirIndex + 1];
-std::int16_t dirCount = 0;
 std::int32_t distinctNameCount = 0;
 NameTreeNode* nameTreeRoot = nullptr;
 FileEntry* catalogHead = nullptr;

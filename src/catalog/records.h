@@ -1,7 +1,7 @@
 // The catalog's records and the global state that holds them.
 //
 // A file is identified everywhere by (name, directory index); its full path is the
-// DirectoryTable slot of its directory followed by its name. Every record is allocated singly
+// DirectoryTable path of its directory followed by its name (directory_table.h). Every record is allocated singly
 // with new and released with delete, and has exactly one owner:
 //   - NameTreeNode: the scan's name tree, released when the tree has become the catalog chain;
 //   - FileEntry of the catalog: one block in chain order (catalogRecords), released whole by the
@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+#include "catalog/directory_table.h"
 #include "catalog/record_pool.h"
 #include "platform/base/text.h"
 
@@ -23,7 +24,6 @@ using zelkor::kMaxNameLength;
 using zelkor::kMaxPathLength;
 using zelkor::NameString;
 using zelkor::PathString;
-constexpr std::int16_t kMaxDirIndex = 499;
 constexpr int kMaxLists = 10;
 constexpr int kMaxDrives = 10;
 
@@ -31,7 +31,7 @@ constexpr int kMaxDrives = 10;
 // same-name chain of the scan's name tree, or a result list.
 struct FileEntry {
     NameString name;
-    std::int16_t dirIndex = 0;
+    DirIndex dirIndex = 0;
     std::uint8_t deleted = 0;  // 1 once the deletion has erased the file
     FileEntry* next = nullptr;
 
@@ -43,7 +43,7 @@ struct FileEntry {
 // its in-order walk, the name runs and their order are those of the plain search tree.
 struct NameTreeNode {
     NameString name;
-    std::int16_t dirIndex = 0;        // directory of the first occurrence found
+    DirIndex dirIndex = 0;            // directory of the first occurrence found
     NameTreeNode* left = nullptr;
     NameTreeNode* right = nullptr;
     FileEntry* sameName = nullptr;    // further occurrences, most recently found first
@@ -60,11 +60,6 @@ struct IndexNode {
 
     ZELKOR_POOLED_RECORD(IndexNode, false)
 };
-
-// Directory paths of the scanned drive: slot 0 the root ("C:\"), slots 1..dirCount the
-// subdirectories in breadth-first order, each ending with a backslash; higher slots empty.
-extern PathString directoryTable[kMaxDirIndex + 1];
-extern std::int16_t dirCount;
 
 // Number of NameTreeNode records the current scan made (distinct names). Kept at 32 bits so a
 // drive with more than 32,767 names gets a complete lookup tree.

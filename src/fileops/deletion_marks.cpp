@@ -1,19 +1,18 @@
 #include "fileops/deletion_marks.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "catalog/name_index.h"
 
 namespace zelkor::fileops {
 
 using catalog::FileEntry;
-using catalog::kMaxDirIndex;
 using catalog::kMaxLists;
 using catalog::listHead;
 
 namespace {
-
-bool isDirIndex(std::int16_t dirIndex) { return dirIndex >= 0 && dirIndex <= kMaxDirIndex; }
 
 // The first record of the catalog's name run of name, found through the lookup tree; null when
 // the catalog holds no such name.
@@ -25,42 +24,32 @@ FileEntry* catalogRunOf(std::string_view name) {
     return first != nullptr && sameText(first->name, name) ? first : nullptr;
 }
 
-// One name run with the first record of each directory in it. A directory's slot is current
-// when its stamp equals the run's, so indexing a new run costs the run's length only.
+// One name run with the first record of each directory in it, ordered by directory, so that
+// indexing a run costs its own length (and a sort of it) whatever the number of directories.
 struct RunIndex {
     bool valid = false;
     catalog::NameString name;
     FileEntry* start = nullptr;
     FileEntry* end = nullptr;  // the record after the run
-    std::uint32_t stamp = 0;
-    std::uint32_t seen[kMaxDirIndex + 1] = {};
-    FileEntry* first[kMaxDirIndex + 1] = {};
+    std::vector<std::pair<catalog::DirIndex, FileEntry*>> byDirectory;
 };
 
 void indexRun(RunIndex& run, FileEntry* start) {
-    if (++run.stamp == 0) {
-        std::fill(std::begin(run.seen), std::end(run.seen), 0u);
-        run.stamp = 1;
-    }
     run.valid = true;
     run.name = start->name;
     run.start = start;
+    run.byDirectory.clear();
     FileEntry* p = start;
-    for (; p != nullptr && sameText(p->name, run.name); p = p->next) {
-        if (isDirIndex(p->dirIndex) && run.seen[p->dirIndex] != run.stamp) {
-            run.seen[p->dirIndex] = run.stamp;
-            run.first[p->dirIndex] = p;
-        }
-    }
+    for (; p != nullptr && sameText(p->name, run.name); p = p->next) run.byDirectory.emplace_back(p->dirIndex, p);
     run.end = p;
+    std::stable_sort(run.byDirectory.begin(), run.byDirectory.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
-FileEntry* firstInRun(const RunIndex& run, std::int16_t dirIndex) {
-    if (isDirIndex(dirIndex)) return run.seen[dirIndex] == run.stamp ? run.first[dirIndex] : nullptr;
-    for (FileEntry* p = run.start; p != run.end; p = p->next) {
-        if (p->dirIndex == dirIndex) return p;
-    }
-    return nullptr;
+FileEntry* firstInRun(const RunIndex& run, catalog::DirIndex dirIndex) {
+    auto it = std::lower_bound(run.byDirectory.begin(), run.byDirectory.end(), dirIndex,
+                               [](const auto& entry, catalog::DirIndex d) { return entry.first < d; });
+    return it != run.byDirectory.end() && it->first == dirIndex ? it->second : nullptr;
 }
 
 bool holdsRunOf(const RunIndex& run, std::string_view name) { return run.valid && sameText(run.name, name); }

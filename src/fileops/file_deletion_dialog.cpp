@@ -14,6 +14,7 @@
 #include "fileops/secure_wipe.h"
 #include "input/prompts.h"
 #include "platform/disk/disk.h"
+#include "platform/machine/break_request.h"
 #include "platform/machine/console.h"
 #include "screen/window_stack.h"
 #include "search/list_store.h"
@@ -30,7 +31,7 @@ constexpr int kRed = 4;
 
 void showList(std::int16_t slot) {
     for (const FileEntry* r = listHead[slot]; r != nullptr; r = r->next) {
-        if (r->deleted == 0) input::writePathLine(r->name, catalog::directoryTable[r->dirIndex]);
+        if (r->deleted == 0) input::writePathLine(r->name, catalog::directoryPath(r->dirIndex));
     }
 }
 
@@ -55,7 +56,8 @@ long eraseList(std::int16_t slot, const WipeBuffer* wipe) {
     long refused = 0;
     beginDeletionMarks(slot);
     while (FileEntry* r = listHead[slot]) {
-        Text path = fullPath(*r);
+        platform::atFileBoundary();  // a break ends the run here, with no file half done
+        PathText path = fullPath(*r);
         Outcome outcome = r->deleted == 1 ? Outcome::erased : eraseOne(path, wipe);
         if (outcome == Outcome::erased) {
             markDeletedInCatalog(*r);

@@ -6,8 +6,8 @@
 
 namespace zelkor::fileops {
 
-inline Text fullPath(const catalog::FileEntry& entry) {
-    Text path = catalog::directoryTable[entry.dirIndex].view();
+inline PathText fullPath(const catalog::FileEntry& entry) {
+    PathText path = catalog::directoryPath(entry.dirIndex);
     path.append(entry.name);
     return path;
 }

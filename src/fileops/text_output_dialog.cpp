@@ -11,6 +11,7 @@
 #include "fileops/full_path.h"
 #include "input/prompts.h"
 #include "platform/disk/disk.h"
+#include "platform/machine/break_request.h"
 #include "platform/machine/console.h"
 #include "screen/window_stack.h"
 #include "search/list_store.h"
@@ -53,6 +54,7 @@ std::string_view failureReason(std::int16_t code) {
 
 // Returns the reason the report is not whole, or an empty text when it is.
 std::string_view writeReport(const Text& name) {
+    platform::atFileBoundary();  // a break during the report waits until it is whole
     platform::TextFile* file = nullptr;
     if (platform::createTextFile(name, file) != platform::kDosOk) return "cannot create";
     std::int16_t code = platform::kDosOk;

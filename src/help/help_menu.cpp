@@ -20,10 +20,7 @@ constexpr std::string_view kContinuation = "GFLSCA";
 constexpr int kBlue = 1, kDarkGrey = 8;
 
 std::uint8_t readChoice() {
-    if (!input::mousePresent) {
-        std::uint8_t key = platform::readKey();
-        return key >= 'a' && key <= 'z' ? static_cast<std::uint8_t>(key - 32) : key;
-    }
+    if (!input::mousePresent) return input::readUpperKey();
     input::mouseLimitX(52, 40);
     input::mouseLimitY(4, 10);
     input::mouseShow();
@@ -44,7 +41,7 @@ void showPage(const HelpPage& page) {
         if (piece.colour != kKeepColour) platform::setTextColor(piece.colour);
         switch (piece.kind) {
         case PieceKind::text: platform::writeText(piece.text); break;
-        case PieceKind::dirLimit: platform::writeNumber(catalog::kMaxDirIndex, 0); break;
+        case PieceKind::dirLimit: platform::writeNumber(catalog::maxDirIndex(), 0); break;
         case PieceKind::prompt:
             input::pressAnyKey(1);
             platform::clearConsoleWindow();
@@ -52,13 +49,11 @@ void showPage(const HelpPage& page) {
         }
         if (piece.lineEnd) platform::writeLineEnd();
     }
-    // The key that ends the page is used up here, not taken as the next topic. The cursor
-    // window closes before the drain: a drain straight after a wait ended by a click would be
-    // taken for a further wait by the idle detector, and input given then would be lost.
+    // The key that ends the page is used up here, not taken as the next topic.
     screen::openWindow(78, 24, 80, 25, 1, 1, 0, 0);
     input::pressAnyKey(0);
-    screen::closeWindow();
     input::drainKeyboard();
+    screen::closeWindow();
     screen::closeWindow();
 }
 

@@ -87,7 +87,7 @@ bool showList(std::int16_t slot) {
             platform::writeNumber(count, 0);
             platform::writeChar(' ');
             if (count < 10) platform::writeChar(' ');
-            input::writePathLine(p->name, catalog::directoryTable[p->dirIndex]);
+            input::writePathLine(p->name, catalog::directoryPath(p->dirIndex));
         }
         p = p->next;
         if (count == kPageSize || p == nullptr) {

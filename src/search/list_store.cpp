@@ -17,7 +17,10 @@ namespace {
 
 bool isListSlot(std::int16_t slot) { return slot >= 1 && slot <= kMaxLists; }
 
-bool isDirIndex(std::int16_t dirIndex) { return dirIndex >= 0 && dirIndex <= catalog::kMaxDirIndex; }
+// Whether the point stamps this directory: any directory of the catalog.
+bool stamped(const InsertionPoint& point, catalog::DirIndex dirIndex) {
+    return dirIndex >= 0 && static_cast<std::size_t>(dirIndex) < point.dirStamp.size();
+}
 
 
 // Gives the point a new stamp for the run of the name that starts at run (null: no entry bears
@@ -25,15 +28,15 @@ bool isDirIndex(std::int16_t dirIndex) { return dirIndex >= 0 && dirIndex <= cat
 // out: they are looked up by walking the run.
 void learnRun(InsertionPoint& point, const FileEntry* run, const catalog::NameString& name) {
     if (++point.runStamp == 0) {  // the stamps wrapped: old ones could match again
-        std::fill(std::begin(point.dirStamp), std::end(point.dirStamp), 0u);
+        std::fill(point.dirStamp.begin(), point.dirStamp.end(), 0u);
         point.runStamp = 1;
     }
     for (; run != nullptr && catalog::equalNames(run->name, name); run = run->next) {
-        if (isDirIndex(run->dirIndex)) point.dirStamp[run->dirIndex] = point.runStamp;
+        if (stamped(point, run->dirIndex)) point.dirStamp[run->dirIndex] = point.runStamp;
     }
 }
 
-bool runHolds(const FileEntry* run, const catalog::NameString& name, std::int16_t dirIndex) {
+bool runHolds(const FileEntry* run, const catalog::NameString& name, catalog::DirIndex dirIndex) {
     for (; run != nullptr && catalog::equalNames(run->name, name); run = run->next) {
         if (run->dirIndex == dirIndex) return true;
     }
@@ -51,6 +54,7 @@ std::int16_t nextFreeList() {
 
 void addToList(const FileEntry& entry, std::int16_t slot) {
     InsertionPoint fresh;
+    fresh.stampsWanted = false;  // one addition: the run is walked, no stamps are made
     addToList(entry, slot, fresh);
 }
 
@@ -58,9 +62,14 @@ void addToList(const FileEntry& entry, std::int16_t slot, InsertionPoint& point)
     if (!isListSlot(slot)) return;
     FileEntry*& head = listHead[slot];
     if (point.slot != slot || point.head != head) {
+        std::vector<std::uint32_t> stamps = std::move(point.dirStamp);
+        bool wanted = point.stampsWanted;
         point = InsertionPoint{};
         point.slot = slot;
         point.head = head;
+        point.stampsWanted = wanted;
+        if (wanted) stamps.assign(static_cast<std::size_t>(catalog::dirCount) + 1, 0u);
+        point.dirStamp = std::move(stamps);
     }
     const catalog::NameString& name = entry.name;
 
@@ -98,8 +107,8 @@ void addToList(const FileEntry& entry, std::int16_t slot, InsertionPoint& point)
         learnRun(point, first, name);  // costs nothing when no entry bears the name yet
     }
 
-    bool present = isDirIndex(entry.dirIndex) ? point.dirStamp[entry.dirIndex] == point.runStamp
-                                              : runHolds(first, name, entry.dirIndex);
+    bool present = stamped(point, entry.dirIndex) ? point.dirStamp[entry.dirIndex] == point.runStamp
+                                                  : runHolds(first, name, entry.dirIndex);
     if (!present) {
         auto* added = new FileEntry{entry.name, entry.dirIndex, entry.deleted, nullptr};
         if (behind == nullptr) {
@@ -110,7 +119,7 @@ void addToList(const FileEntry& entry, std::int16_t slot, InsertionPoint& point)
             behind->next = added;
         }
         if (first == nullptr || behind != first) first = added;  // unless it went behind an equal first entry
-        if (isDirIndex(entry.dirIndex)) point.dirStamp[entry.dirIndex] = point.runStamp;
+        if (stamped(point, entry.dirIndex)) point.dirStamp[entry.dirIndex] = point.runStamp;
     }
     point.head = head;
     point.run = first;

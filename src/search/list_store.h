@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "catalog/records.h"
 
@@ -33,9 +34,11 @@ struct InsertionPoint {
     catalog::FileEntry* run = nullptr;      // first entry bearing the name last added or found
     catalog::FileEntry* beforeRun = nullptr;  // the entry in front of run; null: run is the first
     // The directories of run's name run are those whose stamp is runStamp; a new run takes a
-    // new stamp, so nothing is cleared between names.
+    // new stamp, so nothing is cleared between names. One stamp per directory of the catalog,
+    // made at the point's first addition.
     std::uint32_t runStamp = 0;
-    std::uint32_t dirStamp[catalog::kMaxDirIndex + 1] = {};
+    std::vector<std::uint32_t> dirStamp;
+    bool stampsWanted = true;  // false: the run is walked for the test instead
 };
 
 std::int16_t nextFreeList();  // lowest free slot 1..10, or 11 when all are in use

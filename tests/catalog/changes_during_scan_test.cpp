@@ -32,7 +32,7 @@ void makeTree(const FixtureTree& tree) {
 Paths catalogPaths() {
     Paths paths;
     for (const catalog::FileEntry* e = catalog::catalogHead; e != nullptr; e = e->next) {
-        paths.push_back(catalog::directoryTable[e->dirIndex].str() + e->name.str());
+        paths.push_back(catalog::directoryPath(e->dirIndex).str() + e->name.str());
     }
     return paths;
 }

@@ -6,13 +6,18 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "catalog/directories_not_read.h"
 #include "catalog/name_index.h"
 #include "catalog/records.h"
+#include "platform/disk/disk.h"
 #include "platform/machine/mouse_driver.h"
 #include "progress_watch.h"
+#include "support/descriptor_limit.h"
+#include "support/file_access.h"
 #include "support/fixture_tree.h"
 #include "support/program_run.h"
 #include "support/screen_match.h"
@@ -34,7 +39,7 @@ Script scanScript(ProgressWatch& watch, char letter) {
 
 std::vector<std::string> directorySlots() {
     std::vector<std::string> slots;
-    for (int i = 0; i <= dirCount; ++i) slots.push_back(directoryTable[i].str());
+    for (int i = 0; i <= dirCount; ++i) slots.push_back(directoryPath(i).str());
     return slots;
 }
 
@@ -42,9 +47,23 @@ std::vector<std::string> directorySlots() {
 std::vector<std::string> catalogPaths() {
     std::vector<std::string> paths;
     for (const FileEntry* e = catalogHead; e != nullptr; e = e->next) {
-        paths.push_back(directoryTable[e->dirIndex].str() + e->name.str());
+        paths.push_back(directoryPath(e->dirIndex).str() + e->name.str());
     }
     return paths;
+}
+
+// The directories the scan gave up on, as "path reason" (reason 0 past the limit, 1 path too
+// long, 2 not listed, with the search's code).
+std::vector<std::string> notRead() {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < directoriesNotReadCount(); ++i) {
+        const DirectoryNotRead& d = directoryNotRead(i);
+        std::string entry = notReadPath(d).str();
+        entry.append(" ").append(std::to_string(static_cast<int>(d.reason)));
+        if (d.reason == NotReadReason::notListed) entry.append("/").append(std::to_string(d.code));
+        out.push_back(entry);
+    }
+    return out;
 }
 
 // A row of the Drive Selection window's interior: frame, 23 cells of text, frame, shadow.
@@ -71,7 +90,7 @@ TEST(DriveScan, ReadsLevelByLevelAndRunsStartWithTheFirstFound) {
 
     EXPECT_EQ(directorySlots(), (std::vector<std::string>{"C:\\", "C:\\A\\", "C:\\B\\", "C:\\A\\X\\",
                                                           "C:\\B\\Y\\", "C:\\B\\Y\\Z\\"}));
-    EXPECT_TRUE(directoryTable[6].empty());
+    EXPECT_TRUE(directoryPath(6).empty());
     // DUP.TXT was found in A, B and A\X in that order: A first, then the others newest first.
     EXPECT_EQ(catalogPaths(), (std::vector<std::string>{"C:\\A\\DUP.TXT", "C:\\A\\X\\DUP.TXT",
                                                         "C:\\B\\DUP.TXT", "C:\\FILE1.TXT",
@@ -198,28 +217,90 @@ TEST(DriveScan, MoreThan32767FilesAndNamesAreCountedAndAllIndexed) {
     EXPECT_EQ(found, 33000);
 }
 
-TEST(DriveScan, BeyondFiveHundredDirectoriesTheLastSlotIsOverwritten) {
-    FixtureTree drive;
+// Six hundred directories below the root, D001 to D600, each with a file; D600\SUB as well.
+void makeSixHundredDirectories(const FixtureTree& drive) {
     for (int i = 1; i <= 600; ++i) drive.file(numbered("D%03d", i) + "/" + numbered("F%03d.TXT", i));
-    drive.file("D600/SUB/F600.TXT");  // found while slot 499 is read: never read
-    ProgressWatch watch;
-    RunResult run = runProgram(scanScript(watch, 'C'), driveC(drive.root()));
+    drive.file("D600/SUB/F600.TXT");
+}
 
-    EXPECT_EQ(dirCount, 499);
-    EXPECT_EQ(directoryTable[498].str(), "C:\\D498\\");
-    // The last directory found before slot 499 was read; it keeps the path of the files read
-    // from it.
-    EXPECT_EQ(directoryTable[499].str(), "C:\\D600\\");
-    std::vector<std::string> paths = catalogPaths();
-    ASSERT_EQ(paths.size(), 499u);
-    EXPECT_EQ(paths[0], "C:\\D001\\F001.TXT");
-    EXPECT_EQ(paths[497], "C:\\D498\\F498.TXT");
-    EXPECT_EQ(paths[498], "C:\\D600\\F600.TXT");
-    EXPECT_EQ(watch.states().size(), 500u);
-    EXPECT_TRUE(sameCounts(watch.states().back(), 499, 499));
-    EXPECT_TRUE(rowsMatch(run.shot("done"), {{14, dialogRow("Directories 500")},
-                                             {15, dialogRow("Files       499")},
-                                             {16, dialogRow("done....")}}));
+platform::MachineSetup withDirectoryLimit(const FixtureTree& drive, std::int32_t limit) {
+    platform::MachineSetup setup = driveC(drive.root());
+    setup.directoryLimit = limit;
+    return setup;
+}
+
+TEST(DriveScan, BeyondFiveHundredDirectoriesTheLastSlotIsOverwritten) {
+    // The default limit, and the same limit given as --max-dirs 499.
+    for (bool given : {false, true}) {
+        SCOPED_TRACE(given ? "--max-dirs 499" : "default");
+        FixtureTree drive;
+        makeSixHundredDirectories(drive);  // D600\SUB is found while slot 499 is read: never read
+        ProgressWatch watch;
+        RunResult run =
+            runProgram(scanScript(watch, 'C'), given ? withDirectoryLimit(drive, 499) : driveC(drive.root()));
+
+        EXPECT_EQ(dirCount, 499);
+        EXPECT_EQ(directoryPath(498).str(), "C:\\D498\\");
+        // The last directory found before slot 499 was read; it keeps the path of the files read
+        // from it.
+        EXPECT_EQ(directoryPath(499).str(), "C:\\D600\\");
+        std::vector<std::string> paths = catalogPaths();
+        ASSERT_EQ(paths.size(), 499u);
+        EXPECT_EQ(paths[0], "C:\\D001\\F001.TXT");
+        EXPECT_EQ(paths[497], "C:\\D498\\F498.TXT");
+        EXPECT_EQ(paths[498], "C:\\D600\\F600.TXT");
+        EXPECT_EQ(watch.states().size(), 500u);
+        EXPECT_TRUE(sameCounts(watch.states().back(), 499, 499));
+        // D499 to D599 were overwritten before their turn, D600\SUB found while slot 499 was read.
+        EXPECT_TRUE(rowsMatch(run.shot("done"), {{14, dialogRow("Directories 500")},
+                                                 {15, dialogRow("Files       499")},
+                                                 {16, dialogRow("done....")},
+                                                 {17, dialogRow("dirs not read: 102")},
+                                                 {18, dialogRow("press any key")}}));
+        std::vector<std::string> lost = notRead();
+        ASSERT_EQ(lost.size(), 102u);
+        EXPECT_EQ(lost[0], "C:\\D499\\ 0");
+        EXPECT_EQ(lost[100], "C:\\D599\\ 0");
+        EXPECT_EQ(lost[101], "C:\\D600\\SUB\\ 0");
+    }
+}
+
+TEST(DriveScan, WithALimitOfOneEveryDirectoryOfTheRootTakesSlotOneInTurn) {
+    FixtureTree drive;
+    drive.file("ROOT.TXT");
+    drive.file("A/ONE.TXT");
+    drive.file("B/TWO.TXT");
+    drive.file("C/THREE.TXT");
+    drive.file("C/SUB/FOUR.TXT");
+    ProgressWatch watch;
+    RunResult run = runProgram(scanScript(watch, 'C'), withDirectoryLimit(drive, 1));
+
+    // A and B were overwritten by C before slot 1 was read; C\SUB was found while it was read.
+    EXPECT_EQ(directorySlots(), (std::vector<std::string>{"C:\\", "C:\\C\\"}));
+    EXPECT_EQ(catalogPaths(), (std::vector<std::string>{"C:\\ROOT.TXT", "C:\\C\\THREE.TXT"}));
+    EXPECT_EQ(notRead(), (std::vector<std::string>{"C:\\A\\ 0", "C:\\B\\ 0", "C:\\C\\SUB\\ 0"}));
+    EXPECT_TRUE(rowsMatch(run.shot("done"), {{14, dialogRow("Directories 2")},
+                                             {15, dialogRow("Files       2")},
+                                             {16, dialogRow("done....")},
+                                             {17, dialogRow("dirs not read: 3")},
+                                             {18, dialogRow("press any key")}}));
+}
+
+TEST(DriveScan, ALimitAboveTheTreeReadsEveryDirectory) {
+    FixtureTree drive;
+    makeSixHundredDirectories(drive);
+    ProgressWatch watch;
+    RunResult run = runProgram(scanScript(watch, 'C'), withDirectoryLimit(drive, 1000));
+
+    EXPECT_EQ(dirCount, 601);
+    EXPECT_EQ(directoryPath(600).str(), "C:\\D600\\");
+    EXPECT_EQ(directoryPath(601).str(), "C:\\D600\\SUB\\");
+    EXPECT_EQ(catalogPaths().size(), 601u);
+    EXPECT_EQ(directoriesNotReadCount(), 0u);
+    EXPECT_TRUE(rowsMatch(run.shot("done"), {{14, dialogRow("Directories 602")},
+                                             {15, dialogRow("Files       601")},
+                                             {16, dialogRow("done....")},
+                                             {17, dialogRow("press any key")}}));
 }
 
 TEST(DriveScan, DirectoryWhosePathWouldNotFitIsNeitherStoredNorRead) {
@@ -237,11 +318,15 @@ TEST(DriveScan, DirectoryWhosePathWouldNotFitIsNeitherStoredNorRead) {
     for (int i = 1; i <= 8; ++i) deepPath += numbered("LEVEL%03d", i) + "\\";
     ASSERT_EQ(deepPath.size(), 75u);
     EXPECT_EQ(dirCount, 9);  // eight levels and EXAC; LONGN takes no slot
-    EXPECT_EQ(directoryTable[9].str(), deepPath + "EXAC\\");
-    EXPECT_TRUE(directoryTable[10].empty());
+    EXPECT_EQ(directoryPath(9).str(), deepPath + "EXAC\\");
+    EXPECT_TRUE(directoryPath(10).empty());
     EXPECT_EQ(catalogPaths(), (std::vector<std::string>{deepPath + "EXAC\\IN80.TXT", deepPath + "LONGNOTE.TXT"}));
     EXPECT_TRUE(rowsMatch(run.shot("done"), {{14, dialogRow("Directories 10")},
-                                             {15, dialogRow("Files       2")}}));
+                                             {15, dialogRow("Files       2")},
+                                             {16, dialogRow("done....")},
+                                             {17, dialogRow("dirs not read: 1")},
+                                             {18, dialogRow("press any key")}}));
+    EXPECT_EQ(notRead(), (std::vector<std::string>{deepPath + "LONGN\\ 1"}));
 }
 
 // Three subdirectories, each with one file; the middle one is taken away (or closed to reading)
@@ -252,32 +337,74 @@ void makeThreeDirectories(const FixtureTree& drive) {
     drive.file("C/THREE.TXT");
 }
 
-void expectMiddleDirectorySkipped(const RunResult& run) {
+void expectMiddleDirectoryNotRead(const RunResult& run, std::int16_t code) {
     EXPECT_EQ(directorySlots(), (std::vector<std::string>{"C:\\", "C:\\A\\", "C:\\B\\", "C:\\C\\"}));
     EXPECT_EQ(catalogPaths(), (std::vector<std::string>{"C:\\A\\ONE.TXT", "C:\\C\\THREE.TXT"}));
     EXPECT_TRUE(rowsMatch(run.shot("done"), {{14, dialogRow("Directories 4")},
                                              {15, dialogRow("Files       2")},
-                                             {16, dialogRow("done....")}}));
+                                             {16, dialogRow("done....")},
+                                             {17, dialogRow("dirs not read: 1")},
+                                             {18, dialogRow("press any key")}}));
+    EXPECT_EQ(notRead(), (std::vector<std::string>{"C:\\B\\ 2/" + std::to_string(code)}));
 }
 
-TEST(DriveScan, DirectoryGoneBeforeItsTurnIsSkippedQuietly) {
+TEST(DriveScan, DirectoryGoneBeforeItsTurnIsCountedAsNotRead) {
     FixtureTree drive;
     makeThreeDirectories(drive);
     ProgressWatch watch;
     watch.afterRoot([&drive] { drive.remove("B"); });
     RunResult run = runProgram(scanScript(watch, 'C'), driveC(drive.root()));
-    expectMiddleDirectorySkipped(run);
+    expectMiddleDirectoryNotRead(run, platform::kPathNotFound);
     EXPECT_EQ(watch.states().size(), 4u);
 }
 
-TEST(DriveScan, UnreadableDirectoryIsSkippedQuietly) {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not keep the superuser out";
+TEST(DriveScan, UnreadableDirectoryIsCountedAsNotRead) {
     FixtureTree drive;
     makeThreeDirectories(drive);
+    PermissionsBind bind;
+    if (!bind.valid()) GTEST_SKIP() << "permissions cannot be made to bind: " << bind.reason();
     ASSERT_EQ(chmod((drive.root() + "/B").c_str(), 0), 0);
     ProgressWatch watch;
     RunResult run = runProgram(scanScript(watch, 'C'), driveC(drive.root()));
-    expectMiddleDirectorySkipped(run);
+    chmod((drive.root() + "/B").c_str(), 0755);
+    expectMiddleDirectoryNotRead(run, platform::kAccessDenied);
+}
+
+// Short of descriptors, the file services give back those they keep: with two to spare, enough
+// to open one directory and read it, every directory is still read; with one, only the root,
+// and each of its subdirectories counts as not read.
+TEST(DriveScan, ShortOfDescriptorsEveryDirectoryThatCanBeOpenedIsRead) {
+    FixtureTree drive;
+    std::vector<std::string> names;
+    for (int f = 0; f < 40; ++f) names.push_back(numbered("F%d.TXT", f));
+    drive.emptyFiles("", names);
+    for (int d = 0; d < 49; ++d) drive.emptyFiles(numbered("D%d/", d % 7) + numbered("S%d", d), names);
+    std::vector<std::string> subdirectoriesNotRead;
+    for (int d = 0; d < 7; ++d) subdirectoriesNotRead.push_back(numbered("C:\\D%d\\ 2/", d) + "4");
+    struct Case {
+        int spare;
+        const char* directories;
+        const char* files;
+        const char* belowDone;
+        std::vector<std::string> notRead;
+    } cases[] = {
+        {2, "Directories 57", "Files       2000", "press any key", {}},
+        {1, "Directories 8", "Files       40", "dirs not read: 7", subdirectoriesNotRead},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("spare descriptors: " + std::to_string(c.spare));
+        std::optional<DescriptorLimit> limit;
+        Script script;
+        script.type(" ").type("FS");
+        script.act([&limit, &c] { limit.emplace(limitWithSpare(c.spare)); });
+        script.type("C").act([&limit] { limit.reset(); }).shot("done").type(" ");
+        RunResult run = runProgram(script, driveC(drive.root()));
+        EXPECT_TRUE(rowsMatch(run.shot("done"), {{14, dialogRow(c.directories)},
+                                                 {15, dialogRow(c.files)},
+                                                 {17, dialogRow(c.belowDone)}}))
+            << describeScreen(run.shot("done"));
+        EXPECT_EQ(notRead(), c.notRead);
+    }
 }
 
 TEST(DriveScan, WithAMouseTheDriveIsClickedAndThePointerHiddenWhileScanning) {

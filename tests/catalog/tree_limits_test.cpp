@@ -62,7 +62,7 @@ TEST(TreeLimits, ATreeDeeperThanThePathsHoldIsErasedUpToItsLastKeptDirectoryOnly
 
     EXPECT_TRUE(screenShows(run.shot("scanned"), "Directories 9"));
     EXPECT_TRUE(screenShows(run.shot("scanned"), "Files       9"));
-    EXPECT_EQ(catalog::directoryTable[8].size(), 75u);
+    EXPECT_EQ(catalog::directoryPath(8).size(), 75u);
     EXPECT_EQ(tree.wholeTree(), without(before, kept));
     EXPECT_EQ(deletedInCatalog().size(), 9u);
 }

@@ -61,6 +61,13 @@ TEST_F(MachineOptions, BadOptionsAreRefusedInOneLine) {
         {{"--drive", "D=" + dir_ + "/missing"}, "not an existing directory"},
         {{"--drive", "D=" + file}, "not an existing directory"},
         {{"--drive"}, "--drive"},
+        {{"--max-dirs", "0"}, "--max-dirs"},
+        {{"--max-dirs", "-1"}, "--max-dirs"},
+        {{"--max-dirs", "12x"}, "--max-dirs"},
+        {{"--max-dirs", ""}, "--max-dirs"},
+        {{"--max-dirs=1000001"}, "--max-dirs"},
+        {{"--max-dirs", "99999999999999999999"}, "--max-dirs"},
+        {{"--max-dirs"}, "--max-dirs"},
     };
     for (const auto& c : cases) {
         ProcessResult r = run(c.options);
@@ -74,6 +81,18 @@ TEST_F(MachineOptions, StreamsThatAreNotATerminalAreRefused) {
     EXPECT_TRUE(refusedInOneLine(r));
     EXPECT_NE(r.err.find("terminal"), std::string::npos) << r.err;
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1) << "a file was made";
+}
+
+TEST_F(MachineOptions, DirectoryLimitsFromOneToAMillionAreTaken) {
+    // Taken, the options leave only the missing terminal to refuse.
+    for (std::vector<std::string> options : {std::vector<std::string>{"--max-dirs", "1"},
+                                             std::vector<std::string>{"--max-dirs=499"},
+                                             std::vector<std::string>{"--max-dirs", "1000000"}}) {
+        options.push_back("--drive=C=" + dir_);
+        ProcessResult r = run(options);
+        EXPECT_TRUE(refusedInOneLine(r)) << options[0];
+        EXPECT_NE(r.err.find("terminal"), std::string::npos) << r.err;
+    }
 }
 
 TEST_F(MachineOptions, HelpAndVersionNeedNoTerminal) {

@@ -169,6 +169,18 @@ TEST(HelpPages, EveryRowOfEveryPageInItsColours) {
     }
 }
 
+TEST(HelpPages, TheGeneralPageStatesTheDirectoryLimitInForce) {
+    for (std::int32_t limit : {1, 499, 1000000}) {
+        Script script;
+        openHelp(script).type("G").type(" ").shot("second").type(" ").escape();
+        platform::MachineSetup setup = machineWith(false);
+        setup.directoryLimit = limit;
+        RunResult run = runToExit(script, setup);
+        EXPECT_TRUE(textAt(run.shot("second"), 11, 6, "an upper limit of " + std::to_string(limit) + " directories."))
+            << limit;
+    }
+}
+
 TEST(HelpPages, AboutHistoryHasNineEntriesOldestFirstWithTwoContinuations) {
     Script script;
     openHelp(script).type("A").shot("first").type(" ").shot("second").type(" ").escape();

@@ -30,7 +30,7 @@ TEST_F(FixtureDrive, AFirstSearchFindsTheAliasOfALongName) {
 
     EXPECT_TRUE(textAt(run.shot("search"), 25, 14, "success "));
     EXPECT_EQ(listOf(1), std::vector<std::string>{"PACKAG~1.JSO@3"});
-    EXPECT_EQ(catalog::directoryTable[3].str(), "C:\\PROJECTS\\WEBAPP~1\\CLIENT\\");
+    EXPECT_EQ(catalog::directoryPath(3).str(), "C:\\PROJECTS\\WEBAPP~1\\CLIENT\\");
     // The path has 28 characters: its last 26 are shown, then the name.
     EXPECT_TRUE(rowMatches(run.shot("page"), 7, {blanks(21, 0x17), blanks(1, 0x07), {"│d", 0x71}, {"R", 0x70},
         {"op    │", 0x71}, blanks(1, 0x07), {"│", 0x71},

@@ -17,10 +17,9 @@ struct HandFile {
     std::uint8_t deleted = 0;
 };
 
-// Directory slots 0..4 of the hand-made drive C.
-inline const char* const kHandDirectories[] = {
-    "C:\\", "C:\\DOS\\", "C:\\WORK\\", "C:\\OLD\\", "C:\\WORK\\PROJECTS\\ARCHIVE\\2019\\",
-};
+// Directory slots 1..4 of the hand-made drive C, each below the root: C:\DOS\, C:\WORK\, C:\OLD\ and
+// C:\WORK\PROJECTS\ARCHIVE\2019\ (one slot whose name spells the three levels).
+inline const char* const kHandDirectories[] = {"DOS", "WORK", "OLD", "WORK\\PROJECTS\\ARCHIVE\\2019"};
 
 // The catalog chain of files, sorted by name; files of one name keep the order given, which
 // is the order of their name run. Sets the directory table and catalogLoaded. Run it inside
@@ -30,8 +29,11 @@ inline void installCatalog(std::vector<HandFile> files) {
     std::stable_sort(files.begin(), files.end(), [](const HandFile& a, const HandFile& b) {
         return compareText(a.name, b.name) < 0;
     });
-    for (std::size_t i = 0; i < std::size(kHandDirectories); ++i) directoryTable[i] = kHandDirectories[i];
-    dirCount = static_cast<std::int16_t>(std::size(kHandDirectories) - 1);
+    resetDirectoryTable('C');
+    for (const char* directory : kHandDirectories) {
+        ++dirCount;
+        setDirectorySlot(dirCount, 0, keepDirectoryName(directory));
+    }
     FileEntry** tail = &catalogHead;
     for (const HandFile& f : files) {
         *tail = new FileEntry{NameString(f.name), f.dir, f.deleted, nullptr};

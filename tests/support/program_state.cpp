@@ -31,8 +31,7 @@ void releaseProgramState() {
         releaseChain(listHead[i]);
         listTagged[i] = 0;
     }
-    for (auto& path : directoryTable) path.clear();
-    dirCount = 0;
+    releaseDirectoryTable();
     distinctNameCount = 0;
     catalogLoaded = 0;
     secureMode = 0;
@@ -44,7 +43,7 @@ std::vector<std::vector<std::string>> listPaths() {
     for (int i = 1; i <= kMaxLists && listHead[i] != nullptr; ++i) {
         std::vector<std::string> paths;
         for (const FileEntry* r = listHead[i]; r != nullptr; r = r->next) {
-            paths.push_back((r->deleted ? "*" : "") + directoryTable[r->dirIndex].str() + r->name.str());
+            paths.push_back((r->deleted ? "*" : "") + directoryPath(r->dirIndex).str() + r->name.str());
         }
         lists.push_back(paths);
     }
@@ -54,7 +53,7 @@ std::vector<std::vector<std::string>> listPaths() {
 std::vector<std::string> deletedInCatalog() {
     std::vector<std::string> paths;
     for (const FileEntry* r = catalogHead; r != nullptr; r = r->next) {
-        if (r->deleted) paths.push_back(directoryTable[r->dirIndex].str() + r->name.str());
+        if (r->deleted) paths.push_back(directoryPath(r->dirIndex).str() + r->name.str());
     }
     return paths;
 }

@@ -62,4 +62,25 @@ Script& Script::act(std::function<void()> action) {
     return *this;
 }
 
+namespace {
+ScriptStep breakInWork(platform::WorkPoint point, int nth, int status) {
+    ScriptStep step;
+    step.kind = ScriptStep::Kind::breakInWork;
+    step.point = point;
+    step.count = nth;
+    step.status = status;
+    return step;
+}
+}  // namespace
+
+Script& Script::breakWhileFileInHand(int nth, int status) {
+    steps.push_back(breakInWork(platform::WorkPoint::fileInHand, nth, status));
+    return *this;
+}
+
+Script& Script::breakAtScreenWrite(int nth, int status) {
+    steps.push_back(breakInWork(platform::WorkPoint::screenWrite, nth, status));
+    return *this;
+}
+
 }  // namespace zelkor::test

@@ -35,6 +35,10 @@ public:
     Script& shot(std::string label);
     // Runs at the next wait, before the next input is delivered.
     Script& act(std::function<void()> action);
+    // A break (the break key, or 128 + a signal) that arrives in the middle of the work after the
+    // next wait: just after the nth file from there is taken in hand, or at the nth screen write.
+    Script& breakWhileFileInHand(int nth, int status = 130);
+    Script& breakAtScreenWrite(int nth, int status = 130);
 
     std::vector<platform::ScriptStep> steps;
 };

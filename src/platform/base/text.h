@@ -2,27 +2,30 @@
 //
 // A BoundedText<N> holds at most N bytes; assigning a longer text keeps its first N bytes.
 // Texts compare byte-wise on unsigned values, a proper prefix sorting first, with no case
-// folding: the catalog chain and the result lists are ordered by this comparison.
+// folding. Texts of the system hold at most 255 bytes, with a length byte; only the paths of
+// the long-name disk services (up to 4,095 bytes, and a name behind) need a wider length.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace zelkor {
 
 template <std::size_t N>
 struct BoundedText {
-    static_assert(N <= 255, "a length-prefixed text holds at most 255 bytes");
-    std::uint8_t length = 0;
+    static_assert(N <= 65535, "a length-prefixed text holds at most 65,535 bytes");
+    using Length = std::conditional_t<(N <= 255), std::uint8_t, std::uint16_t>;
+    Length length = 0;
     char bytes[N] = {};
 
     BoundedText() = default;
     BoundedText(std::string_view text) { assign(text); }  // NOLINT: texts convert freely
 
     void assign(std::string_view text) {
-        length = static_cast<std::uint8_t>(text.size() < N ? text.size() : N);
+        length = static_cast<Length>(text.size() < N ? text.size() : N);
         if (length > 0) std::memcpy(bytes, text.data(), length);
     }
     BoundedText& operator=(std::string_view text) {
@@ -33,7 +36,7 @@ struct BoundedText {
         std::size_t room = N - length;
         std::size_t take = text.size() < room ? text.size() : room;
         if (take > 0) std::memcpy(bytes + length, text.data(), take);
-        length = static_cast<std::uint8_t>(length + take);
+        length = static_cast<Length>(length + take);
     }
     void clear() { length = 0; }
 
@@ -67,5 +70,11 @@ constexpr int kMaxPathLength = 80;
 constexpr int kMaxNameLength = 12;
 using PathString = BoundedText<kMaxPathLength>;
 using NameString = BoundedText<kMaxNameLength>;
+
+// What the host allows: a name of 255 bytes, a path of 4,095. A file's whole path as the catalog
+// spells it (a directory path of up to 4,095 characters, then a name) fits a PathText.
+constexpr int kMaxHostNameLength = 255;
+constexpr int kMaxHostPathLength = 4095;
+using PathText = BoundedText<kMaxHostPathLength + kMaxHostNameLength + 1>;
 
 }  // namespace zelkor

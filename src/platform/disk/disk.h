@@ -27,6 +27,7 @@ enum : std::int16_t {
     kDosOk = 0,
     kFileNotFound = 2,
     kPathNotFound = 3,
+    kTooManyOpenFiles = 4,  // no descriptor to be had, even after the file services gave theirs back
     kAccessDenied = 5,
     kInvalidHandle = 6,   // a write or close of a file that was never opened
     kNoMoreFiles = 18,
@@ -68,7 +69,7 @@ struct SearchRecord {
 // system, volume label and directory entries only when the mask has their bit. A directory
 // also lists "." and "..". A last component without wildcards names one entry as a path does.
 // Codes: 0 found; 18 nothing matches the wildcards; 2 no entry of that name; 3 path not found;
-// 5 the directory may not be read.
+// 4 the directory cannot be opened for want of descriptors; 5 the directory may not be read.
 std::int16_t findFirst(std::string_view pattern, std::uint8_t mask, SearchRecord& record);
 std::int16_t findNext(SearchRecord& record);
 

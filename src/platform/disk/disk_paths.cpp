@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/disk/disk.h"
+#include "platform/disk/listing/descriptors.h"
 #include "platform/disk/listing/directory_cache.h"
 #include "platform/disk/listing/readahead.h"
 
@@ -26,8 +27,10 @@ bool isSeparator(char c) { return c == '\\' || c == '/'; }
 // Opens the subdirectory a component names, on the drive's file system only, and only when it
 // is the very directory its name was first found as in this round: one renamed away and
 // replaced, or one that took the name after a listing, is not the one a catalogued path meant.
+// -1 with code kPathNotFound, or kTooManyOpenFiles when no descriptor was to be had for it.
 int openSubdirectory(int parentFd, const DriveRoot& root, DirectoryNames& parentNames, std::string_view component,
-                     DirectoryIdentity& identity) {
+                     DirectoryIdentity& identity, std::int16_t& code) {
+    code = kPathNotFound;
     const SubdirectoryName* sub = findSubdirectory(parentNames, component);
     if (sub == nullptr) {
         // Not in this round's table (or never listed): the directory may be new.
@@ -36,8 +39,13 @@ int openSubdirectory(int parentFd, const DriveRoot& root, DirectoryNames& parent
         sub = findSubdirectory(parentNames, component);
         if (sub == nullptr) return -1;
     }
-    int fd = openat(parentFd, sub->hostName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return -1;
+    int fd = openGivingBack([&] {
+        return openat(parentFd, sub->hostName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    });
+    if (fd < 0) {
+        if (outOfDescriptors(errno)) code = kTooManyOpenFiles;
+        return -1;
+    }
     struct statx sx {};
     if (statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO | STATX_MNT_ID, &sx) != 0 || !S_ISDIR(sx.stx_mode) ||
         !onDriveFileSystem(root, sx) || identityOfStatx(sx) != sub->identity) {
@@ -85,7 +93,7 @@ bool openKnownDirectory(const DriveRoot& root, const std::string_view* steps, in
     open_how how{};
     how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_XDEV | RESOLVE_NO_MAGICLINKS;
-    auto fd = static_cast<int>(syscall(SYS_openat2, root.fd, hostPath, &how, sizeof how));
+    int fd = openGivingBack([&] { return static_cast<int>(syscall(SYS_openat2, root.fd, hostPath, &how, sizeof how)); });
     if (fd < 0) {
         if (errno == ENOSYS || errno == EPERM || errno == EINVAL || errno == E2BIG) openat2Refused = true;
         return false;
@@ -103,15 +111,17 @@ bool openKnownDirectory(const DriveRoot& root, const std::string_view* steps, in
 }
 
 // The walk: one directory at a time, each opened from the one before, each listed afresh when
-// its table does not know the next step.
-bool walkToDirectory(const DriveRoot& root, const std::string_view* steps, int depth, OpenedDirectory& directory) {
+// its table does not know the next step. Codes as openSubdirectory's.
+std::int16_t walkToDirectory(const DriveRoot& root, const std::string_view* steps, int depth,
+                             OpenedDirectory& directory) {
     int fd = root.fd;
     DirectoryNames* names = &directoryNames(root.identity);
     for (int i = 0; i < depth; ++i) {
         DirectoryIdentity identity;
-        int child = openSubdirectory(fd, root, *names, steps[i], identity);
+        std::int16_t code = kDosOk;
+        int child = openSubdirectory(fd, root, *names, steps[i], identity, code);
         if (i > 0) close(fd);
-        if (child < 0) return false;
+        if (child < 0) return code;
         fd = child;
         names = &directoryNames(identity);
     }
@@ -119,8 +129,11 @@ bool walkToDirectory(const DriveRoot& root, const std::string_view* steps, int d
     directory.owned = true;
     directory.pathOnly = false;
     directory.names = names;
-    return true;
+    return kDosOk;
 }
+
+// The code of an open of a directory already reached that failed.
+std::int16_t openFailure(int error) { return outOfDescriptors(error) ? kTooManyOpenFiles : kAccessDenied; }
 
 }  // namespace
 
@@ -128,9 +141,19 @@ OpenedDirectory::~OpenedDirectory() {
     if (owned && fd >= 0) close(fd);
 }
 
+// Short of descriptors, a kept directory in hand leaves the cache, so that the cache can give
+// back every descriptor it holds.
+int OpenedDirectory::openReadable() {
+    int readable = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (readable >= 0 || !outOfDescriptors(errno)) return readable;
+    if (!owned && takeKeptDirectory(fd)) owned = true;
+    giveDescriptorsBack();
+    return openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
 int OpenedDirectory::listingFd() {
     if (!pathOnly) return fd;
-    int readable = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int readable = openReadable();
     if (readable < 0) return -1;
     if (owned) close(fd);
     fd = readable;
@@ -140,8 +163,10 @@ int OpenedDirectory::listingFd() {
 }
 
 int OpenedDirectory::release() {
-    int handed = owned && !pathOnly ? fd : openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int handed = owned && !pathOnly ? fd : openReadable();
+    int error = errno;
     if (owned && handed != fd) close(fd);
+    errno = error;
     fd = -1;
     owned = false;
     pathOnly = false;
@@ -208,7 +233,7 @@ std::int16_t openContainingDirectory(std::string_view path, OpenedDirectory& dir
         return kDosOk;
     }
     if (openKnownDirectory(*root, steps, depth, key, directory)) return kDosOk;
-    return walkToDirectory(*root, steps, depth, directory) ? kDosOk : kPathNotFound;
+    return walkToDirectory(*root, steps, depth, directory);
 }
 
 bool findEntry(OpenedDirectory& directory, std::string_view component, FoundEntry& found, std::int16_t& code) {
@@ -216,7 +241,7 @@ bool findEntry(OpenedDirectory& directory, std::string_view component, FoundEntr
     auto readAfresh = [&directory, &code]() -> DirectoryListing* {
         int fd = directory.listingFd();
         if (fd < 0) {
-            code = kAccessDenied;
+            code = openFailure(errno);
             return nullptr;
         }
         return readKeptListing(fd, *directory.drive, *directory.names, code);

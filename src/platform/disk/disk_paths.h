@@ -36,13 +36,17 @@ struct OpenedDirectory {
     OpenedDirectory(const OpenedDirectory&) = delete;
     OpenedDirectory& operator=(const OpenedDirectory&) = delete;
     ~OpenedDirectory();
-    int listingFd();  // the fd, made readable first if it is path-only (-1 on failure)
-    int release();    // a readable fd of the directory that the caller owns from now on (or -1)
+    int listingFd();  // the fd, made readable first if it is path-only (-1 and errno on failure)
+    int release();    // a readable fd of the directory that the caller owns from now on (or -1, errno)
+
+private:
+    int openReadable();
 };
 
 // Opens the directory that holds the path's last component and gives that component (empty
 // when the path ends with a separator or is a drive alone). Codes: 0; kPathNotFound when the
-// drive is not mapped or a directory on the way does not exist on the drive.
+// drive is not mapped or a directory on the way does not exist on the drive; kTooManyOpenFiles
+// when a directory on the way could not be opened for want of descriptors.
 std::int16_t openContainingDirectory(std::string_view path, OpenedDirectory& directory,
                                      std::string_view& lastComponent);
 

@@ -13,6 +13,7 @@
 
 #include "platform/disk/disk.h"
 #include "platform/disk/disk_paths.h"
+#include "platform/disk/listing/descriptors.h"
 #include "platform/disk/listing/readahead.h"
 
 namespace zelkor::platform {
@@ -177,7 +178,7 @@ std::int16_t findByWildcard(OpenedDirectory& directory, std::string_view last, s
                             SearchRecord& record) {
     std::unique_ptr<FindState, FindStateRelease> state(new FindState);
     state->fd = directory.release();
-    if (state->fd < 0) return kAccessDenied;
+    if (state->fd < 0) return outOfDescriptors(errno) ? std::int16_t{kTooManyOpenFiles} : std::int16_t{kAccessDenied};
     const DriveRoot& root = *directory.drive;
     std::int16_t code = takeReadAhead(state->fd, root, *directory.names, state->listing)
                             ? std::int16_t{kDosOk}

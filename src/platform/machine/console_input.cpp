@@ -1,6 +1,7 @@
 // Console input: key reading and line input with echo.
 #include <vector>
 
+#include "platform/machine/break_request.h"
 #include "platform/machine/console.h"
 #include "platform/machine/idle_detector.h"
 #include "platform/machine/keyboard.h"
@@ -8,23 +9,19 @@
 namespace zelkor::platform {
 
 bool keyPressed() {
-    host().takeInput();
-    if (pendingKeyCount() > 0) {
-        noteInputFound();
-        return true;
-    }
-    if (noteEmptyPoll(PollKind::key, Awaited::keyPoll)) host().takeInput();
-    return pendingKeyCount() > 0;
+    return pollForInput(PollKind::key, Awaited::keyPoll, [] { return pendingKeyCount() > 0; });
 }
 
+// A blocking read is a wait whenever no key is pending; taking the key is the program's doing.
 std::uint8_t readKey() {
     std::uint8_t code = 0;
+    inputAwaited();
     host().takeInput();
     while (!takeKey(code)) {
         host().waitForInput(Awaited::key);
         host().takeInput();
     }
-    noteInputFound();
+    noteActivity();
     return code;
 }
 

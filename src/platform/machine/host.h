@@ -33,6 +33,10 @@ public:
     // The program wrote to the screen while working; a terminal presents it at most every 50 ms.
     virtual void screenTouched() = 0;
 
+    // Long work has taken a file in hand (see break_request.h): a scripted host may let a break
+    // arrive here; a terminal's breaks come by signal.
+    virtual void fileTakenInHand() {}
+
     virtual void bell() = 0;
     virtual void pause(int milliseconds) = 0;
 

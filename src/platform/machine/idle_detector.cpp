@@ -1,42 +1,62 @@
 #include "platform/machine/idle_detector.h"
 
+#include "platform/machine/break_request.h"
+
 namespace zelkor::platform {
 
 namespace {
 
-std::uint8_t emptyPolls = 0;  // PollKind bits polled empty since the last activity
-// Empty polls still to pass without counting after input was found: a wait loop's remaining
-// polls of the round that found a click, and the drain that follows it, take up to four.
-constexpr int kPollsAfterInput = 4;
-int quietPollsLeft = 0;
+std::uint8_t polledEmpty = 0;    // PollKind bits that found nothing since the watch began
+bool finishingRound = false;     // input was found; the polls of the rest of its round follow
+std::uint8_t polledInRound = 0;  // PollKind bits polled since the find (the found one included)
+
+std::uint8_t bit(PollKind kind) { return static_cast<std::uint8_t>(kind); }
+
+// A poll found nothing: true when it is a wait.
+bool isWait(PollKind kind) {
+    if (finishingRound) {
+        if ((polledInRound & bit(kind)) == 0) {
+            polledInRound = static_cast<std::uint8_t>(polledInRound | bit(kind));
+            return false;
+        }
+        finishingRound = false;  // a kind came round again: the round is over
+        polledEmpty = bit(kind);
+        return false;
+    }
+    if ((polledEmpty & bit(kind)) != 0) return true;
+    polledEmpty = static_cast<std::uint8_t>(polledEmpty | bit(kind));
+    return false;
+}
+
+void inputFound(PollKind kind) {
+    polledEmpty = 0;
+    finishingRound = true;
+    polledInRound = bit(kind);
+}
 
 }  // namespace
 
-void noteActivity() { emptyPolls = 0; }
-
-void noteInputFound() {
-    emptyPolls = 0;
-    quietPollsLeft = kPollsAfterInput;
+bool pollForInput(PollKind kind, Awaited what, bool (*hasInput)()) {
+    inputAwaited();
+    host().takeInput();
+    bool found = hasInput();
+    if (!found && isWait(kind)) {
+        host().waitForInput(what);
+        host().takeInput();
+        found = hasInput();
+    }
+    if (found) inputFound(kind);
+    return found;
 }
 
-bool noteEmptyPoll(PollKind kind, Awaited what) {
-    if (quietPollsLeft > 0) {
-        --quietPollsLeft;
-        return false;
-    }
-    auto bit = static_cast<std::uint8_t>(kind);
-    if ((emptyPolls & bit) == 0) {
-        emptyPolls = static_cast<std::uint8_t>(emptyPolls | bit);
-        return false;
-    }
-    // The same poll came round again with nothing else done: the program is waiting.
-    host().waitForInput(what);
-    return true;
+void noteActivity() {
+    polledEmpty = 0;
+    finishingRound = false;
 }
 
 void resetIdleDetector() {
-    emptyPolls = 0;
-    quietPollsLeft = 0;
+    noteActivity();
+    polledInRound = 0;
 }
 
 }  // namespace zelkor::platform

@@ -2,8 +2,7 @@
 
 #include <cstddef>
 
-#include "platform/machine/console.h"
-#include "platform/machine/host.h"
+#include "platform/machine/break_request.h"
 #include "platform/machine/idle_detector.h"
 
 namespace zelkor::platform {
@@ -28,10 +27,8 @@ void push(std::uint8_t code) {
 void deliverKey(std::uint8_t code) {
     noteActivity();
     if (code == 3) {
-        // The break key ends the run wherever the program is, as Ctrl-Break did.
-        writeText("^C");
-        writeLineEnd();
-        host().endProgram(130);
+        breakArrived(130);  // the break key is never a key in the buffer
+        return;
     }
     push(code);
 }

@@ -1,6 +1,7 @@
 #include "platform/machine/machine_setup.h"
 
 #include "platform/disk/drives.h"
+#include "platform/machine/break_request.h"
 #include "platform/machine/console.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/machine_services.h"
@@ -9,11 +10,21 @@
 
 namespace zelkor::platform {
 
+namespace {
+
+std::int32_t limitInForce = kDefaultDirectoryLimit;
+
+}  // namespace
+
+std::int32_t directoryLimit() { return limitInForce; }
+
 bool configureMachine(const MachineSetup& setup, std::string& error) {
+    limitInForce = setup.directoryLimit;
     resetScreenMemory();
     setVideoMode(setup.mono ? kMonoVideoMode : 3);
     consoleStartup();
     clearKeyboardBuffer();
+    resetBreaks();
     installMouseDriver(setup.mouse);
     resetRandom();
     setHeapBudget(UINT32_MAX);

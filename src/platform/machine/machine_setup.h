@@ -2,18 +2,28 @@
 // way a PC was set up before the program was run. The program itself never sees them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace zelkor::platform {
+
+constexpr std::int32_t kDefaultDirectoryLimit = 499;
+constexpr std::int32_t kLargestDirectoryLimit = 1000000;
 
 struct MachineSetup {
     std::string driveDirectory[11];  // index 1..10 = A..J; empty when the letter is not mapped
     bool mouse = false;
     bool mono = false;
+    // The highest directory index of the scan's directory table (the root is 0): 1 to
+    // 1,000,000.
+    std::int32_t directoryLimit = kDefaultDirectoryLimit;
 };
 
 // Puts a fresh machine in place: screen memory, console, keyboard, mouse driver, video mode,
 // drives, random sequence. Returns false with a reason when a drive cannot be mapped.
 bool configureMachine(const MachineSetup& setup, std::string& error);
+
+// The directory limit the machine was set up with.
+std::int32_t directoryLimit();
 
 }  // namespace zelkor::platform

@@ -79,12 +79,10 @@ void driverLimitRows(int first, int second) {
 
 PressInfo driverPressInfo(int button) {
     if (!driver.installed || button < 0 || button > 1) return PressInfo{0, 1, 1};
-    host().takeInput();
-    if (driver.presses[button] == 0) {
-        auto kind = button == 0 ? PollKind::button0 : PollKind::button1;
-        if (noteEmptyPoll(kind, Awaited::buttonPoll)) host().takeInput();
+    if (button == 0) {
+        pollForInput(PollKind::button0, Awaited::buttonPoll, [] { return driver.presses[0] > 0; });
     } else {
-        noteInputFound();
+        pollForInput(PollKind::button1, Awaited::buttonPoll, [] { return driver.presses[1] > 0; });
     }
     PressInfo info{driver.presses[button], static_cast<std::int16_t>(driver.pressColumn[button]),
                    static_cast<std::int16_t>(driver.pressRow[button])};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/machine/break_request.h"
 #include "platform/machine/console.h"
 #include "platform/machine/keyboard.h"
 #include "platform/machine/mouse_driver.h"
@@ -24,6 +25,9 @@ void ScriptedHost::waitForInput(Awaited what) {
         case ScriptStep::Kind::action:
             step.action();
             continue;
+        case ScriptStep::Kind::breakInWork:
+            armedBreak_ = step;
+            continue;
         case ScriptStep::Kind::pointer:
             reportPointer(step.column, step.row);
             continue;
@@ -44,6 +48,11 @@ void ScriptedHost::waitForInput(Awaited what) {
     }
     throw RunEnded{-1, std::string("the script was used up while the program waited for ") +
                            awaitedName(what)};
+}
+
+void ScriptedHost::workPointPassed(WorkPoint point) {
+    if (armedBreak_.count == 0 || armedBreak_.point != point || --armedBreak_.count > 0) return;
+    breakArrived(armedBreak_.status);
 }
 
 void ScriptedHost::endProgram(int status) {

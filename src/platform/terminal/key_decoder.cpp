@@ -1,6 +1,7 @@
 #include "platform/terminal/key_decoder.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/base/cp437.h"
 #include "platform/base/utf8.h"
@@ -35,9 +36,9 @@ std::int16_t cellCoordinate(int value) { return static_cast<std::int16_t>(std::c
 
 // One mouse report, SGR or X10 alike: b is the button byte without the X10 offset. Motion and a
 // release move the pointer; a left or right press moves it and counts; the middle button, the
-// wheel and the extra buttons are ignored.
+// wheel (64 and up) and the extra buttons (128 and up, whatever their low bits) are ignored.
 void mouseReport(Events& events, int b, int column, int row, bool release) {
-    if ((b & (64 | 128)) != 0) return;
+    if (b >= 64) return;
     int button = b & 3;
     bool motion = (b & 32) != 0;
     InputEvent event{Kind::pointer, 0, 0, cellCoordinate(column), cellCoordinate(row)};
@@ -270,7 +271,10 @@ void decode(KeyDecoder& decoder, const std::uint8_t* bytes, std::size_t count, b
     }
     // After the delay a skipped sequence is over, whether or not its final byte came.
     decoder.discarding = parse.discarding && !complete;
-    std::size_t left = work.size() - at;  // below kMaxPendingInput: longer ones were dropped
+    // Every step that waits for more bytes holds fewer than kMaxPendingInput (longer sequences are
+    // skipped), so the rest fits; checked in every build, since a miss would write past the buffer.
+    std::size_t left = work.size() - at;
+    if (left >= kMaxPendingInput) std::abort();
     std::copy(work.begin() + static_cast<std::ptrdiff_t>(at), work.end(), decoder.pending);
     decoder.pendingCount = left;
 }

@@ -122,12 +122,20 @@ void appendCapability(std::string& out, const char* name) {
     }
 }
 
-// Typed UTF-8 needs all eight bits of every byte; ncurses' raw mode leaves stripping as it was.
-void keepEightBitInput(int fd) {
+// The input modes on top of ncurses' raw mode:
+// - typed UTF-8 needs all eight bits of every byte (raw mode leaves stripping as it was);
+// - Ctrl-C is the break: the terminal sends SIGINT for it, which comes even while the program
+//   works without reading input, and keeps the input and output queued (NOFLSH); the other
+//   signal keys (Ctrl-\, Ctrl-Z) stay plain keys.
+void setInputModes(int fd) {
     termios modes{};
     if (tcgetattr(fd, &modes) != 0) return;
     modes.c_iflag &= ~static_cast<tcflag_t>(ISTRIP | INPCK);
     modes.c_cflag = (modes.c_cflag & ~static_cast<tcflag_t>(CSIZE | PARENB)) | CS8;
+    modes.c_lflag = (modes.c_lflag & ~static_cast<tcflag_t>(IEXTEN)) | ISIG | NOFLSH;
+    modes.c_cc[VINTR] = 3;
+    modes.c_cc[VQUIT] = _POSIX_VDISABLE;
+    modes.c_cc[VSUSP] = _POSIX_VDISABLE;
     tcsetattr(fd, TCSANOW, &modes);
     def_prog_mode();
 }
@@ -292,7 +300,7 @@ bool openPresenter(std::FILE* out, std::FILE* in, const PresenterOptions& option
     raw();
     noecho();
     nonl();
-    keepEightBitInput(fileno(in));
+    setInputModes(fileno(in));
     typeahead(-1);  // our own reader takes the input; ncurses must not cut frames short for it
     presenter.depth = chooseDepth(options.mono);
     initPairs();

@@ -9,15 +9,17 @@
 #include <cstring>
 
 #include "platform/base/write_all.h"
+#include "platform/machine/break_request.h"
 
 namespace zelkor::platform {
 
 namespace {
 
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGSEGV, SIGBUS,  SIGFPE,
-                                  SIGILL,  SIGABRT, SIGTRAP, SIGSYS,  SIGXCPU, SIGXFSZ};
+// The break (Ctrl-C comes as SIGINT) and the requests to end; then what ends the program at once.
+constexpr int kBreakSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kEndingSignals[] = {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ};
 constexpr int kNotedSignals[] = {SIGWINCH, SIGCONT};
-constexpr int kHandled = std::size(kEndingSignals) + std::size(kNotedSignals);
+constexpr int kHandled = std::size(kBreakSignals) + std::size(kEndingSignals) + std::size(kNotedSignals);
 
 // Written by arming before any handler can run, read by the handlers.
 struct Restore {
@@ -38,13 +40,32 @@ struct sigaction previous[kHandled];
 alignas(16) char handlerStack[64 * 1024];
 stack_t previousStack{};
 
-extern "C" void endingSignal(int signal) {
+void giveTerminalBack() {
     int savedErrno = errno;
     writeAll(restore.outputFd, restore.bytes, restore.length);
     tcsetattr(restore.inputFd, TCSANOW, &restore.savedModes);
     errno = savedErrno;
+}
+
+extern "C" void endingSignal(int signal) {
+    giveTerminalBack();
     // The action is the default again (SA_RESETHAND); the signal is blocked in here and ends
     // the program as soon as the handler returns.
+    raise(signal);
+}
+
+// A break while a file is in hand is kept for the next file boundary; any other ends the
+// program at once, as the ending signals do.
+extern "C" void breakSignal(int signal) {
+    if (fileInHand()) {
+        keepBreak(128 + signal);
+        return;
+    }
+    giveTerminalBack();
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(signal, &fallback, nullptr);
     raise(signal);
 }
 
@@ -82,6 +103,7 @@ bool armTerminalSignals(int inputFd, int outputFd, const termios& savedModes, co
     own.ss_size = sizeof handlerStack;
     sigaltstack(&own, &previousStack);
     int slot = 0;
+    for (int signal : kBreakSignals) install(signal, breakSignal, SA_RESTART | SA_ONSTACK, previous[slot++]);
     for (int signal : kEndingSignals) install(signal, endingSignal, SA_RESETHAND | SA_ONSTACK, previous[slot++]);
     for (int signal : kNotedSignals) install(signal, notedSignal, SA_RESTART, previous[slot++]);
     armed = true;
@@ -91,6 +113,7 @@ bool armTerminalSignals(int inputFd, int outputFd, const termios& savedModes, co
 void disarmTerminalSignals() {
     if (!armed) return;
     int slot = 0;
+    for (int signal : kBreakSignals) sigaction(signal, &previous[slot++], nullptr);
     for (int signal : kEndingSignals) sigaction(signal, &previous[slot++], nullptr);
     for (int signal : kNotedSignals) sigaction(signal, &previous[slot++], nullptr);
     sigaltstack(&previousStack, nullptr);

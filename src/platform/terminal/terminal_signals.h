@@ -1,5 +1,7 @@
 // The terminal host's signals: the terminal is given back on every signal that ends the program,
-// and a resize or a continue after a stop is noted for the next wait.
+// and a resize or a continue after a stop is noted for the next wait. The break signals (SIGINT,
+// which Ctrl-C sends, SIGTERM and SIGHUP) end it at once, or are kept while a file is in hand
+// (break_request.h) and end it at the next file boundary.
 //
 // Everything a handler needs (the bytes that give the terminal back, the saved terminal modes) is
 // worked out when the handlers are armed, so the handlers themselves only write and tcsetattr,
@@ -14,8 +16,8 @@
 
 namespace zelkor::platform {
 
-// Installs the handlers for the ending signals (SIGTERM, SIGHUP, SIGINT, SIGQUIT and the fatal
-// ones such as SIGSEGV and SIGABRT) and for SIGWINCH and SIGCONT. False when no wake-up pipe can
+// Installs the handlers for the break signals, the ending ones (SIGQUIT and the fatal ones such as
+// SIGSEGV and SIGABRT) and for SIGWINCH and SIGCONT. False when no wake-up pipe can
 // be had.
 bool armTerminalSignals(int inputFd, int outputFd, const termios& savedModes, const std::string& restoreBytes);
 

@@ -7,8 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+#include <sys/mount.h>
+
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +22,7 @@
 #include "platform/disk/disk.h"
 #include "platform/disk/disk_fixture.h"
 #include "platform/disk/listing/readahead.h"
+#include "support/fixture_tree.h"
 
 namespace zelkor::test {
 namespace {
@@ -90,6 +97,21 @@ protected:
         }
         return lines;
     }
+
+    // Waits until count listings have been read ahead: a loaded machine may keep the worker
+    // waiting for a while.
+    static bool readAheadReaches(std::size_t count) {
+        for (int i = 0; i < 500 && readAheadListingsReady() < count; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return readAheadListingsReady() >= count;
+    }
+
+    // The listing of path on a fresh machine, where nothing was read ahead.
+    Lines listingAfresh(const std::string& path) {
+        mapDriveC();
+        return listing(path);
+    }
 };
 
 TEST_F(ReadAheadTest, AWalkGetsWhatReadingEachDirectoryAfreshGives) {
@@ -152,6 +174,89 @@ TEST_F(ReadAheadTest, WhatChangedAfterADirectoryWasQueuedIsSeenAsItIsNow) {
     // Mapping the drives afresh stops the worker and closes all it held.
     mapDriveC();
     EXPECT_EQ(openDescriptors(), before);
+}
+
+// The listings of the root's subdirectories are read ahead, then one of them (ALPHA) changes
+// before the program lists them in the order the scan would: the program must see the change.
+TEST_F(ReadAheadTest, AChangeAfterADirectoryWasReadAheadIsSeenAsItIsNow) {
+    std::string noMounts;
+    const bool mounts = ownMountNamespace(noMounts);
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+        bool readAheadUsed;  // ALPHA's listing may still come from the read-ahead
+        bool needsMount = false;
+    } changes[] = {
+        {"nothing changed", [] {}, true},
+        {"a file added", [&] { makeFile("alpha/new.txt", "new"); }, false},
+        {"a file removed", [&] { ASSERT_EQ(unlink(host("alpha/one.txt").c_str()), 0); }, false},
+        {"a file renamed",
+         [&] { ASSERT_EQ(rename(host("alpha/one.txt").c_str(), host("alpha/uno.txt").c_str()), 0); }, false},
+        {"a subdirectory made read-only", [&] { ASSERT_EQ(chmod(host("alpha/deep").c_str(), 0555), 0); }, false},
+        {"a directory mounted over a subdirectory",
+         [&] { ASSERT_EQ(mount(outside.c_str(), host("alpha/deep").c_str(), nullptr, MS_BIND, nullptr), 0); }, false,
+         true},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        if (change.needsMount && !mounts) {
+            std::printf("skipped '%s': %s\n", change.what, noMounts.c_str());
+            continue;
+        }
+        mapDriveC();
+        listing("C:\\");  // queues HIDDEN~1, BETALO~1 and ALPHA
+        ASSERT_TRUE(readAheadReaches(3)) << "the worker never read ahead";
+        change.make();
+        std::uint32_t takenBefore = readAheadListingsTaken();
+        listing("C:\\HIDDEN~1\\");
+        listing("C:\\BETALO~1\\");
+        Lines alpha = listing("C:\\ALPHA\\");
+        EXPECT_EQ(readAheadListingsTaken() - takenBefore, change.readAheadUsed ? 3U : 2U);
+        EXPECT_EQ(alpha, listingAfresh("C:\\ALPHA\\"));
+        if (change.needsMount) umount2(host("alpha/deep").c_str(), MNT_DETACH);
+        TearDown();  // a fresh drive for the next change
+        SetUp();
+    }
+}
+
+// A directory modified a moment before it was read may be modified again within the same tick
+// of the file system's clock, unseen in its times: its listing read ahead is never used.
+TEST_F(ReadAheadTest, ADirectoryModifiedJustBeforeItWasReadIsListedByTheProgram) {
+    makeFile("alpha/fresh.txt", "fresh");
+    mapDriveC();
+    listing("C:\\");
+    ASSERT_TRUE(readAheadReaches(3)) << "the worker never read ahead";
+    std::uint32_t takenBefore = readAheadListingsTaken();
+    listing("C:\\HIDDEN~1\\");
+    listing("C:\\BETALO~1\\");
+    Lines alpha = listing("C:\\ALPHA\\");
+    EXPECT_EQ(readAheadListingsTaken() - takenBefore, 2U);
+    EXPECT_EQ(alpha, listingAfresh("C:\\ALPHA\\"));
+}
+
+// The break and the ending signals go to the program's thread, never to a worker of the file
+// services; the faults cannot be blocked and are left alone.
+TEST_F(ReadAheadTest, TheWorkersBlockTheProgramsSignals) {
+    std::vector<std::string> directories;
+    walk(directories);
+    int workers = 0;
+    DIR* tasks = opendir("/proc/self/task");
+    ASSERT_NE(tasks, nullptr);
+    while (const dirent* task = readdir(tasks)) {
+        if (task->d_name[0] == '.' || std::stoi(task->d_name) == getpid()) continue;
+        std::ifstream status(std::string("/proc/self/task/") + task->d_name + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("SigBlk:", 0) != 0) continue;
+            unsigned long long blocked = std::stoull(line.substr(7), nullptr, 16);
+            auto has = [blocked](int signal) { return (blocked >> (signal - 1) & 1) != 0; };
+            EXPECT_TRUE(has(SIGINT) && has(SIGTERM) && has(SIGHUP) && has(SIGWINCH) && has(SIGCONT)) << line;
+            EXPECT_FALSE(has(SIGSEGV) || has(SIGBUS) || has(SIGFPE)) << line;
+            ++workers;
+        }
+    }
+    closedir(tasks);
+    EXPECT_GT(workers, 0);
 }
 
 }  // namespace

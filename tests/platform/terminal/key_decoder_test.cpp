@@ -107,6 +107,12 @@ const DecodeCase kCases[] = {
     {"SGR motion moves", {"\x1b[<35;40;12M\x1b[<32;41;12M"}, false, {P(40, 12), P(41, 12)}},
     {"SGR middle button ignored", {"\x1b[<1;7;7M"}, false, {}},
     {"SGR wheel ignored", {"\x1b[<64;7;7M\x1b[<65;7;7M"}, false, {}},
+    // xterm's buttons 8 to 11 are 128 to 131; a wider terminal may number further. None is a
+    // left or right press, whatever its low bits, its modifiers or its motion bit say.
+    {"SGR extra buttons ignored",
+     {"\x1b[<128;7;7M\x1b[<129;7;7M\x1b[<130;7;7M\x1b[<131;7;7M\x1b[<144;7;7M\x1b[<160;7;7M"
+      "\x1b[<192;7;7M\x1b[<256;7;7M\x1b[<257;7;7M\x1b[<512;7;7M\x1b[<128;7;7m"}, false, {}},
+    {"X10 extra buttons ignored", {"\x1b[M\xa0!!\x1b[M\xa1!!\x1b[M\xe0!!"}, false, {}},
     {"SGR press with modifiers", {"\x1b[<16;2;2M"}, false, {B(2, 2, 0)}},
     {"SGR far off the screen", {"\x1b[<0;300;99M"}, false, {B(300, 99, 0)}},
     {"SGR malformed ignored", {"\x1b[<0;5M\x1b[<;;M" "k"}, false, {K('k')}},
@@ -133,6 +139,28 @@ TEST(KeyDecoder, ByteByByteGivesTheSameEvents) {
         for (char ch : all) single.emplace_back(1, ch);
         EXPECT_EQ(describe(decodePieces(single, c.delayPassed)), describe(c.expected)) << c.name;
     }
+}
+
+// Alt + letter gives 0 and the letter key's scan code, row by row of the PC keyboard; upper and
+// lower case alike. ESC O waits for the escape delay, since it also starts the SS3 keys.
+TEST(KeyDecoder, AltLettersGiveTheirKeysScanCodes) {
+    const struct {
+        const char* letters;
+        int firstScanCode;
+    } rows[] = {{"QWERTYUIOP", 16}, {"ASDFGHJKL", 30}, {"ZXCVBNM", 44}};
+    int letters = 0;
+    for (const auto& row : rows) {
+        for (int i = 0; row.letters[i] != '\0'; ++i, ++letters) {
+            char upper = row.letters[i];
+            char lower = static_cast<char>(upper - 'A' + 'a');
+            for (char typed : {upper, lower}) {
+                EXPECT_EQ(describe(decodePieces({std::string("\x1b") + typed}, true)),
+                          describe({X(row.firstScanCode + i)}))
+                    << "Alt+" << typed;
+            }
+        }
+    }
+    EXPECT_EQ(letters, 26);
 }
 
 TEST(KeyDecoder, PendingSequenceIsKeptUntilCompleteOrFlushed) {

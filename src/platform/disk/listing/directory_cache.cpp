@@ -1,12 +1,13 @@
 #include "platform/disk/listing/directory_cache.h"
 
 #include <sys/inotify.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <unordered_map>
+
+#include "platform/disk/listing/descriptors.h"
 
 namespace zelkor::platform {
 
@@ -21,14 +22,7 @@ constexpr std::uint32_t kMovedAway = IN_MOVE_SELF | IN_DELETE_SELF | IN_UNMOUNT 
 
 // A quarter of the descriptors the process may hold, at most 1,024: enough for every directory
 // a scanned drive has, and room for everything else the program opens.
-std::size_t capacity() {
-    static const std::size_t limit = [] {
-        rlimit files{};
-        if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY) return std::size_t{1024};
-        return std::min<std::size_t>(1024, static_cast<std::size_t>(files.rlim_cur / 4));
-    }();
-    return limit;
-}
+std::size_t capacity() { return descriptorShare(4, 1024); }
 
 void dropAll() {
     for (auto& [key, kept] : keptDirectories) close(kept.fd);
@@ -92,6 +86,16 @@ int keepDirectory(const std::string& key, int fd, DirectoryNames* names) {
     it->second = KeptDirectory{fd, names, ++useClock};
     return fd;
 }
+
+bool takeKeptDirectory(int fd) {
+    auto it = std::find_if(keptDirectories.begin(), keptDirectories.end(),
+                           [fd](const auto& kept) { return kept.second.fd == fd; });
+    if (it == keptDirectories.end()) return false;
+    keptDirectories.erase(it);
+    return true;
+}
+
+void releaseKeptDirectories() { dropAll(); }
 
 void forgetKeptDirectories() {
     dropAll();

@@ -37,6 +37,13 @@ bool watchOnTheWay(const DriveRoot& root, std::string_view hostPath);
 // in which case fd stays the caller's.
 int keepDirectory(const std::string& key, int fd, DirectoryNames* names);
 
+// The kept directory whose fd is fd leaves the cache, and fd is the caller's from now on; false
+// when no kept directory has it.
+bool takeKeptDirectory(int fd);
+
+// Closes every kept directory and the watches: the program is short of descriptors.
+void releaseKeptDirectories();
+
 // Drops every kept directory and watch: the drives are mapped afresh.
 void forgetKeptDirectories();
 

@@ -1,7 +1,6 @@
 #include "platform/disk/listing/readahead.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -9,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <deque>
@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "platform/disk/disk.h"
+#include "platform/disk/listing/descriptors.h"
 
 namespace zelkor::platform {
 
@@ -32,18 +33,12 @@ constexpr std::size_t kMostPending = 4096;
 // A directory modified this shortly before it was read may be modified again within the same
 // tick of the file system's clock, which its times would not show: such a listing is not used.
 constexpr std::int64_t kSettledNanoseconds = 100'000'000;
+constexpr std::size_t kSignalStackSize = 64 * 1024;
 
 std::atomic<std::size_t> parentsHeld{0};
 std::uint32_t listingsTaken = 0;
 
-std::size_t mostParents() {
-    static const std::size_t limit = [] {
-        rlimit files{};
-        if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY) return std::size_t{64};
-        return std::min<std::size_t>(64, static_cast<std::size_t>(files.rlim_cur / 16));
-    }();
-    return limit;
-}
+std::size_t mostParents() { return descriptorShare(16, 64); }
 
 // A descriptor of a directory whose subdirectories are queued, held until the last of them is
 // opened.
@@ -144,6 +139,26 @@ bool subdirectoriesUnchanged(int fd, const DriveRoot& root, const DirectoryListi
     return true;
 }
 
+// The worker takes none of the signals meant for the program (the break, the end of a
+// session): they go to the program's thread, whose handlers run on its own signal stack. A
+// fault of the worker's own cannot be blocked; its handler runs on a stack the worker brings.
+void shieldWorker(char* stack, std::size_t size) {
+    sigset_t blocked;
+    sigfillset(&blocked);
+    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) sigdelset(&blocked, fault);
+    pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+    stack_t own{};
+    own.ss_sp = stack;
+    own.ss_size = size;
+    sigaltstack(&own, nullptr);
+}
+
+void unshieldWorker() {
+    stack_t none{};
+    none.ss_flags = SS_DISABLE;
+    sigaltstack(&none, nullptr);
+}
+
 class ReadAhead {
 public:
     ~ReadAhead() { stop(); }
@@ -199,10 +214,23 @@ public:
         return !jobs.empty();
     }
 
+    std::size_t ready() {
+        std::lock_guard<std::mutex> hold(lock);
+        return doneAhead;
+    }
+
     void drop() {
         std::lock_guard<std::mutex> hold(lock);
         for (auto& job : jobs) unqueue(*job);
         jobs.clear();
+    }
+
+    // Drops everything and waits until no job is held by the worker any more.
+    void release() {
+        std::unique_lock<std::mutex> hold(lock);
+        for (auto& job : jobs) unqueue(*job);
+        jobs.clear();
+        finished.wait(hold, [&] { return !workerHolds; });
     }
 
     void stop() {
@@ -249,6 +277,8 @@ private:
     }
 
     void run() {
+        std::unique_ptr<char[]> signalStack(new char[kSignalStackSize]);
+        shieldWorker(signalStack.get(), kSignalStackSize);
         std::unique_ptr<char[]> buffer(new char[kDirentBufferSize]);
         std::unique_lock<std::mutex> hold(lock);
         while (true) {
@@ -259,8 +289,9 @@ private:
                 job = nextWaiting();
                 return job != nullptr;
             });
-            if (stopping) return;
+            if (stopping) break;
             job->state = JobState::reading;
+            workerHolds = true;
             hold.unlock();
             readJob(*job, buffer.get());
             hold.lock();
@@ -273,7 +304,11 @@ private:
             hold.unlock();
             job.reset();  // a job dropped while it was read goes here, outside the lock
             hold.lock();
+            workerHolds = false;
+            finished.notify_all();
         }
+        hold.unlock();
+        unshieldWorker();
     }
 
     std::mutex lock;
@@ -283,6 +318,7 @@ private:
     std::size_t doneAhead = 0;
     std::size_t bytesAhead = 0;
     bool stopping = false;
+    bool workerHolds = false;  // a job, and with it descriptors, not yet let go by the worker
     bool started = false;  // the program's thread alone reads and writes it
     std::thread worker;
 };
@@ -323,11 +359,17 @@ void dropReadAhead() {
     if (!readAhead.idle()) readAhead.drop();
 }
 
+void releaseReadAhead() {
+    if (!readAhead.idle()) readAhead.release();
+}
+
 void stopReadAhead() {
     readAhead.stop();
     listingsTaken = 0;
 }
 
 std::uint32_t readAheadListingsTaken() { return listingsTaken; }
+
+std::size_t readAheadListingsReady() { return readAhead.ready(); }
 
 }  // namespace zelkor::platform

@@ -1,0 +1,96 @@
+#include "catalog/directory_table.h"
+
+#include <vector>
+
+#include "platform/machine/machine_setup.h"
+
+namespace zelkor::catalog {
+
+DirIndex dirCount = 0;
+
+namespace {
+
+struct DirectorySlot {
+    DirIndex parent;          // -1 for the root
+    NameAt name;
+    std::uint32_t pathLength;  // final backslash included
+};
+
+std::vector<DirectorySlot> slots;
+// Each name as a length byte and its bytes; a name is at most 255 bytes.
+std::vector<char> names;
+
+std::uint8_t nameLength(NameAt at) { return static_cast<std::uint8_t>(names[at]); }
+
+bool inUse(DirIndex index) { return index >= 0 && static_cast<std::size_t>(index) < slots.size() && index <= dirCount; }
+
+}  // namespace
+
+DirIndex maxDirIndex() { return platform::directoryLimit(); }
+
+void resetDirectoryTable(char driveLetter) {
+    releaseDirectoryTable();
+    const char root[2] = {driveLetter, ':'};
+    slots.push_back({-1, keepDirectoryName({root, 2}), 3});
+}
+
+void releaseDirectoryTable() {
+    slots = {};
+    names = {};
+    dirCount = 0;
+}
+
+NameAt keepDirectoryName(std::string_view name) {
+    if (name.size() > 255) name = name.substr(0, 255);
+    auto at = static_cast<NameAt>(names.size());
+    names.push_back(static_cast<char>(static_cast<std::uint8_t>(name.size())));
+    names.insert(names.end(), name.begin(), name.end());
+    return at;
+}
+
+std::string_view keptDirectoryName(NameAt at) {
+    if (at == kNoName) return {};
+    return {names.data() + at + 1, nameLength(at)};
+}
+
+void setDirectorySlot(DirIndex index, DirIndex parent, NameAt name) {
+    DirectorySlot slot{parent, name, slots[static_cast<std::size_t>(parent)].pathLength + nameLength(name) + 1u};
+    if (static_cast<std::size_t>(index) == slots.size()) {
+        slots.push_back(slot);
+    } else {
+        slots[static_cast<std::size_t>(index)] = slot;
+    }
+}
+
+DirIndex directoryParent(DirIndex index) { return inUse(index) ? slots[static_cast<std::size_t>(index)].parent : -1; }
+
+NameAt directoryName(DirIndex index) { return inUse(index) ? slots[static_cast<std::size_t>(index)].name : kNoName; }
+
+std::size_t directoryPathLength(DirIndex index) {
+    return inUse(index) ? slots[static_cast<std::size_t>(index)].pathLength : 0;
+}
+
+// Spelled from the end: each slot's name goes in front of the part already written.
+PathText directoryPath(DirIndex index) {
+    PathText path;
+    if (!inUse(index)) return path;
+    std::size_t end = slots[static_cast<std::size_t>(index)].pathLength;
+    if (end > PathText::capacity()) return path;
+    path.length = static_cast<PathText::Length>(end);
+    for (DirIndex at = index; at >= 0; at = slots[static_cast<std::size_t>(at)].parent) {
+        std::string_view name = keptDirectoryName(slots[static_cast<std::size_t>(at)].name);
+        path.bytes[--end] = '\\';
+        end -= name.size();
+        std::memcpy(path.bytes + end, name.data(), name.size());
+    }
+    return path;
+}
+
+PathText childPath(DirIndex parent, std::string_view name) {
+    PathText path = directoryPath(parent);
+    path.append(name);
+    path.append("\\");
+    return path;
+}
+
+}  // namespace zelkor::catalog
