@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -66,6 +70,40 @@ TEST_F(DiskTest, ARecordFileRewritesTheFileInPlaceThenCutsItToTheLengthWritten) 
     makeFile("longer.dat", std::string(5000, 'A'));
     ASSERT_EQ(wipe("LONGER.DAT", 1), kDosOk);
     EXPECT_EQ(contents("longer.dat"), std::string(kRecord, 'B'));
+}
+
+// The physical extents of a file as the file system reports them (FIEMAP, data synced first);
+// empty when it does not report them.
+std::vector<std::array<std::uint64_t, 3>> extentsOf(const std::string& path) {
+    std::vector<std::array<std::uint64_t, 3>> extents;
+    int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) return extents;
+    constexpr unsigned kMost = 64;
+    std::vector<char> buffer(sizeof(fiemap) + kMost * sizeof(fiemap_extent));
+    auto* map = reinterpret_cast<fiemap*>(buffer.data());
+    map->fm_length = FIEMAP_MAX_OFFSET;
+    map->fm_flags = FIEMAP_FLAG_SYNC;
+    map->fm_extent_count = kMost;
+    if (ioctl(fd, FS_IOC_FIEMAP, map) == 0) {
+        for (unsigned i = 0; i < map->fm_mapped_extents; ++i) {
+            const fiemap_extent& e = map->fm_extents[i];
+            if ((e.fe_flags & (FIEMAP_EXTENT_UNKNOWN | FIEMAP_EXTENT_DELALLOC)) != 0) return {};
+            extents.push_back({e.fe_logical, e.fe_physical, e.fe_length});
+        }
+    }
+    close(fd);
+    return extents;
+}
+
+// The wipe's whole point: the records land on the blocks that hold the old data. A file cut
+// first would get fresh blocks and leave the old ones, data and all, to the free space.
+TEST_F(DiskTest, ARecordFileIsWrittenOverTheFilesOwnBlocks) {
+    makeFile("victim.dat", std::string(16 * kRecord, 'A'));
+    const auto before = extentsOf(host("victim.dat"));
+    if (before.empty()) GTEST_SKIP() << "the file system here reports no extents (FIEMAP)";
+    ASSERT_EQ(wipe("VICTIM.DAT", 16), kDosOk);
+    EXPECT_EQ(contents("victim.dat"), std::string(16 * kRecord, 'B'));
+    EXPECT_EQ(extentsOf(host("victim.dat")), before);
 }
 
 TEST_F(DiskTest, ARecordFileIsNeverOpenedOnAnythingButASingleLinkedRegularFile) {
