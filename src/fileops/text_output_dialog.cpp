@@ -5,12 +5,14 @@
 // A report that could not be made whole (the file cannot be created, the disk fills up) is not
 // passed over in silence: the dialog says why and waits for a key before it closes. The text
 // file service leaves no half report to be taken for a whole: an old report it was to replace
-// stays as it was.
+// stays as it was. A whole report goes into the event log; a log that cannot take it is said the
+// same way.
 #include "catalog/records.h"
 #include "fileops/file_operations.h"
 #include "fileops/full_path.h"
 #include "input/prompts.h"
 #include "platform/disk/disk.h"
+#include "platform/disk/event_log.h"
 #include "platform/machine/break_request.h"
 #include "platform/machine/console.h"
 #include "screen/window_stack.h"
@@ -44,7 +46,7 @@ NameVerdict judgeName(const Text& name) {
 }
 
 // What a failed write or close says: a full disk only where the host said so.
-std::string_view failureReason(std::int16_t code) {
+std::string_view reportFailure(std::int16_t code) {
     switch (code) {
         case platform::kDiskFull: return "disk full";
         case platform::kAccessDenied: return "cannot replace";
@@ -52,9 +54,11 @@ std::string_view failureReason(std::int16_t code) {
     }
 }
 
-// Returns the reason the report is not whole, or an empty text when it is.
-std::string_view writeReport(const Text& name) {
+// Returns the reason the report is not whole, or an empty text when it is; lines counts the
+// lines written.
+std::string_view writeReport(const Text& name, long& lines) {
     platform::atFileBoundary();  // a break during the report waits until it is whole
+    lines = 0;
     platform::TextFile* file = nullptr;
     if (platform::createTextFile(name, file) != platform::kDosOk) return "cannot create";
     std::int16_t code = platform::kDosOk;
@@ -62,10 +66,11 @@ std::string_view writeReport(const Text& name) {
         if (catalog::listTagged[i] != 1) continue;
         for (const FileEntry* r = catalog::listHead[i]; r != nullptr && code == platform::kDosOk; r = r->next) {
             code = platform::writeTextLine(file, fullPath(*r));
+            lines += code == platform::kDosOk ? 1 : 0;
         }
     }
     std::int16_t closed = platform::closeTextFile(file);  // the first failure, if any
-    return closed == platform::kDosOk ? std::string_view{} : failureReason(closed);
+    return closed == platform::kDosOk ? std::string_view{} : reportFailure(closed);
 }
 
 }  // namespace
@@ -83,10 +88,15 @@ void textOutputDialog() {
         verdict = judgeName(name);
     }
     if (verdict == NameVerdict::write) {
-        std::string_view failure = writeReport(name);
+        long lines = 0;
+        std::string_view failure = writeReport(name, lines);
         if (!failure.empty()) {
             platform::writeText("not written: ");
             platform::writeText(failure);
+            platform::writeLineEnd();
+            input::pressAnyKey(1);
+        } else if (!platform::logReport(name, lines)) {
+            platform::writeText("log not written");
             platform::writeLineEnd();
             input::pressAnyKey(1);
         }

@@ -37,7 +37,10 @@ struct MountedOverAName {
         chmod(outside.hostPath("SECRET").c_str(), mode);
         if (mode & S_IWUSR) link(outside.hostPath("SECRET").c_str(), outside.hostPath("SECOND").c_str());
     }
-    void mount() { mounted = bindMount(outside.hostPath("SECRET"), drive.hostPath("V.TMP"), reason); }
+    void mount() {
+        reason = bindMount(outside.hostPath("SECRET"), drive.hostPath("V.TMP"));
+        mounted = reason.empty();
+    }
     // The file outside as it was, and, once the mount is gone, the drive's own file under it.
     void expectUntouched() {
         EXPECT_EQ(outside.contents("SECRET"), "not the drive's");

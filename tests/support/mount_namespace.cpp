@@ -108,10 +108,15 @@ void inOwnMountNamespace(const std::function<void()>& body) {
     }
 }
 
-bool bindMount(const std::string& source, const std::string& target, std::string& reason) {
-    if (mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) == 0) return true;
-    reason = "bind mount refused: " + std::string(std::strerror(errno));
-    return false;
+std::string bindMount(const std::string& source, const std::string& target) {
+    if (mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) == 0) return {};
+    return "bind mount refused: " + std::string(std::strerror(errno));
+}
+
+std::string mountTmpfs(const std::string& directory, int sizeKb) {
+    std::string options = "size=" + std::to_string(sizeKb) + "k";
+    if (mount("zelkor-tmpfs", directory.c_str(), "tmpfs", 0, options.c_str()) == 0) return {};
+    return "tmpfs mount refused: " + std::string(std::strerror(errno));
 }
 
 }  // namespace zelkor::test

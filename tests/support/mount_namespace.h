@@ -16,7 +16,10 @@ namespace zelkor::test {
 void inOwnMountNamespace(const std::function<void()>& body);
 
 // In such a body: binds source over target (a file over a file, or a directory over a
-// directory). False with the reason where the system refuses.
-bool bindMount(const std::string& source, const std::string& target, std::string& reason);
+// directory); "" or the reason the system refused.
+std::string bindMount(const std::string& source, const std::string& target);
+
+// In such a body: a tmpfs of sizeKb at directory; "" or the reason the system refused.
+std::string mountTmpfs(const std::string& directory, int sizeKb);
 
 }  // namespace zelkor::test

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "platform/base/text.h"
@@ -81,6 +82,21 @@ std::int16_t setFileAttributes(std::string_view path, std::uint8_t attributes);
 // directory; never a directory or a mount point (code 5). It changes no mode: removing a name
 // needs no permission on the file, whose mode a hard link shares with names outside the drive.
 std::int16_t eraseFile(std::string_view path);
+
+// With --trash: moves what eraseFile would remove into the trash of its own file system (the
+// Trash specification's home trash or top directory trash, see trash.h), with its .trashinfo
+// made first; trashPath is then where it lies. Nothing is ever copied: a file with no trash on
+// its file system is refused (code 5), and so is everything eraseFile refuses.
+std::int16_t trashFile(std::string_view path, std::string& trashPath);
+
+// Why the latest eraseFile or trashFile that failed with code was refused, in the host's words
+// ("Operation not permitted") or the disk services' own ("no trash on its file system").
+std::string_view failureReason(std::int16_t code);
+
+// The absolute host path a path names now, for the event log: its directory's host path and
+// the entry's host name, or the last component as given when no entry has that name. Codes 0,
+// or kPathNotFound when the directory cannot be reached or named.
+std::int16_t hostPathOf(std::string_view path, std::string& hostPath);
 
 // The secure wipe's record file: opened without following links and overwritten in place from
 // its first byte; closing syncs the data to the disk and cuts the file to the length written.

@@ -1,4 +1,4 @@
-// Changing and erasing entries: setFileAttributes and eraseFile.
+// Changing, erasing and trashing entries: setFileAttributes, eraseFile and trashFile.
 //
 // Both act on the entry itself, from the descriptor of the directory that holds it, and never
 // through a symbolic link: a link is erased as a link, and it has no read-only bit to change.
@@ -13,6 +13,8 @@
 
 #include "platform/disk/disk.h"
 #include "platform/disk/file_writing.h"
+#include "platform/disk/refusals.h"
+#include "platform/disk/trash.h"
 
 namespace zelkor::platform {
 
@@ -31,27 +33,50 @@ std::int16_t setFileAttributes(std::string_view path, std::uint8_t attributes) {
     if (S_ISLNK(sx.stx_mode)) {
         code = readOnly ? kAccessDenied : kDosOk;  // a link is never read-only
     } else if (mode != sx.stx_mode && !changeMode(pathFd, mode)) {
-        code = entryFailureCode(errno);
+        code = refuseForErrno(errno);
     }
     close(pathFd);
     return code;
 }
 
 std::int16_t eraseFile(std::string_view path) {
+    clearRefusal();
     OpenedDirectory directory;
     std::string_view last;
     FoundEntry found;
     std::int16_t code = locateEntry(path, directory, last, found);
     if (code != kDosOk) return code;
-    if (found.kind == EntryKind::directory) return kAccessDenied;
+    if (found.kind == EntryKind::directory) return refuseBecause(kAccessDenied, "a directory");
     // Without AT_REMOVEDIR the host refuses a directory even if one has taken the name since, and
     // it never removes a mount point of this process's namespace (EBUSY), whenever it was made.
     if (unlinkat(directory.fd, found.hostName.c_str(), 0) != 0) {
         if (errno == ENOENT) forgetEntry(directory, found);
-        return entryFailureCode(errno);
+        return refuseForErrno(errno);
     }
     forgetEntry(directory, found);
     return kDosOk;
+}
+
+// The same checks as the erase, and the mount rule for the entry itself: a file mounted over a
+// name of the drive is no file of the drive, and is never moved.
+std::int16_t trashFile(std::string_view path, std::string& trashPath) {
+    clearRefusal();
+    trashPath.clear();
+    OpenedDirectory directory;
+    std::string_view last;
+    FoundEntry found;
+    std::int16_t code = locateEntry(path, directory, last, found);
+    if (code != kDosOk) return code;
+    if (found.kind == EntryKind::directory) return refuseBecause(kAccessDenied, "a directory");
+    struct statx sx {};
+    code = entryOnDrive(directory, found, sx);
+    if (code == kFileNotFound) forgetEntry(directory, found);
+    if (code == kFileNotFound) return refuseForErrno(ENOENT);
+    if (code != kDosOk) return refuseBecause(kAccessDenied, "a mount point");
+    if (S_ISDIR(sx.stx_mode)) return refuseBecause(kAccessDenied, "a directory");
+    code = moveToTrash(directory.fd, found.hostName, sx, trashPath);
+    if (code == kDosOk || code == kFileNotFound) forgetEntry(directory, found);
+    return code;
 }
 
 }  // namespace zelkor::platform

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/disk/disk.h"
+#include "platform/disk/refusals.h"
 
 namespace zelkor::platform {
 
@@ -23,12 +24,16 @@ struct DescriptorName {
 std::int16_t openEntryPath(const OpenedDirectory& directory, const FoundEntry& found, int& pathFd,
                            struct statx& sx) {
     pathFd = openat(directory.fd, found.hostName.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (pathFd < 0) return entryFailureCode(errno);
+    if (pathFd < 0) return refuseForErrno(errno);
     unsigned int want = STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_MNT_ID | STATX_UID | STATX_GID;
-    if (statx(pathFd, "", AT_EMPTY_PATH, want, &sx) == 0 && onDriveFileSystem(*directory.drive, sx)) return kDosOk;
-    close(pathFd);
-    pathFd = -1;
-    return kAccessDenied;
+    std::int16_t code = statx(pathFd, "", AT_EMPTY_PATH, want, &sx) != 0 ? refuseForErrno(errno)
+                      : !onDriveFileSystem(*directory.drive, sx)         ? refuseBecause(kAccessDenied, "a mount point")
+                                                                          : std::int16_t{kDosOk};
+    if (code != kDosOk) {
+        close(pathFd);
+        pathFd = -1;
+    }
+    return code;
 }
 
 std::int16_t reopenForWriting(int pathFd, const struct statx& was, int& fd) {
@@ -37,7 +42,7 @@ std::int16_t reopenForWriting(int pathFd, const struct statx& was, int& fd) {
     // The descriptor's name leads to the very file (and mount) it holds, whatever has happened to
     // the entry since. O_NONBLOCK and O_NOCTTY: opening it waits for nothing.
     fd = open(DescriptorName(pathFd).text, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    return fd >= 0 ? std::int16_t{kDosOk} : entryFailureCode(errno);
+    return fd >= 0 ? std::int16_t{kDosOk} : refuseForErrno(errno);
 }
 
 bool changeMode(int pathFd, mode_t mode) { return chmod(DescriptorName(pathFd).text, mode & 07777) == 0; }
@@ -55,12 +60,6 @@ std::int16_t createNew(const OpenedDirectory& directory, std::string_view name, 
 
 std::int16_t writeFailureCode(int error) {
     return error == ENOSPC || error == EDQUOT ? std::int16_t{kDiskFull} : std::int16_t{kWriteFault};
-}
-
-std::int16_t entryFailureCode(int error) {
-    if (error == ENOENT) return kFileNotFound;
-    if (error == ENOTDIR) return kPathNotFound;
-    return kAccessDenied;
 }
 
 }  // namespace zelkor::platform

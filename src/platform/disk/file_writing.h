@@ -35,7 +35,4 @@ std::int16_t createNew(const OpenedDirectory& directory, std::string_view name, 
 // kWriteFault.
 std::int16_t writeFailureCode(int error);
 
-// The code of a failed open or change of an entry.
-std::int16_t entryFailureCode(int error);
-
 }  // namespace zelkor::platform

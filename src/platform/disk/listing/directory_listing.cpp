@@ -12,6 +12,8 @@
 
 #include "platform/disk/disk.h"
 #include "platform/disk/mount_points.h"
+#include "platform/disk/event_log.h"
+#include "platform/disk/trash.h"
 
 namespace zelkor::platform {
 
@@ -38,10 +40,11 @@ bool examineEntry(int fd, const char* name, const DriveRoot& root, ListedEntry& 
         return false;  // gone since the directory was read
     }
     if (S_ISDIR(sx.stx_mode)) {
-        if (!onDriveFileSystem(root, sx)) return false;
+        DirectoryIdentity identity{makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino};
+        if (!onDriveFileSystem(root, sx) || isTrashDirectory(fd, name, identity)) return false;
         entry.kind = EntryKind::directory;
         entry.readOnly = (sx.stx_mode & S_IWUSR) == 0 ? 1 : 0;
-        listing.directories.push_back({entry.nameOffset, identityOfStatx(sx)});
+        listing.directories.push_back({entry.nameOffset, identity});
     } else {
         entry.kind = S_ISREG(sx.stx_mode) ? EntryKind::regular : EntryKind::other;
     }
@@ -78,6 +81,7 @@ std::int16_t readHostEntries(int fd, const DriveRoot& root, DirectoryListing& li
             at += d->d_reclen;
             const char* name = d->d_name;
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+            if (isEventLogFile(root.identity.device, d->d_ino)) continue;
             std::size_t length = std::strlen(name);
             if (mounts != nullptr && mounts->holds(here, {name, length})) continue;
             ListedEntry entry{};

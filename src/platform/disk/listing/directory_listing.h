@@ -5,6 +5,9 @@
 // the directory itself; only subdirectories (and entries of file systems that do not tell the
 // kind) are examined, to leave out mount points. Whatever else a caller wants to know of a
 // file (its size, whether it may be written) it asks of the host when it needs it.
+//
+// Two kinds of entry are left out besides: the trash directories with --trash (trash.h) and
+// the event log file with --log (by its inode), since the program writes them itself.
 #pragma once
 
 #include <cstdint>
