@@ -6,7 +6,8 @@
 // but never above the root; both are taken from the path's text, before any directory is
 // opened. The remaining directory components are opened one at a time from the drive's root
 // descriptor, each by the host name its short (or host) name stands for, without following a
-// symbolic link and without entering a mount point. So whatever a path says, an absolute host
+// symbolic link, without entering a mount point, and only when it is the very directory
+// (device and inode) its parent's listing in this scan found under that name. So whatever a path says, an absolute host
 // path typed as a name included, it can only ever reach what lies within its drive.
 #pragma once
 
