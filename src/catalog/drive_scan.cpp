@@ -18,6 +18,7 @@
 #include "catalog/name_index.h"
 #include "input/mouse.h"
 #include "input/prompts.h"
+#include "platform/disk/drives.h"
 #include "platform/disk/event_log.h"
 #include "platform/machine/console.h"
 #include "screen/window_stack.h"
@@ -142,6 +143,7 @@ void driveSelectionDialog() {
 
     screen::openWindow(21, 14, 40, 15, 0, 7, 0, 0);
     input::mouseHide();
+    platform::beginDriveScan(drive);
     scanDrive(fileCount);
     screen::closeWindow();
     input::mouseShow();

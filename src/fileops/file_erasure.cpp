@@ -21,14 +21,14 @@ platform::FileEvent eventOf(std::int16_t code, bool wiped, bool trashed) {
 
 }  // namespace
 
-// A wipe whose erase is then refused (the directory keeps its names, the file itself was
-// writable) has overwritten the data: said so, since the file that stays no longer holds what
-// it held. The host path is taken before the file goes, for the log.
+// A wipe whose erase is then refused (the directory keeps its names) has overwritten the data:
+// said so, since the file that stays no longer holds what it held. No mode is changed: erasing a
+// name needs no permission on the file, and a hard link shares its mode with names outside the
+// drive. The host path is taken before the file goes, for the log.
 Erasure eraseCataloguedFile(std::string_view path, const WipeBuffer* wipe) {
     const bool logging = platform::eventLogOn();
     std::string hostPath;
     if (logging) platform::hostPathOf(path, hostPath);
-    platform::setFileAttributes(path, platform::kAttrArchive);  // read-only, hidden and system off
     const bool wiped = wipe != nullptr && wipeFile(path, *wipe);
     const bool trashing = wipe == nullptr && platform::trashOn();
     std::string trashPath;

@@ -211,6 +211,33 @@ TEST_F(TrashAndLog, ALogThatCannotBeWrittenStopsTheDeletionAfterTheFileInHand) {
     EXPECT_EQ(logEvents(log), (std::vector<std::string>{scanEvent(drive.root(), 2, 4)}));
 }
 
+// A row of the Drive Selection window's interior (columns 21-43).
+Row driveSelectionRow(const std::string& text) {
+    return {blanks(19, 0x17), {"║", 0x70}, {text + std::string(23 - text.size(), ' '), 0x70}, {"║", 0x70},
+            blanks(1, 0x07), fill(0x17)};
+}
+
+// A log on a full disk takes nothing: the scan and the report say so on a line of their own
+// and go on; the report itself is written all the same.
+TEST_F(TrashAndLog, TheScanAndTheReportSayWhenTheLogCannotTakeThem) {
+    FullDisk full;
+    if (!full.valid()) GTEST_SKIP() << full.reason();
+    log = full.root() + "/zelkor.log";
+    Script script;
+    script.type(" ").type("FSC").shot("scanned").type(" ");
+    search(script, 'F', {"TMP"});
+    tagLists(script, "A");
+    script.type("FT").line("C:\\OUT.TXT").shot("reported").type(" ").escape();
+    RunResult run = runToExit(script, machine(false));
+
+    EXPECT_TRUE(rowsMatch(run.shot("scanned"), {{16, driveSelectionRow("done....")},
+                                                {17, driveSelectionRow("log not written")},
+                                                {18, driveSelectionRow("press any key")}}));
+    EXPECT_TRUE(screenShows(run.shot("reported"), "log not written")) << describeScreen(run.shot("reported"));
+    EXPECT_EQ(drive.contents("OUT.TXT"), "C:\\TMP1.TXT\r\nC:\\SUB\\TMP2.TXT\r\n");
+    EXPECT_EQ(full.tree().contents("zelkor.log"), "");
+}
+
 // The trash and the log inside the drive are never catalogued; a directory the scan could not
 // read is named by its host path; a report is recorded with its line count.
 TEST_F(TrashAndLog, TheScanAndTheReportAreRecordedAndTheTrashAndTheLogAreNotCatalogued) {

@@ -5,7 +5,6 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,8 +15,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/base/write_all.h"
-#include "platform/disk/drives.h"
 
 namespace zelkor::test {
 
@@ -149,53 +146,6 @@ bool ownMountNamespace(std::string& reason) {
     }
     reason = refusal;
     return state == 1;
-}
-
-ChildRun inChildMountNamespace(const std::function<std::string()>& body) {
-    ChildRun run;
-    platform::unmapAllDrives();
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) {
-        run.skipReason = std::string("no pipe: ") + std::strerror(errno);
-        return run;
-    }
-    pid_t child = fork();
-    if (child == 0) {
-        close(pipeFds[0]);
-        std::string text;
-        if (unshare(CLONE_NEWNS) != 0) {
-            text = std::string(kSkipRun) + "no mount namespace: " + std::strerror(errno);
-        } else if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-            text = std::string(kSkipRun) + "mounts cannot be made private: " + std::strerror(errno);
-        } else {
-            text = body();
-        }
-        platform::unmapAllDrives();
-        platform::writeAll(pipeFds[1], text.data(), text.size());
-        _exit(0);
-    }
-    close(pipeFds[1]);
-    char buffer[4096];
-    ssize_t got = 0;
-    while ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0) run.output.append(buffer, static_cast<std::size_t>(got));
-    close(pipeFds[0]);
-    int status = 0;
-    bool ended = child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (run.output.rfind(kSkipRun, 0) == 0) {
-        run.skipReason = run.output.substr(std::string(kSkipRun).size());
-        run.output.clear();
-        return run;
-    }
-    run.ran = ended;
-    return run;
-}
-
-std::string mountTmpfs(const std::string& directory, int sizeKb) {
-    std::string options = "size=" + std::to_string(sizeKb) + "k";
-    if (mount("zelkor-tmpfs", directory.c_str(), "tmpfs", 0, options.c_str()) != 0) {
-        return std::string("tmpfs mount refused: ") + std::strerror(errno);
-    }
-    return {};
 }
 
 ReadOnlyView::ReadOnlyView(const std::string& directory) {

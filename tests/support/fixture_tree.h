@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,21 +49,6 @@ private:
 // Mounting needs a mount namespace of the test process's own; false with the reason where the
 // system refuses one.
 bool ownMountNamespace(std::string& reason);
-
-// Runs body in a child process with a mount namespace of its own, so that what it mounts is seen
-// nowhere else and the test process's own namespace is never touched; body's text comes back.
-// Every drive is unmapped first (no worker thread is running at the fork). body runs no test
-// assertion: it reports in its text, or gives kSkipRun and the reason.
-struct ChildRun {
-    bool ran = false;        // body ran to its end
-    std::string output;      // what body returned
-    std::string skipReason;  // where namespaces or mounts are refused
-};
-inline constexpr const char* kSkipRun = "\x01skip: ";
-ChildRun inChildMountNamespace(const std::function<std::string()>& body);
-
-// Inside such a child: a tmpfs of sizeKb at directory; "" or the reason it was refused.
-std::string mountTmpfs(const std::string& directory, int sizeKb);
 
 // A bind mount of a tree, read-only (nothing is visible outside the namespace). valid() is false
 // where the system refuses, with the reason.

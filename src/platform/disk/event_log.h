@@ -21,7 +21,8 @@ bool openEventLog(const std::string& path, std::string& error);
 void closeEventLog();
 bool eventLogOn();
 
-// The log file itself is never listed on a drive (see hidden_entries.h): its device and inode.
+// The log file itself is never listed on a drive (listing/directory_listing.h): by its device
+// and inode.
 bool isEventLogFile(std::uint64_t device, std::uint64_t inode);
 
 enum class FileEvent : std::uint8_t { erased, trashed, wiped, wipedNotErased, notErased };

@@ -11,7 +11,7 @@
 //   Nothing is ever copied: where no trash lies on the file's mount the file stays.
 // - Path= is the absolute host path in the home trash, and relative to the top directory in a
 //   top directory trash, percent-encoded byte for byte.
-// - The trash directories are never listed on a drive (hidden_entries.h).
+// - The trash directories are never listed on a drive (listing/directory_listing.h).
 #pragma once
 
 #include <sys/stat.h>

@@ -22,6 +22,7 @@
 #include "platform/disk/event_log.h"
 #include "platform/disk/trash.h"
 #include "support/fixture_tree.h"
+#include "support/mount_namespace.h"
 
 namespace zelkor::test {
 namespace {
@@ -231,13 +232,12 @@ TEST(TrashOfAnotherFileSystem, TheTopDirectoryTrashIsPickedAsTheTrashSpecificati
         {"no trash can be made", "touch .Trash-0", false, "5 no trash on its file system"},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) base.directory("fs" + std::to_string(i));
-    ChildRun run = inChildMountNamespace([&] {
-        std::string report;
+    inOwnMountNamespace([&] {
         for (std::size_t i = 0; i < cases.size(); ++i) {
             const Case& c = cases[i];
             const std::string root = base.hostPath("fs" + std::to_string(i));
             std::string refused = mountTmpfs(root, 512);
-            if (!refused.empty()) return std::string(kSkipRun) + refused;
+            if (!refused.empty()) GTEST_SKIP() << refused;
             const std::string driveDir = c.driveIsTop ? root : root + "/work";
             std::system(("cd '" + root + "' && mkdir -p '" + driveDir + "' && echo data > '" + driveDir +
                          "/f.txt' && echo k > '" + driveDir + "/keep.txt'" + (c.setUp.empty() ? "" : " && " + c.setUp))
@@ -248,13 +248,13 @@ TEST(TrashOfAnotherFileSystem, TheTopDirectoryTrashIsPickedAsTheTrashSpecificati
             configureTrash(true, base.hostPath("data/Trash"));
             std::string trashPath;
             std::int16_t code = trashFile("C:\\F.TXT", trashPath);
-            report += std::to_string(code) + " ";
+            std::string line = std::to_string(code) + " ";
             if (code == kDosOk) {
                 std::string below = trashPath.substr(root.size() + 1);
                 std::string infoFile = root + "/" + below.substr(0, below.find("files/")) + "info/f.txt.trashinfo";
-                report += below + " " + infoPath(readAll(infoFile));
+                line += below + " " + infoPath(readAll(infoFile));
             } else {
-                report += std::string(failureReason(code)) + (present(driveDir + "/f.txt") ? "" : " (the file went)");
+                line += std::string(failureReason(code)) + (present(driveDir + "/f.txt") ? "" : " (the file went)");
             }
             // The trash directories are no part of the drive's listing.
             unmapAllDrives();
@@ -264,19 +264,11 @@ TEST(TrashOfAnotherFileSystem, TheTopDirectoryTrashIsPickedAsTheTrashSpecificati
             for (std::int16_t found = findFirst("C:\\*.*", 0x16, record); found == 0; found = findNext(record)) {
                 listed += " " + record.name.str();
             }
-            report += " |" + listed + "\n";
+            EXPECT_EQ(line + " |" + listed, c.expect + (c.expect[0] == '0' ? " | KEEP.TXT" : " | F.TXT KEEP.TXT"))
+                << c.what;
         }
-        return report;
+        unmapAllDrives();
     });
-    if (!run.skipReason.empty()) GTEST_SKIP() << run.skipReason;
-    ASSERT_TRUE(run.ran) << run.output;
-    std::istringstream lines(run.output);
-    for (const Case& c : cases) {
-        std::string line;
-        std::getline(lines, line);
-        std::string listed = c.expect[0] == '0' ? " | KEEP.TXT" : " | F.TXT KEEP.TXT";
-        EXPECT_EQ(line, c.expect + listed) << c.what;
-    }
     EXPECT_FALSE(present(base.hostPath("data"))) << "the home trash lies on another file system";
 }
 
@@ -286,27 +278,22 @@ TEST(TrashOfAnotherFileSystem, AFileMountedOverANameIsNeverMoved) {
     FixtureTree base;
     base.file("drive/victim.txt", "the drive's own");
     base.file("outside/secret.txt", "not the drive's");
-    ChildRun run = inChildMountNamespace([&] {
+    inOwnMountNamespace([&] {
         std::string error;
         unmapAllDrives();
         mapDrive(3, base.hostPath("drive"), error);
         configureTrash(true, base.hostPath("data/Trash"));
         SearchRecord record;
         findFirst("C:\\VICTIM.TXT", 0, record);  // listed before the mount
-        if (mount(base.hostPath("outside/secret.txt").c_str(), base.hostPath("drive/victim.txt").c_str(), nullptr,
-                  MS_BIND, nullptr) != 0) {
-            return std::string(kSkipRun) + "bind mount refused";
-        }
+        std::string refused = bindMount(base.hostPath("outside/secret.txt"), base.hostPath("drive/victim.txt"));
+        if (!refused.empty()) GTEST_SKIP() << refused;
         std::string trashPath;
         std::int16_t code = trashFile("C:\\VICTIM.TXT", trashPath);
-        std::string seen = readAll(base.hostPath("drive/victim.txt"));
+        EXPECT_NE(code, kDosOk) << failureReason(code);
+        EXPECT_EQ(readAll(base.hostPath("drive/victim.txt")), "not the drive's");
         umount2(base.hostPath("drive/victim.txt").c_str(), MNT_DETACH);
-        return std::to_string(code) + " " + std::string(failureReason(code)) + " | " + seen;
+        unmapAllDrives();
     });
-    if (!run.skipReason.empty()) GTEST_SKIP() << run.skipReason;
-    ASSERT_TRUE(run.ran) << run.output;
-    EXPECT_NE(run.output.substr(0, 2), "0 ") << run.output;
-    EXPECT_NE(run.output.find("| not the drive's"), std::string::npos) << run.output;
     EXPECT_EQ(readAll(base.hostPath("drive/victim.txt")), "the drive's own");
     EXPECT_EQ(readAll(base.hostPath("outside/secret.txt")), "not the drive's");
     EXPECT_TRUE(hostEntriesOf(base.hostPath("data/Trash/files")).empty());
