@@ -1,15 +1,48 @@
 #include "app/command_line.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
+
+#include "platform/base/utf8.h"
 
 namespace zelkor::app {
 
 using platform::MachineSetup;
 
 namespace {
+
+// An argument as an error line shows it: control bytes, C1 controls and bytes that are not UTF-8
+// as \xNN, a backslash doubled, so that nothing typed acts on the terminal that shows the line.
+std::string shown(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    auto escape = [&](std::uint8_t byte) {
+        out += "\\x";
+        out += kHex[byte >> 4];
+        out += kHex[byte & 15];
+    };
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    for (std::size_t at = 0; at < text.size();) {
+        platform::Utf8Sequence sequence = platform::readUtf8(bytes + at, text.size() - at);
+        bool plain = sequence.kind == platform::Utf8Sequence::Kind::valid && sequence.codePoint >= 0x20 &&
+                     (sequence.codePoint < 0x7F || sequence.codePoint >= 0xA0);
+        if (!plain) {
+            for (std::size_t i = 0; i < sequence.length; ++i) escape(bytes[at + i]);
+        } else if (bytes[at] == '\\') {
+            out += "\\\\";
+        } else {
+            out.append(text.substr(at, sequence.length));
+        }
+        at += sequence.length;
+    }
+    return out;
+}
 
 bool isDirectory(const std::string& path) {
     struct stat st {};
@@ -27,7 +60,7 @@ bool parseDrive(const char* value, MachineSetup& setup, std::string& error) {
     if (letter >= 'A' && letter <= 'J') drive = letter - 'A' + 1;
     if (letter >= 'a' && letter <= 'j') drive = letter - 'a' + 1;
     if (drive == 0) {
-        error = std::string("drive letter '") + letter + "' is not one of A to J";
+        error = "drive letter '" + shown(std::string_view(&letter, 1)) + "' is not one of A to J";
         return false;
     }
     if (!setup.driveDirectory[drive].empty()) {
@@ -36,10 +69,47 @@ bool parseDrive(const char* value, MachineSetup& setup, std::string& error) {
     }
     std::string dir = text.substr(2);
     if (!isDirectory(dir)) {
-        error = "'" + dir + "' is not an existing directory";
+        error = "'" + shown(dir) + "' is not an existing directory";
         return false;
     }
     setup.driveDirectory[drive] = dir;
+    return true;
+}
+
+// A log that is there must be a regular file itself, not a link to one; a new one is made at
+// start.
+bool parseLog(const char* value, MachineSetup& setup, std::string& error) {
+    struct stat st {};
+    if (*value == '\0') {
+        error = "--log needs a FILE";
+        return false;
+    }
+    if (lstat(value, &st) == 0 && !S_ISREG(st.st_mode)) {
+        error = "the log '" + shown(value) + "' is not a regular file";
+        return false;
+    }
+    setup.logFile = value;
+    return true;
+}
+
+// The home trash of the Trash specification: $XDG_DATA_HOME/Trash, by default
+// ~/.local/share/Trash (a relative XDG_DATA_HOME counts as unset, as the XDG rules say).
+bool findHomeTrash(MachineSetup& setup, std::string& error) {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data != nullptr && data[0] == '/') {
+        setup.homeTrash = std::string(data) + "/Trash";
+        return true;
+    }
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/') {
+        const passwd* user = getpwuid(getuid());
+        home = user != nullptr ? user->pw_dir : nullptr;
+    }
+    if (home == nullptr || home[0] != '/') {
+        error = "--trash needs a home directory (HOME or XDG_DATA_HOME)";
+        return false;
+    }
+    setup.homeTrash = std::string(home) + "/.local/share/Trash";
     return true;
 }
 
@@ -52,8 +122,7 @@ bool parseDirectoryLimit(const char* value, MachineSetup& setup, std::string& er
         else n = n * 10 + (*c - '0');
     }
     if (!digits || n < 1 || n > platform::kLargestDirectoryLimit) {
-        error = std::string("--max-dirs takes a number from 1 to 1000000, not '") + (value != nullptr ? value : "") +
-                "'";
+        error = "--max-dirs takes a number from 1 to 1000000, not '" + shown(value != nullptr ? value : "") + "'";
         return false;
     }
     setup.directoryLimit = static_cast<std::int32_t>(n);
@@ -74,7 +143,8 @@ bool isOption(const char* arg, const char* name) {
 }  // namespace
 
 const char* machineUsage() {
-    return "usage: zelkor [--drive X=DIR]... [--mouse] [--mono] [--max-dirs N] [--help] [--version]\n"
+    return "usage: zelkor [--drive X=DIR]... [--mouse] [--mono] [--max-dirs N] [--trash]\n"
+           "              [--log FILE] [--help] [--version]\n"
            "Finds unwanted files on one drive and erases them, in an 80 x 25 terminal.\n"
            "\n"
            "  --drive X=DIR  drive letter X (A to J) is the directory DIR; repeatable.\n"
@@ -83,6 +153,16 @@ const char* machineUsage() {
            "  --mono         a monochrome display\n"
            "  --max-dirs N   the scan reads up to N directories below the root (1 to\n"
            "                 1000000; 499 without it); the help page shows the limit\n"
+           "  --trash        Delete files moves files into the trash (freedesktop.org Trash\n"
+           "                 specification) instead of erasing them; trash-restore brings\n"
+           "                 them back. A file with no trash on its own file system is not\n"
+           "                 erased. Secure mode still wipes and erases: a wiped file is gone.\n"
+           "  --log FILE     appends one JSON object a line to FILE (made with mode 0600) for\n"
+           "                 every scan, file erased, trashed, wiped or not erased, and report,\n"
+           "                 each naming the absolute host path; a path that is not UTF-8 also\n"
+           "                 comes exactly as path_bytes (base64). If the log cannot be\n"
+           "                 written the deletion stops. Example:\n"
+           "                   zelkor --drive C=$HOME/tmp --trash --log ~/zelkor.log\n"
            "  --help         this text\n"
            "  --version      the version\n"
            "\n"
@@ -105,6 +185,15 @@ OptionsVerdict parseMachineOptions(int argc, char** argv, MachineSetup& setup, s
             setup.mouse = true;
         } else if (std::strcmp(arg, "--mono") == 0) {
             setup.mono = true;
+        } else if (std::strcmp(arg, "--trash") == 0) {
+            setup.trash = true;
+        } else if (isOption(arg, "--log")) {
+            const char* value = optionValue(arg, 5, argc, argv, i);
+            if (value == nullptr) {
+                error = "--log needs a FILE";
+                return OptionsVerdict::bad;
+            }
+            if (!parseLog(value, setup, error)) return OptionsVerdict::bad;
         } else if (isOption(arg, "--max-dirs")) {
             if (!parseDirectoryLimit(optionValue(arg, 10, argc, argv, i), setup, error)) return OptionsVerdict::bad;
         } else if (isOption(arg, "--drive")) {
@@ -116,10 +205,11 @@ OptionsVerdict parseMachineOptions(int argc, char** argv, MachineSetup& setup, s
             if (!parseDrive(value, setup, error)) return OptionsVerdict::bad;
             anyDrive = true;
         } else {
-            error = std::string("unknown option '") + arg + "' (try --help)";
+            error = "unknown option '" + shown(arg) + "' (try --help)";
             return OptionsVerdict::bad;
         }
     }
+    if (setup.trash && !findHomeTrash(setup, error)) return OptionsVerdict::bad;
     if (!anyDrive) {
         char cwd[4096];
         if (getcwd(cwd, sizeof cwd) == nullptr) {
