@@ -22,6 +22,7 @@
 #include "platform/disk/disk.h"
 #include "platform/disk/disk_fixture.h"
 #include "platform/disk/listing/readahead.h"
+#include "support/descriptor_limit.h"
 #include "support/fixture_tree.h"
 
 namespace zelkor::test {
@@ -217,6 +218,25 @@ TEST_F(ReadAheadTest, AChangeAfterADirectoryWasReadAheadIsSeenAsItIsNow) {
         TearDown();  // a fresh drive for the next change
         SetUp();
     }
+}
+
+// A queued directory renamed away and replaced by another of its name before a worker reads
+// it: the worker finds another directory than the parent's listing found, and the path through
+// it is not found, as for every service. With a descriptor limit of 20 the read-ahead reads one
+// listing ahead, so ALPHA is begun only once BETALO~1 has been taken.
+TEST_F(ReadAheadTest, ADirectoryReplacedBeforeItWasReadAheadIsNotFound) {
+    DescriptorLimit limit(20);
+    mapDriveC();
+    listing("C:\\");
+    ASSERT_TRUE(readAheadReaches(1)) << "the worker never read ahead";
+    ASSERT_EQ(rename(host("alpha").c_str(), host("alpha-away").c_str()), 0);
+    makeDirectory("alpha");
+    makeFile("alpha/new.txt", "new");
+    settle({"alpha"});
+    listing("C:\\HIDDEN~1\\");
+    listing("C:\\BETALO~1\\");
+    ASSERT_TRUE(readAheadReaches(1)) << "the worker never read ahead";
+    EXPECT_EQ(listing("C:\\ALPHA\\"), (Lines{"C:\\ALPHA\\ ends 3"}));
 }
 
 // A directory modified a moment before it was read may be modified again within the same tick
