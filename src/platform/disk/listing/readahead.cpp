@@ -191,6 +191,10 @@ public:
 
     void queue(const DriveRoot& root, std::string_view parentPath, const std::vector<QueuedDirectory>& directories) {
         if (directories.empty()) return;
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            if (!startWorkers()) return;
+        }
         int rootFd = rootDuplicate(root);
         if (rootFd < 0) return;
         auto batch = std::make_unique<Batch>();
@@ -205,7 +209,6 @@ public:
             batch->identities.push_back(d.identity);
         }
         std::unique_lock<std::mutex> hold(lock);
-        if (!startWorkers()) return;
         batches.push_back(std::move(batch));
         std::size_t room = mostAhead - std::min(mostAhead, doneAhead + jobsInHand);
         std::size_t wakes = std::min({idleWorkers, room, directories.size()});
@@ -286,9 +289,11 @@ public:
 
 private:
     // Under the lock. As many workers as can be had, none at all meaning that every directory
-    // is read by the program.
+    // is read by the program; none either when the process may have so few descriptors that not
+    // one listing could be held ahead.
     bool startWorkers() {
         if (started) return true;
+        if (descriptorShare(16, 64) == 0) return false;
         for (unsigned i = 0; i < workerCount(); ++i) {
             try {
                 workers.emplace_back([this] { run(); });
