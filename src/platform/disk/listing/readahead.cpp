@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <deque>
@@ -21,15 +20,14 @@
 
 #include "platform/disk/disk.h"
 #include "platform/disk/listing/descriptors.h"
+#include "platform/disk/worker_threads.h"
 
 namespace zelkor::platform {
 
 namespace {
 
-// The workers: one for each core beside the program's, at most a few; each reads a few
-// directories ahead (each held open until it is taken; at most a sixteenth of the descriptors
-// the process may have), all of them together a few MB at most.
-constexpr unsigned kMostWorkers = 8;
+// Each worker reads a few directories ahead (each held open until it is taken; at most a
+// sixteenth of the descriptors the process may have), all of them together a few MB at most.
 constexpr std::size_t kListingsAheadPerWorker = 8;
 constexpr std::size_t kBytesAhead = std::size_t{2} << 20;
 // How far past the queue's front a directory the program asks for is looked for among those
@@ -40,14 +38,8 @@ constexpr std::size_t kMostRetired = 64;
 // A directory modified this shortly before it was read may be modified again within the same
 // tick of the file system's clock, which its times would not show: such a listing is not used.
 constexpr std::int64_t kSettledNanoseconds = 100'000'000;
-constexpr std::size_t kSignalStackSize = 64 * 1024;
 
 std::uint32_t listingsTaken = 0;
-
-unsigned workerCount() {
-    unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp(cores > 1 ? cores - 1 : 1U, 1U, kMostWorkers);
-}
 
 // The subdirectories one listing handed out, in its order, not all of them begun yet.
 struct Batch {
@@ -158,26 +150,6 @@ bool unchangedSinceRead(const Job& job) {
         if (readOnly != entry.readOnly || identity != identityOf(listing, entry)) return false;
     }
     return true;
-}
-
-// A worker takes none of the signals meant for the program (the break, the end of a
-// session): they go to the program's thread, whose handlers run on its own signal stack. A
-// fault of a worker's own cannot be blocked; its handler runs on a stack the worker brings.
-void shieldWorker(char* stack, std::size_t size) {
-    sigset_t blocked;
-    sigfillset(&blocked);
-    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) sigdelset(&blocked, fault);
-    pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
-    stack_t own{};
-    own.ss_sp = stack;
-    own.ss_size = size;
-    sigaltstack(&own, nullptr);
-}
-
-void unshieldWorker() {
-    stack_t none{};
-    none.ss_flags = SS_DISABLE;
-    sigaltstack(&none, nullptr);
 }
 
 // The queue, in the order the program will ask: the jobs begun (reading or done), then the
@@ -394,8 +366,7 @@ private:
 
     // One pass of the lock a directory: the job read before is marked done, the next is begun.
     void run() {
-        std::unique_ptr<char[]> signalStack(new char[kSignalStackSize]);
-        shieldWorker(signalStack.get(), kSignalStackSize);
+        WorkerSignals signals;
         std::unique_ptr<char[]> buffer(new char[kDirentBufferSize]);
         std::shared_ptr<Job> job;
         std::vector<int> toClose;
@@ -432,7 +403,6 @@ private:
         }
         hold.unlock();
         job.reset();
-        unshieldWorker();
     }
 
     std::mutex lock;
