@@ -7,6 +7,7 @@
 // searches still find it; its list record is released with the list all the same; in secure mode
 // the line tells whether its data was overwritten all the same. A file that is already gone
 // counts as erased.
+#include "catalog/entry_line.h"
 #include "catalog/records.h"
 #include "fileops/deletion_marks.h"
 #include "fileops/file_operations.h"
@@ -31,7 +32,7 @@ constexpr int kRed = 4;
 
 void showList(std::int16_t slot) {
     for (const FileEntry* r = listHead[slot]; r != nullptr; r = r->next) {
-        if (r->deleted == 0) input::writePathLine(r->name, catalog::directoryPath(r->dirIndex));
+        if (r->deleted == 0) catalog::writeEntryLine(*r);
     }
 }
 
@@ -64,7 +65,7 @@ long eraseList(std::int16_t slot, const WipeBuffer* wipe) {
             markDeletedInLists(*r);
         } else {
             platform::writeText(outcome == Outcome::wipedOnly ? "wiped, not erased: " : "not erased: ");
-            platform::writeText(path);
+            input::writeShownText(path);
             platform::writeLineEnd();
             ++refused;
         }
