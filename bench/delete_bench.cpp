@@ -4,11 +4,14 @@
 //   - a plain erase of a list of N files (default 100,000 over 499 directories) beside
 //     `xargs rm -f` over the same files' paths (goal: at most 1.3 times);
 //   - the secure wipe of M files of K kB (default 1,000 of 1,024 kB) beside
-//     `shred -n 1 -u` over the same files (goal: at most 1.2 times).
+//     `shred -n 1 -u` over the same files (goal: at most 1.2 times);
+//   - the same list of N files moved into the trash with --trash, and with --trash --log,
+//     beside `xargs rm -f` and beside `xargs trash-put` (where trash-cli is installed) over
+//     trees of the same kind, each with a home trash of its own under --base.
 // The dialog is timed from the answer to "delete (y/n)" to its "press any key".
 //
 //   delete_bench [--base DIR] [--files N] [--dirs N] [--wipe-files M] [--wipe-kb K]
-//                [--mktree PATH] [--keep]
+//                [--mktree PATH] [--keep] [--no-trash]
 //
 // Two identical trees are made for each part under --base (default /tmp/zelkor-delete-bench),
 // one for the program and one for the tool; they are removed at the end unless --keep.
@@ -51,6 +54,7 @@ struct Options {
     std::string base = "/tmp/zelkor-delete-bench", mktree = "/work/shared/tools/mktree";
     long files = 100000, dirs = 499, wipeFiles = 1000, wipeKb = 1024;
     bool keep = false;
+    bool trash = true;
 };
 
 bool parse(int argc, char** argv, Options& o) {
@@ -58,6 +62,10 @@ bool parse(int argc, char** argv, Options& o) {
         std::string option = argv[i];
         if (option == "--keep") {
             o.keep = true;
+            continue;
+        }
+        if (option == "--no-trash") {
+            o.trash = false;
             continue;
         }
         if (i + 1 >= argc) return false;
@@ -103,8 +111,9 @@ struct DialogFigures {
 };
 
 // Scans drive C, puts every catalogued file into list A and tags it, optionally sets secure
-// mode, and answers Y in the File Deletion dialog.
-DialogFigures eraseThroughDialog(const std::string& tree, bool secure) {
+// mode, and answers Y in the File Deletion dialog, on the machine given (drive C is the tree).
+DialogFigures eraseThroughDialog(const std::string& tree, bool secure,
+                                 platform::MachineSetup setup = test::machineWith(false)) {
     DialogFigures f;
     Clock::time_point start;
     test::Script script;
@@ -124,15 +133,50 @@ DialogFigures eraseThroughDialog(const std::string& tree, bool secure) {
     script.act([&] { f.seconds = seconds(Clock::now() - start); });  // at "press any key"
     script.escape().escape();
     test::exitFromMenuBar(script);
-    test::RunResult result = test::runProgram(script, test::machineWith(false, {{'C', tree}}));
+    setup.driveDirectory[3] = tree;
+    test::RunResult result = test::runProgram(script, setup);
     if (!result.finished) std::fprintf(stderr, "delete_bench: the run stopped: %s\n", result.stopReason.c_str());
     return f;
 }
 
+// goal 0: a figure with no goal.
 void report(const char* what, const DialogFigures& program, long left, const char* tool, double toolSeconds,
             double goal) {
-    std::printf("%-14s program %.3f s (%ld files listed, %ld left)   %s %.3f s   = %.2f x   (goal: at most %.2f x)\n",
-                what, program.seconds, program.listed, left, tool, toolSeconds, program.seconds / toolSeconds, goal);
+    std::printf("%-14s program %.3f s (%ld files listed, %ld left)   %s %.3f s   = %.2f x", what, program.seconds,
+                program.listed, left, tool, toolSeconds, program.seconds / toolSeconds);
+    if (goal > 0) std::printf("   (goal: at most %.2f x)", goal);
+    std::printf("\n");
+}
+
+// The trash: the program with --trash, and with --trash --log, beside the erase's `xargs rm -f`
+// of this run and beside `xargs trash-put` over a tree of the same kind.
+void trashPart(const Options& o, const std::string& counts, double rmSeconds) {
+    const std::string trashProgram = o.base + "/trash-program", loggedProgram = o.base + "/trash-logged";
+    const std::string trashTool = o.base + "/trash-put";
+    for (const std::string& tree : {trashProgram, loggedProgram}) {
+        if (!run("python3 " + o.mktree + " " + tree + counts + " > /dev/null")) return;
+    }
+    run("find '" + o.base + "' > /dev/null");
+    platform::MachineSetup setup = test::machineWith(false);
+    setup.trash = true;
+    setup.homeTrash = o.base + "/data-program/Trash";
+    DialogFigures trashed = eraseThroughDialog(trashProgram, false, setup);
+    report("trash", trashed, countFiles(trashProgram), "xargs rm -f", rmSeconds, 0);
+    setup.homeTrash = o.base + "/data-logged/Trash";
+    setup.logFile = o.base + "/trash.log";
+    DialogFigures logged = eraseThroughDialog(loggedProgram, false, setup);
+    report("trash + log", logged, countFiles(loggedProgram), "xargs rm -f", rmSeconds, 0);
+    if (std::system("command -v trash-put > /dev/null") != 0) {
+        std::printf("trash-put is not installed: no figure beside it\n");
+        return;
+    }
+    if (!run("python3 " + o.mktree + " " + trashTool + counts + " > /dev/null")) return;
+    const std::string paths = o.base + "/trash-put.paths";
+    run("find '" + trashTool + "' -type f > '" + paths + "'");
+    run("find '" + o.base + "' > /dev/null");
+    double putSeconds = timeCommand("XDG_DATA_HOME='" + o.base + "/data-tool' xargs -d '\\n' trash-put < '" + paths + "'");
+    std::printf("%-14s program %.3f s   trash-put %.3f s   = %.2f x\n", "trash", trashed.seconds, putSeconds,
+                trashed.seconds / putSeconds);
 }
 
 }  // namespace
@@ -141,7 +185,7 @@ int main(int argc, char** argv) {
     Options o;
     if (!parse(argc, argv, o)) {
         std::fprintf(stderr, "usage: delete_bench [--base DIR] [--files N] [--dirs N] [--wipe-files M] "
-                             "[--wipe-kb K] [--mktree PATH] [--keep]\n");
+                             "[--wipe-kb K] [--mktree PATH] [--keep] [--no-trash]\n");
         return 2;
     }
     std::error_code ignored;
@@ -173,6 +217,9 @@ int main(int argc, char** argv) {
         timeCommand("find '" + wipeTool + "' -type f -print0 | xargs -0 shred -n 1 -u");
     DialogFigures wipe = eraseThroughDialog(wipeProgram, true);
     report("secure wipe", wipe, countFiles(wipeProgram), "shred -n 1 -u", shredSeconds, 1.2);
+    std::fflush(stdout);
+
+    if (o.trash) trashPart(o, counts, rmSeconds);
 
     if (!o.keep) fs::remove_all(o.base, ignored);
     return 0;

@@ -171,11 +171,10 @@ int runErase(const std::string& top, long files, long dirs, long step) {
     auto start = std::chrono::steady_clock::now();
     long erased = 0;
     for (const std::string& path : paths) {
-        setFileAttributes(path, kAttrArchive);
         if (eraseFile(path) == kDosOk) ++erased;
     }
     double took = seconds(start);
-    std::printf("erased %ld of %zu files in %.3f s (%.1f us per file, attributes set first)\n", erased, paths.size(),
+    std::printf("erased %ld of %zu files in %.3f s (%.1f us per file)\n", erased, paths.size(),
                 took, took * 1e6 / static_cast<double>(paths.size()));
     std::printf("kept listings at the end: %.1f bytes per erased file\n",
                 static_cast<double>(heapInUse() - baseHeap) / static_cast<double>(paths.size()));

@@ -1,8 +1,10 @@
 #include "app/command_line.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace zelkor::app {
@@ -43,6 +45,43 @@ bool parseDrive(const char* value, MachineSetup& setup, std::string& error) {
     return true;
 }
 
+// A log that is there must be a regular file itself, not a link to one; a new one is made at
+// start.
+bool parseLog(const char* value, MachineSetup& setup, std::string& error) {
+    struct stat st {};
+    if (*value == '\0') {
+        error = "--log needs a FILE";
+        return false;
+    }
+    if (lstat(value, &st) == 0 && !S_ISREG(st.st_mode)) {
+        error = std::string("the log '") + value + "' is not a regular file";
+        return false;
+    }
+    setup.logFile = value;
+    return true;
+}
+
+// The home trash of the Trash specification: $XDG_DATA_HOME/Trash, by default
+// ~/.local/share/Trash (a relative XDG_DATA_HOME counts as unset, as the XDG rules say).
+bool findHomeTrash(MachineSetup& setup, std::string& error) {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data != nullptr && data[0] == '/') {
+        setup.homeTrash = std::string(data) + "/Trash";
+        return true;
+    }
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/') {
+        const passwd* user = getpwuid(getuid());
+        home = user != nullptr ? user->pw_dir : nullptr;
+    }
+    if (home == nullptr || home[0] != '/') {
+        error = "--trash needs a home directory (HOME or XDG_DATA_HOME)";
+        return false;
+    }
+    setup.homeTrash = std::string(home) + "/.local/share/Trash";
+    return true;
+}
+
 // 1 to 1,000,000 in plain decimal digits, nothing else.
 bool parseDirectoryLimit(const char* value, MachineSetup& setup, std::string& error) {
     long n = 0;
@@ -74,7 +113,8 @@ bool isOption(const char* arg, const char* name) {
 }  // namespace
 
 const char* machineUsage() {
-    return "usage: zelkor [--drive X=DIR]... [--mouse] [--mono] [--max-dirs N] [--help] [--version]\n"
+    return "usage: zelkor [--drive X=DIR]... [--mouse] [--mono] [--max-dirs N] [--trash]\n"
+           "              [--log FILE] [--help] [--version]\n"
            "Finds unwanted files on one drive and erases them, in an 80 x 25 terminal.\n"
            "\n"
            "  --drive X=DIR  drive letter X (A to J) is the directory DIR; repeatable.\n"
@@ -83,6 +123,16 @@ const char* machineUsage() {
            "  --mono         a monochrome display\n"
            "  --max-dirs N   the scan reads up to N directories below the root (1 to\n"
            "                 1000000; 499 without it); the help page shows the limit\n"
+           "  --trash        Delete files moves files into the trash (freedesktop.org Trash\n"
+           "                 specification) instead of erasing them; trash-restore brings\n"
+           "                 them back. A file with no trash on its own file system is not\n"
+           "                 erased. Secure mode still wipes and erases: a wiped file is gone.\n"
+           "  --log FILE     appends one JSON object a line to FILE (made with mode 0600) for\n"
+           "                 every scan, file erased, trashed, wiped or not erased, and report,\n"
+           "                 each naming the absolute host path; a path that is not UTF-8 also\n"
+           "                 comes exactly as path_bytes (base64). If the log cannot be\n"
+           "                 written the deletion stops. Example:\n"
+           "                   zelkor --drive C=$HOME/tmp --trash --log ~/zelkor.log\n"
            "  --help         this text\n"
            "  --version      the version\n"
            "\n"
@@ -105,6 +155,15 @@ OptionsVerdict parseMachineOptions(int argc, char** argv, MachineSetup& setup, s
             setup.mouse = true;
         } else if (std::strcmp(arg, "--mono") == 0) {
             setup.mono = true;
+        } else if (std::strcmp(arg, "--trash") == 0) {
+            setup.trash = true;
+        } else if (isOption(arg, "--log")) {
+            const char* value = optionValue(arg, 5, argc, argv, i);
+            if (value == nullptr) {
+                error = "--log needs a FILE";
+                return OptionsVerdict::bad;
+            }
+            if (!parseLog(value, setup, error)) return OptionsVerdict::bad;
         } else if (isOption(arg, "--max-dirs")) {
             if (!parseDirectoryLimit(optionValue(arg, 10, argc, argv, i), setup, error)) return OptionsVerdict::bad;
         } else if (isOption(arg, "--drive")) {
@@ -120,6 +179,7 @@ OptionsVerdict parseMachineOptions(int argc, char** argv, MachineSetup& setup, s
             return OptionsVerdict::bad;
         }
     }
+    if (setup.trash && !findHomeTrash(setup, error)) return OptionsVerdict::bad;
     if (!anyDrive) {
         char cwd[4096];
         if (getcwd(cwd, sizeof cwd) == nullptr) {

@@ -4,13 +4,22 @@
 // The breadth-first order comes from the DirectoryTable itself: a directory found while slot k
 // is read goes into the next free slot, and the scan loop reads the slots in turn until it has
 // passed dirCount. No call stack grows with the depth of the drive.
+//
+// With the event log the scan is recorded once it is done (drive, host root, counts, the host
+// paths of the directories not read); a log that cannot take it is said on a line of its own
+// before "press any key".
 #include "catalog/drive_scan.h"
+
+#include <string>
+#include <vector>
 
 #include "catalog/directories_not_read.h"
 #include "catalog/drive_probe.h"
 #include "catalog/name_index.h"
 #include "input/mouse.h"
 #include "input/prompts.h"
+#include "platform/disk/drives.h"
+#include "platform/disk/event_log.h"
 #include "platform/machine/console.h"
 #include "screen/window_stack.h"
 
@@ -80,6 +89,22 @@ void scanDrive(std::int32_t& fileCount) {
     } while (scanPosition <= dirCount);
 }
 
+// The host paths of the directories the scan did not read, for the log: each named from its
+// parent, which the scan did read, so that one gone since is named too.
+std::vector<std::string> notReadHostPaths() {
+    std::vector<std::string> paths;
+    if (!platform::eventLogOn()) return paths;
+    for (std::size_t i = 0; i < directoriesNotReadCount(); ++i) {
+        const PathText spelled = notReadPath(directoryNotRead(i));
+        std::string_view path = spelled;
+        if (!path.empty() && path.back() == '\\') path.remove_suffix(1);
+        std::string hostPath;
+        platform::hostPathOf(path, hostPath);
+        paths.push_back(hostPath);
+    }
+    return paths;
+}
+
 void buildCatalog() {
     sortCatalog();
     buildIndex(distinctNameCount);
@@ -109,6 +134,7 @@ void driveSelectionDialog() {
 
     screen::openWindow(21, 14, 40, 15, 0, 7, 0, 0);
     input::mouseHide();
+    platform::beginDriveScan(drive);
     scanDrive(fileCount);
     screen::closeWindow();
     input::mouseShow();
@@ -124,6 +150,10 @@ void driveSelectionDialog() {
     // A scan that left directories out says so: their files are missing from the catalog.
     if (directoriesNotReadCount() > 0) {
         writeCount("dirs not read: ", static_cast<long>(directoriesNotReadCount()));
+        platform::writeLineEnd();
+    }
+    if (!platform::logScan(drive, dirCount + 1L, fileCount, notReadHostPaths())) {
+        platform::writeText("log not written");
         platform::writeLineEnd();
     }
     input::pressAnyKey(1);

@@ -1,20 +1,25 @@
 // The File Deletion dialog: every tagged list, from the highest slot down, is shown and, once the
-// user confirms it, its files are erased (overwritten first in secure mode), marked deleted in
-// the catalog and in every list, and the list is released.
+// user confirms it, its files are erased (overwritten first in secure mode; with the trash on
+// and not in secure mode, moved into the trash), marked deleted in the catalog and in every
+// list, and the list is released.
 //
 // A file the file system refuses to erase while it is still there (its directory not writable,
 // a read-only file system) is reported on a line of its own and keeps its marks, so that the
 // searches still find it; its list record is released with the list all the same; in secure mode
 // the line tells whether its data was overwritten all the same. A file that is already gone
 // counts as erased.
+//
+// With the event log, a file whose event cannot be written stops the deletion after that file:
+// "log not written" stands on its own line, and the lists not reached yet stay as they were.
 #include "catalog/entry_line.h"
 #include "catalog/records.h"
 #include "fileops/deletion_marks.h"
+#include "fileops/file_erasure.h"
 #include "fileops/file_operations.h"
 #include "fileops/full_path.h"
 #include "fileops/secure_wipe.h"
 #include "input/prompts.h"
-#include "platform/disk/disk.h"
+#include "platform/disk/event_log.h"
 #include "platform/machine/break_request.h"
 #include "platform/machine/console.h"
 #include "screen/window_stack.h"
@@ -36,45 +41,43 @@ void showList(std::int16_t slot) {
     }
 }
 
-enum class Outcome { erased, refused, wipedOnly };
-
-// Erased also when the file is gone already. A wipe whose erase is then refused (the directory
-// keeps its names, the file itself was writable) has overwritten the data: said so, since the
-// file that stays no longer holds what it held.
-Outcome eraseOne(std::string_view path, const WipeBuffer* wipe) {
-    platform::setFileAttributes(path, platform::kAttrArchive);  // read-only, hidden and system off
-    bool wiped = wipe != nullptr && wipeFile(path, *wipe);
-    std::int16_t code = platform::eraseFile(path);
-    if (code == platform::kDosOk || code == platform::kFileNotFound || code == platform::kPathNotFound) {
-        return Outcome::erased;
-    }
-    return wiped ? Outcome::wipedOnly : Outcome::refused;
-}
+struct ListErasure {
+    long refused = 0;        // files the file system refused to erase
+    bool logFailed = false;  // the log could not take an event: the deletion stops
+};
 
 // Consumes the list from its head, so that its head is always the record in hand, and frees the
-// slot. Returns the number of files the file system refused to erase.
-long eraseList(std::int16_t slot, const WipeBuffer* wipe) {
-    long refused = 0;
+// slot once the list is used up. When the log fails the list stops after the file in hand and
+// keeps the rest, tagged; otherwise the log is synced at the list's end.
+ListErasure eraseList(std::int16_t slot, const WipeBuffer* wipe) {
+    ListErasure result;
     beginDeletionMarks(slot);
     while (FileEntry* r = listHead[slot]) {
         platform::atFileBoundary();  // a break ends the run here, with no file half done
         PathText path = fullPath(*r);
-        Outcome outcome = r->deleted == 1 ? Outcome::erased : eraseOne(path, wipe);
-        if (outcome == Outcome::erased) {
+        Erasure erasure = r->deleted == 1 ? Erasure{Outcome::erased, true} : eraseCataloguedFile(path, wipe);
+        if (erasure.outcome == Outcome::erased) {
             markDeletedInCatalog(*r);
             markDeletedInLists(*r);
         } else {
-            platform::writeText(outcome == Outcome::wipedOnly ? "wiped, not erased: " : "not erased: ");
+            platform::writeText(erasure.outcome == Outcome::wipedOnly ? "wiped, not erased: " : "not erased: ");
             input::writeShownText(path);
             platform::writeLineEnd();
-            ++refused;
+            ++result.refused;
         }
         listHead[slot] = r->next;
         delete r;
+        if (!erasure.logged) {
+            result.logFailed = true;
+            break;
+        }
     }
-    listTagged[slot] = 0;
-    search::compactLists();
-    return refused;
+    if (listHead[slot] == nullptr) {
+        listTagged[slot] = 0;
+        search::compactLists();
+    }
+    if (!result.logFailed) result.logFailed = !platform::syncEventLog();
+    return result;
 }
 
 // The refusals stay on screen until the user has seen them; the key that does it answers nothing.
@@ -106,8 +109,13 @@ void fileDeletionDialog() {
         std::uint8_t key = input::readUpperKey();
         platform::writeLineEnd();
         if (key != 'Y') continue;
-        long refused = eraseList(slot, secure ? &wipe : nullptr);
-        if (refused > 0 && slot > 1) acknowledgeRefusals();  // the next list's clearing would hide them
+        ListErasure erased = eraseList(slot, secure ? &wipe : nullptr);
+        if (erased.logFailed) {
+            platform::writeText("log not written");  // lists not reached yet stay as they are
+            platform::writeLineEnd();
+            break;
+        }
+        if (erased.refused > 0 && slot > 1) acknowledgeRefusals();  // the next list's clearing would hide them
     }
     if (!anyTagged) {
         platform::writeText("no tagged lists");

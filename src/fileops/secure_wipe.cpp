@@ -10,14 +10,18 @@ void fillWipeBuffer(WipeBuffer& buffer) {
     for (std::uint8_t& b : buffer.bytes) b = static_cast<std::uint8_t>(32 + platform::randomBelow(25));
 }
 
+std::uint64_t wipeRecordCount(const platform::SearchRecord& found) {
+    return found.hostSize() / kWipeRecordSize + 1;
+}
+
 bool wipeFile(std::string_view path, const WipeBuffer& buffer) {
     platform::SearchRecord found;
     if (platform::findFirst(path, 63, found) != platform::kDosOk) return false;
-    std::uint32_t records = found.size() / kWipeRecordSize + 1;
+    std::uint64_t records = wipeRecordCount(found);
     platform::RecordFile* file = nullptr;
     if (platform::createRecordFile(path, kWipeRecordSize, file) != platform::kDosOk) return false;
     // Once a record cannot be written (the disk is full past the file's old end) the rest cannot.
-    std::uint32_t written = 0;
+    std::uint64_t written = 0;
     while (written < records && platform::writeRecord(file, buffer.bytes) == platform::kDosOk) ++written;
     platform::closeRecordFile(file);
     return written > 0;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/disk/disk.h"
+
 namespace zelkor::fileops {
 
 constexpr std::uint16_t kWipeRecordSize = 2048;
@@ -17,6 +19,10 @@ struct WipeBuffer {
 
 // Each character drawn in order as 32 + randomBelow(25): the codes 32 (blank) to 56 (the 8).
 void fillWipeBuffer(WipeBuffer& buffer);
+
+// The records that cover a file the search found: its real length (not the size shown, which
+// stops at 4 GiB) div 2048 + 1.
+std::uint64_t wipeRecordCount(const platform::SearchRecord& found);
 
 // Overwrites the file with size div 2048 + 1 records; the platform's record file writes in place,
 // syncs before it closes, and refuses links and files with more than one hard link (whose data

@@ -3,13 +3,16 @@
 // changes nothing in the catalog or the lists.
 //
 // A report that could not be made whole (the file cannot be created, the disk fills up) is not
-// passed over in silence: the dialog says so and waits for a key before it closes. The part of
-// it that was written is erased again, so that no half report is left to be taken for a whole.
+// passed over in silence: the dialog says why and waits for a key before it closes. The text
+// file service leaves no half report to be taken for a whole: an old report it was to replace
+// stays as it was. A whole report goes into the event log; a log that cannot take it is said the
+// same way.
 #include "catalog/records.h"
 #include "fileops/file_operations.h"
 #include "fileops/full_path.h"
 #include "input/prompts.h"
 #include "platform/disk/disk.h"
+#include "platform/disk/event_log.h"
 #include "platform/machine/break_request.h"
 #include "platform/machine/console.h"
 #include "screen/window_stack.h"
@@ -42,22 +45,32 @@ NameVerdict judgeName(const Text& name) {
     return NameVerdict::askAgain;  // no such directory, or the name cannot be looked up
 }
 
-// Returns the reason the report is not whole, or an empty text when it is.
-std::string_view writeReport(const Text& name) {
+// What a failed write or close says: a full disk only where the host said so.
+std::string_view reportFailure(std::int16_t code) {
+    switch (code) {
+        case platform::kDiskFull: return "disk full";
+        case platform::kAccessDenied: return "cannot replace";
+        default: return "write error";
+    }
+}
+
+// Returns the reason the report is not whole, or an empty text when it is; lines counts the
+// lines written.
+std::string_view writeReport(const Text& name, long& lines) {
     platform::atFileBoundary();  // a break during the report waits until it is whole
+    lines = 0;
     platform::TextFile* file = nullptr;
     if (platform::createTextFile(name, file) != platform::kDosOk) return "cannot create";
-    bool whole = true;
-    for (int i = 1; i <= catalog::kMaxLists && whole; ++i) {
+    std::int16_t code = platform::kDosOk;
+    for (int i = 1; i <= catalog::kMaxLists && code == platform::kDosOk; ++i) {
         if (catalog::listTagged[i] != 1) continue;
-        for (const FileEntry* r = catalog::listHead[i]; r != nullptr && whole; r = r->next) {
-            whole = platform::writeTextLine(file, fullPath(*r)) == platform::kDosOk;
+        for (const FileEntry* r = catalog::listHead[i]; r != nullptr && code == platform::kDosOk; r = r->next) {
+            code = platform::writeTextLine(file, fullPath(*r));
+            lines += code == platform::kDosOk ? 1 : 0;
         }
     }
-    if (platform::closeTextFile(file) != platform::kDosOk) whole = false;
-    if (whole) return {};
-    platform::eraseFile(name);
-    return "disk full";
+    std::int16_t closed = platform::closeTextFile(file);  // the first failure, if any
+    return closed == platform::kDosOk ? std::string_view{} : reportFailure(closed);
 }
 
 }  // namespace
@@ -75,10 +88,15 @@ void textOutputDialog() {
         verdict = judgeName(name);
     }
     if (verdict == NameVerdict::write) {
-        std::string_view failure = writeReport(name);
+        long lines = 0;
+        std::string_view failure = writeReport(name, lines);
         if (!failure.empty()) {
             platform::writeText("not written: ");
             platform::writeText(failure);
+            platform::writeLineEnd();
+            input::pressAnyKey(1);
+        } else if (!platform::logReport(name, lines)) {
+            platform::writeText("log not written");
             platform::writeLineEnd();
             input::pressAnyKey(1);
         }

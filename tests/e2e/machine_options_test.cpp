@@ -2,6 +2,7 @@
 // and nothing else done.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -51,6 +52,8 @@ protected:
 
 TEST_F(MachineOptions, BadOptionsAreRefusedInOneLine) {
     const std::string file = dir_ + "/plain.txt";
+    fs::create_symlink(file, dir_ + "/link.log");
+    ASSERT_EQ(mkfifo((dir_ + "/fifo.log").c_str(), 0600), 0);
     const struct {
         std::vector<std::string> options;
         std::string says;
@@ -61,6 +64,11 @@ TEST_F(MachineOptions, BadOptionsAreRefusedInOneLine) {
         {{"--drive", "D=" + dir_ + "/missing"}, "not an existing directory"},
         {{"--drive", "D=" + file}, "not an existing directory"},
         {{"--drive"}, "--drive"},
+        {{"--log"}, "--log needs a FILE"},
+        {{"--log="}, "--log needs a FILE"},
+        {{"--log", dir_}, "not a regular file"},
+        {{"--log", dir_ + "/link.log"}, "not a regular file"},
+        {{"--log=" + dir_ + "/fifo.log"}, "not a regular file"},
         {{"--max-dirs", "0"}, "--max-dirs"},
         {{"--max-dirs", "-1"}, "--max-dirs"},
         {{"--max-dirs", "12x"}, "--max-dirs"},

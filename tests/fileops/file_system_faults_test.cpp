@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -47,6 +48,7 @@ TEST(FileSystemFaults, AFileReplacedBetweenScanAndEraseIsNeverFollowedOrOpened) 
         {"by a directory", [](const FixtureTree& d, const FixtureTree&) {
              d.remove("TMP1.TXT");
              d.file("TMP1.TXT/INSIDE.DAT", "inside the directory");
+             ASSERT_EQ(chmod(d.hostPath("TMP1.TXT").c_str(), 0555), 0);  // a mode the deletion must keep
          }, true},
         {"by a link to a file out of the drive", [](const FixtureTree& d, const FixtureTree& o) {
              d.remove("TMP1.TXT");
@@ -88,10 +90,11 @@ TEST(FileSystemFaults, AFileReplacedBetweenScanAndEraseIsNeverFollowedOrOpened) 
             EXPECT_EQ(screenShows(run.shot("erased"), "not erased: C:\\TMP1.TXT"), r.refused)
                 << describeScreen(run.shot("erased"));
             if (r.refused) {
-                // The directory and what it holds stay as they were; the searches still find it.
+                // The directory and what it holds stay as they were, modes included; the searches
+                // still find it.
                 for (const std::string& entry : replaced) {
                     if (entry.rfind("TMP1.TXT", 0) == 0) {
-                        EXPECT_TRUE(listed(after, entry.substr(0, entry.find(' '))));
+                        EXPECT_EQ(std::count(after.begin(), after.end(), entry), 1) << entry;
                     }
                 }
                 EXPECT_EQ(drive.contents("TMP1.TXT/INSIDE.DAT"), "inside the directory");
@@ -101,6 +104,40 @@ TEST(FileSystemFaults, AFileReplacedBetweenScanAndEraseIsNeverFollowedOrOpened) 
                 EXPECT_EQ(listPaths(), (Lists{{"C:\\KEEP.TXT"}}));
             }
         }
+    }
+}
+
+// The directory a catalogued path runs through is renamed away and another takes its name. The
+// newcomer's files are named afresh, so the catalogued short name would name one of them: the
+// path must not be found at all, and nothing is erased or wiped.
+TEST(FileSystemFaults, ADirectoryReplacedAfterTheScanIsNotTheOneItsPathsMean) {
+    const std::vector<std::vector<std::string>> newcomers = {
+        {"Long Name B.txt"},                     // its file would be named LONGNA~1.TXT afresh
+        {"Long Name A.txt", "Long Name B.txt"},  // the very host name, in another directory
+    };
+    for (const auto& files : newcomers) for (bool secure : {false, true}) {
+        SCOPED_TRACE(files.front() + (secure ? ", secure mode" : ", normal mode"));
+        FixtureTree drive;
+        drive.file("SUB/Long Name A.txt", "chosen");
+        drive.file("SUB/Long Name B.txt", "not chosen");
+        std::vector<std::string> replaced;
+        Script script;
+        script.type(" ");
+        scanDrive(script);
+        if (secure) secureMode(script);
+        search(script, 'F', {"LONGNA~1"});
+        tagLists(script, "A");
+        script.type("FD").act([&] {
+            ASSERT_EQ(rename(drive.hostPath("SUB").c_str(), drive.hostPath("OLD").c_str()), 0);
+            for (const std::string& name : files) drive.file("SUB/" + name, "a newcomer");
+            replaced = drive.wholeTree();
+        });
+        script.type("Y").shot("erased").type(" ").escape();
+        RunResult run = runToExit(script, driveC(drive.root()));
+
+        EXPECT_TRUE(screenShows(run.shot("erased"), "C:\\SUB\\LONGNA~1.TXT"));
+        EXPECT_EQ(drive.wholeTree(), replaced);
+        EXPECT_EQ(drive.contents("OLD/Long Name A.txt"), "chosen");
     }
 }
 
@@ -209,29 +246,72 @@ private:
     bool held_ = false;
 };
 
-TEST(FileSystemFaults, AWipeWhoseEraseIsRefusedSaysTheDataIsOverwritten) {
-    FixtureTree drive;
-    drive.file("LOCKED/SECRET.TXT", "the secret");
-    drive.file("LOCKED/OTHER.TXT", "not chosen");
-    NamesKept kept(drive.hostPath("LOCKED"));
-    if (!kept.held()) GTEST_SKIP() << kept.reason();
-    Script script;
-    script.type(" ");
-    scanDrive(script);
-    secureMode(script);
-    search(script, 'F', {"SECRET"});
-    tagLists(script, "A");
-    script.type("FD").type("Y").shot("refused").escape();
-    search(script, 'F', {"SECRET"});
-    RunResult run = runToExit(script, driveC(drive.root()));
+unsigned modeOf(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
 
-    EXPECT_TRUE(screenShows(run.shot("refused"), "wiped, not erased: C:\\LOCKED\\SECRET.TXT"))
-        << describeScreen(run.shot("refused"));
-    std::string data = drive.contents("LOCKED/SECRET.TXT");
-    EXPECT_EQ(data.size(), 2048u);
-    EXPECT_EQ(data.find("the secret"), std::string::npos);
-    EXPECT_EQ(drive.contents("LOCKED/OTHER.TXT"), "not chosen");
-    EXPECT_EQ(listPaths(), (Lists{{"C:\\LOCKED\\SECRET.TXT"}}));  // still there, so still found
+// A refused erase leaves the file's mode as it was: the plain erase never changes it, and the
+// wipe, which writes a read-only file, gives it its mode back.
+TEST(FileSystemFaults, AnEraseThatIsRefusedLeavesTheFileAndItsModeAndSaysWhetherItWasWiped) {
+    for (bool secure : {false, true}) {
+        SCOPED_TRACE(secure ? "secure mode" : "normal mode");
+        FixtureTree drive;
+        drive.file("LOCKED/SECRET.TXT", "the secret");
+        drive.file("LOCKED/OTHER.TXT", "not chosen");
+        ASSERT_EQ(chmod(drive.hostPath("LOCKED/SECRET.TXT").c_str(), 0444), 0);
+        NamesKept kept(drive.hostPath("LOCKED"));
+        if (!kept.held()) GTEST_SKIP() << kept.reason();
+        Script script;
+        script.type(" ");
+        scanDrive(script);
+        if (secure) secureMode(script);
+        search(script, 'F', {"SECRET"});
+        tagLists(script, "A");
+        script.type("FD").type("Y").shot("refused").escape();
+        search(script, 'F', {"SECRET"});
+        RunResult run = runToExit(script, driveC(drive.root()));
+
+        const char* said = secure ? "wiped, not erased: C:\\LOCKED\\SECRET.TXT" : "not erased: C:\\LOCKED\\SECRET.TXT";
+        EXPECT_TRUE(screenShows(run.shot("refused"), said)) << describeScreen(run.shot("refused"));
+        std::string data = drive.contents("LOCKED/SECRET.TXT");
+        if (secure) {
+            EXPECT_EQ(data.size(), 2048u);
+            EXPECT_EQ(data.find("the secret"), std::string::npos);
+        } else {
+            EXPECT_EQ(data, "the secret");
+        }
+        EXPECT_EQ(modeOf(drive.hostPath("LOCKED/SECRET.TXT")), 0444u);
+        EXPECT_EQ(drive.contents("LOCKED/OTHER.TXT"), "not chosen");
+        EXPECT_EQ(listPaths(), (Lists{{"C:\\LOCKED\\SECRET.TXT"}}));  // still there, so still found
+    }
+}
+
+// Erasing a name needs no permission on the file: a hard link in the drive to a read-only file
+// outside it is erased, and the file outside keeps its mode (which the link shares) and its data.
+TEST(FileSystemFaults, AHardLinkToAReadOnlyFileOutsideIsErasedAndTheFileKeepsItsMode) {
+    for (bool secure : {false, true}) {
+        SCOPED_TRACE(secure ? "secure mode" : "normal mode");
+        FixtureTree drive, outside;
+        outside.file("SHARED.DAT", "not only the drive's");
+        ASSERT_EQ(chmod(outside.hostPath("SHARED.DAT").c_str(), 0444), 0);
+        ASSERT_EQ(link(outside.hostPath("SHARED.DAT").c_str(), drive.hostPath("LINKED.TMP").c_str()), 0);
+        drive.file("PLAIN.TMP");
+        Script script;
+        script.type(" ");
+        scanDrive(script);
+        if (secure) secureMode(script);
+        search(script, 'E', {"TMP"});
+        tagLists(script, "A");
+        script.type("FD").type("Y").shot("erased").type(" ").escape();
+        RunResult run = runToExit(script, driveC(drive.root()));
+
+        EXPECT_FALSE(screenShows(run.shot("erased"), "erased:")) << describeScreen(run.shot("erased"));
+        EXPECT_FALSE(drive.exists("LINKED.TMP"));
+        EXPECT_FALSE(drive.exists("PLAIN.TMP"));
+        EXPECT_EQ(outside.contents("SHARED.DAT"), "not only the drive's");
+        EXPECT_EQ(modeOf(outside.hostPath("SHARED.DAT")), 0444u);
+    }
 }
 
 std::string readAll(int fd) {

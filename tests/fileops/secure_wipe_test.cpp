@@ -5,8 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <map>
 
+#include "fileops/secure_wipe.h"
+#include "platform/disk/drives.h"
 #include "platform/machine/console.h"
 #include "platform/machine/machine_services.h"
 #include "support/fixture_tree.h"
@@ -74,6 +78,26 @@ TEST(SecureWipe, EachFileIsOverwrittenInPlaceWithSizeDiv2048PlusOneRecordsThenEr
         ASSERT_LE(c, 56);
     }
     EXPECT_EQ(tree.contents("KEEP.TXT"), "contents of KEEP.TXT");
+}
+
+// A file past 4 GiB is shown with the capped size, but its wipe covers its whole length by the
+// same rule. The file is sparse, so that the test needs no space: the count of records the wipe
+// writes is what it takes from the search, where a wipe of that many gigabytes is not a test.
+TEST(SecureWipe, AFilePast4GiBIsCoveredWholeByTheRecordRule) {
+    FixtureTree tree;
+    tree.file("BIG.DAT", "");
+    const std::uint64_t size = (std::uint64_t{4} << 30) + 6 * 1024;
+    if (truncate(tree.hostPath("BIG.DAT").c_str(), static_cast<off_t>(size)) != 0) {
+        GTEST_SKIP() << "no sparse file past 4 GiB here: " << std::strerror(errno);
+    }
+    std::string error;
+    platform::unmapAllDrives();
+    ASSERT_TRUE(platform::mapDrive(3, tree.root(), error)) << error;
+    platform::SearchRecord found;
+    ASSERT_EQ(platform::findFirst("C:\\BIG.DAT", 63, found), platform::kDosOk);
+    EXPECT_EQ(found.size(), 4'294'967'295u);
+    EXPECT_EQ(fileops::wipeRecordCount(found), size / kRecord + 1);
+    platform::unmapAllDrives();
 }
 
 TEST(SecureWipe, AHardLinkedFileIsErasedByNameAndItsOtherNameKeepsItsContents) {

@@ -1,5 +1,9 @@
 // The Text File Output dialog: the report of the tagged lists, and every answer to its prompts.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <memory>
 
 #include "files_menu_cells.h"
 #include "support/fixture_tree.h"
@@ -169,6 +173,59 @@ TEST(TextOutput, AFullDiskIsReportedBeforeTheDialogCloses) {
     EXPECT_FALSE(textAt(run.shot("closed"), 37, 10, "Text File Output"));
 }
 
+// Writes past a few bytes fail as on a file system that refuses them for another reason than
+// space (here the file size limit), while it lives.
+class FileSizeLimit {
+public:
+    FileSizeLimit() {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    void impose() const {
+        rlimit small = saved_;
+        small.rlim_cur = 16;
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+// The report that was to replace an old one cannot be written whole: the old one stays exactly
+// as it was, nothing is left beside it, and the reason said is the host's: a full disk only
+// where the disk is full.
+TEST(TextOutput, AnOldReportStaysWholeWhenItsReplacementFailsAndTheTrueReasonIsSaid) {
+    for (bool diskFull : {true, false}) {
+        SCOPED_TRACE(diskFull ? "full disk" : "file size limit");
+        FixtureTree tree, plain;
+        makeABCTree(tree);
+        std::unique_ptr<FullDisk> full;
+        if (diskFull) {
+            full = std::make_unique<FullDisk>(std::vector<std::pair<std::string, std::size_t>>{{"OLD.TXT", 10}});
+            if (!full->valid()) GTEST_SKIP() << "no small file system to fill: " << full->reason();
+        } else {
+            plain.file("OLD.TXT", "old report");
+        }
+        const FixtureTree& out = diskFull ? full->tree() : plain;
+        const std::string before = out.contents("OLD.TXT");
+        const std::size_t entries = out.entryCount("");
+        FileSizeLimit limit;
+        Script script = listsABC("AC");
+        script.type("FT").line("D:\\OLD.TXT").act([&] { if (!diskFull) limit.impose(); });
+        script.type("Y").shot("refused").type(" ").escape();
+        RunResult run = runToExit(script, machineWith(false, {{'C', tree.root()}, {'D', out.root()}}));
+
+        const char* said = diskFull ? "not written: disk full" : "not written: write error";
+        EXPECT_TRUE(screenShows(run.shot("refused"), said)) << describeScreen(run.shot("refused"));
+        EXPECT_EQ(out.contents("OLD.TXT"), before);
+        EXPECT_EQ(out.entryCount(""), entries);  // nothing left beside it
+    }
+}
 
 }  // namespace
 }  // namespace zelkor::test

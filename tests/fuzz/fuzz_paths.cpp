@@ -431,9 +431,10 @@ void checkErase(const Resolution& r, const Outcome& o) {
     expectOnly(o.changes, entryPath(r, *entry), -1, "eraseFile");
 }
 
-// A record file or a text file: an entry named is rewritten when it is a writable regular
-// file; a name that names nothing is made as typed.
-void checkWrite(const Resolution& r, const Outcome& o, const char* service) {
+// A record file or a text file: an entry named is rewritten when it is a regular file, for a
+// text file only a writable one (the wipe makes a read-only file writable while it works and
+// gives it its mode back); a name that names nothing is made as typed.
+void checkWrite(const Resolution& r, const Outcome& o, const char* service, bool readOnlyWritten) {
     const ModelEntry* entry = nullptr;
     Named how = named(r, entry);
     if (how == Named::nothing) {
@@ -455,7 +456,8 @@ void checkWrite(const Resolution& r, const Outcome& o, const char* service) {
     }
     if (refusedWithoutEntry(how, o, kFileNotFound, service)) return;
     std::string where = entryPath(r, *entry);
-    bool writable = entry->kind == EntryKind::regular && (node(model().pristine, where).mode & S_IWUSR) != 0;
+    bool writable = entry->kind == EntryKind::regular &&
+                    (readOnlyWritten || (node(model().pristine, where).mode & S_IWUSR) != 0);
     if (!writable) {
         FUZZ_CHECK(o.code == kAccessDenied, "%s of %s gave %d", service, where.c_str(), o.code);
         return expectNoChange(o.changes, service);
@@ -513,8 +515,8 @@ void operate(std::uint8_t operation, std::uint8_t argument, std::string_view pat
         switch (service) {
         case kSetAttributes: checkSetAttributes(r, argument, o); break;
         case kErase: checkErase(r, o); break;
-        case kRecordFile: checkWrite(r, o, "createRecordFile"); break;
-        case kTextFile: checkWrite(r, o, "createTextFile"); break;
+        case kRecordFile: checkWrite(r, o, "createRecordFile", true); break;
+        case kTextFile: checkWrite(r, o, "createTextFile", false); break;
         default: expectNoChange(o.changes, service == kFind ? "findFirst" : "openContainingDirectory"); break;
         }
     } else {

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 
+
 namespace zelkor::test {
 
 namespace fs = std::filesystem;

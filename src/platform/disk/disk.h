@@ -6,13 +6,18 @@
 // name the catalog took keeps meaning the file it meant; any other component names the entry
 // of exactly that host name. '..' never climbs above a drive's root, no symbolic link is ever
 // followed, and nothing outside a drive's directory (or beyond a mount point inside it) is
-// listed, opened, changed or erased.
+// listed, opened, changed or erased. Every directory on a path must be the very one (device and
+// inode) the scan read there: a path through one replaced since is not found (drives.h). An
+// entry that is a mount point (a file or a directory of another mount) is not part of the drive:
+// no listing shows it, and every write, wipe, mode change and erase checks the entry's own mount
+// as it acts, since a mount may be made after the scan.
 //
 // Every service answers with a DOS result code; none brings up a prompt or stops the program.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "platform/base/text.h"
@@ -27,7 +32,8 @@ enum : std::int16_t {
     kAccessDenied = 5,
     kInvalidHandle = 6,   // a write or close of a file that was never opened
     kNoMoreFiles = 18,
-    kWriteFault = 29,     // the host failed a write, a sync or a close (a full disk)
+    kWriteFault = 29,     // the host failed a write, a sync or a close
+    kDiskFull = 39,       // a write found the disk (or the user's quota) full
 };
 
 enum : std::uint8_t {
@@ -52,8 +58,9 @@ struct FindStateRelease {
 struct SearchRecord {
     BoundedText<12> name;  // the short name, NAME.EXT
     std::uint8_t attribute() const;
-    std::uint32_t size() const;  // capped at 4,294,967,295
-    bool isDirectory() const;    // attribute() has kAttrDirectory
+    std::uint32_t size() const;      // as shown: capped at 4,294,967,295
+    std::uint64_t hostSize() const;  // the real length, for what must cover all of it (the wipe)
+    bool isDirectory() const;        // attribute() has kAttrDirectory
 
     std::unique_ptr<FindState, FindStateRelease> state;
 };
@@ -72,21 +79,45 @@ std::int16_t findNext(SearchRecord& record);
 std::int16_t setFileAttributes(std::string_view path, std::uint8_t attributes);
 
 // Removes a regular file or a link (never its target), or another entry that is not a
-// directory; never a directory (code 5).
+// directory; never a directory or a mount point (code 5). It changes no mode: removing a name
+// needs no permission on the file, whose mode a hard link shares with names outside the drive.
 std::int16_t eraseFile(std::string_view path);
+
+// With --trash: moves what eraseFile would remove into the trash of its own file system (the
+// Trash specification's home trash or top directory trash, see trash.h), with its .trashinfo
+// made first; trashPath is then where it lies. Nothing is ever copied: a file with no trash on
+// its file system is refused (code 5), and so is everything eraseFile refuses.
+std::int16_t trashFile(std::string_view path, std::string& trashPath);
+
+// Why the latest eraseFile or trashFile that failed with code was refused, in the host's words
+// ("Operation not permitted") or the disk services' own ("no trash on its file system").
+std::string_view failureReason(std::int16_t code);
+
+// The absolute host path a path names now, for the event log: its directory's host path and
+// the entry's host name, or the last component as given when no entry has that name. Codes 0,
+// or kPathNotFound when the directory cannot be reached or named.
+std::int16_t hostPathOf(std::string_view path, std::string& hostPath);
 
 // The secure wipe's record file: opened without following links and overwritten in place from
 // its first byte; closing syncs the data to the disk and cuts the file to the length written.
-// A name that is not a regular file, a read-only file or a file with more than one hard link
-// is not opened (code 5); a name not there yet is created. A failed write gives kWriteFault.
+// A read-only file gets the owner's write permission for the time of the wipe and its old mode
+// back at the close. A name that is not a regular file of the drive (a mount point is not) or a
+// file with more than one hard link is not opened (code 5); a name not there yet is created. A
+// failed write gives kDiskFull or kWriteFault.
 struct RecordFile;
 std::int16_t createRecordFile(std::string_view path, std::uint16_t recordSize, RecordFile*& file);
 std::int16_t writeRecord(RecordFile* file, const std::uint8_t* record);
 std::int16_t closeRecordFile(RecordFile* file);
 
-// Text files are created or cut to length 0; each line is written as given with CR LF. A name
-// whose last component is not there yet is created as typed; a directory, a link, anything but
-// a regular file and a read-only file are refused (code 5). Every write reports its own fate.
+// Text files: each line is written as given with CR LF. A name whose last component is not
+// there yet is created as typed. An existing file is replaced whole: the new text goes into a
+// new file beside it (with the old one's mode), which is synced and then renamed over it at the
+// close, so a failure leaves the old file as it was; a file with more than one hard link is
+// written in place, since its other names must see the new text. A directory, a link, a mount
+// point, anything but a regular file and a read-only file are refused (code 5). Every write
+// reports its own fate (kDiskFull, kWriteFault); the close reports the first failure, and then
+// removes what it wrote: the new file beside the old one, or the half-written file of the name
+// (kAccessDenied when the new file could not take the name).
 struct TextFile;
 std::int16_t createTextFile(std::string_view path, TextFile*& file);
 std::int16_t writeTextLine(TextFile* file, std::string_view text);

@@ -14,6 +14,7 @@
 #include "platform/disk/disk.h"
 #include "platform/disk/listing/descriptors.h"
 #include "platform/disk/listing/directory_cache.h"
+#include "platform/disk/listing/readahead.h"
 
 namespace zelkor::platform {
 
@@ -23,14 +24,16 @@ constexpr int kMaxDepth = 128;  // a 255-character path holds fewer directories
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
-// Opens the subdirectory a component names, on the drive's file system only; -1 with code
-// kPathNotFound, or kTooManyOpenFiles when no descriptor was to be had for it.
+// Opens the subdirectory a component names, on the drive's file system only, and only when it
+// is the very directory its name was first found as in this round: one renamed away and
+// replaced, or one that took the name after a listing, is not the one a catalogued path meant.
+// -1 with code kPathNotFound, or kTooManyOpenFiles when no descriptor was to be had for it.
 int openSubdirectory(int parentFd, const DriveRoot& root, DirectoryNames& parentNames, std::string_view component,
                      DirectoryIdentity& identity, std::int16_t& code) {
     code = kPathNotFound;
     const SubdirectoryName* sub = findSubdirectory(parentNames, component);
     if (sub == nullptr) {
-        // Not in the latest listing (or never listed): the directory may be new.
+        // Not in this round's table (or never listed): the directory may be new.
         DirectoryListing listing;
         if (listDirectory(parentFd, root, parentNames, listing) != kDosOk) return -1;
         sub = findSubdirectory(parentNames, component);
@@ -45,19 +48,17 @@ int openSubdirectory(int parentFd, const DriveRoot& root, DirectoryNames& parent
     }
     struct statx sx {};
     if (statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO | STATX_MNT_ID, &sx) != 0 || !S_ISDIR(sx.stx_mode) ||
-        !onDriveFileSystem(root, sx)) {
+        !onDriveFileSystem(root, sx) || identityOfStatx(sx) != sub->identity) {
         close(fd);
         return -1;
     }
-    identity.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
-    identity.inode = sx.stx_ino;
+    identity = identityOfStatx(sx);
     return fd;
 }
 
 bool sameIdentity(int fd, const DirectoryIdentity& expected) {
     struct statx sx {};
-    return statx(fd, "", AT_EMPTY_PATH, STATX_INO, &sx) == 0 &&
-           makedev(sx.stx_dev_major, sx.stx_dev_minor) == expected.device && sx.stx_ino == expected.inode;
+    return statx(fd, "", AT_EMPTY_PATH, STATX_INO, &sx) == 0 && identityOfStatx(sx) == expected;
 }
 
 // Kernels before openat2, or sandboxes that forbid it, leave only the walk.
@@ -261,6 +262,24 @@ bool findEntry(OpenedDirectory& directory, std::string_view component, FoundEntr
     found.readOnly = entry.readOnly;
     found.index = static_cast<std::uint32_t>(index);
     return true;
+}
+
+std::int16_t locateEntry(std::string_view path, OpenedDirectory& directory, std::string_view& last,
+                         FoundEntry& found) {
+    dropReadAhead();
+    std::int16_t code = openContainingDirectory(path, directory, last);
+    if (code != kDosOk) return code;
+    if (last.empty() || isDotName(last)) return kAccessDenied;
+    if (findEntry(directory, last, found, code)) return kDosOk;
+    return code != kDosOk ? code : std::int16_t{kFileNotFound};
+}
+
+std::int16_t entryOnDrive(const OpenedDirectory& directory, const FoundEntry& found, struct statx& sx) {
+    unsigned int want = STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_MNT_ID | STATX_SIZE;
+    if (statx(directory.fd, found.hostName.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, want, &sx) != 0) {
+        return errno == ENOENT ? kFileNotFound : kAccessDenied;
+    }
+    return onDriveFileSystem(*directory.drive, sx) ? kDosOk : kAccessDenied;
 }
 
 void forgetEntry(OpenedDirectory& directory, const FoundEntry& found) {

@@ -6,9 +6,12 @@
 // but never above the root; both are taken from the path's text, before any directory is
 // opened. The remaining directory components are opened one at a time from the drive's root
 // descriptor, each by the host name its short (or host) name stands for, without following a
-// symbolic link and without entering a mount point. So whatever a path says, an absolute host
+// symbolic link, without entering a mount point, and only when it is the very directory
+// (device and inode) its parent's listing in this scan found under that name. So whatever a path says, an absolute host
 // path typed as a name included, it can only ever reach what lies within its drive.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <string>
@@ -61,6 +64,20 @@ struct FoundEntry {
 // when it is not there (it may be new). False when nothing is named by it; code then tells
 // whether the directory could be read at all.
 bool findEntry(OpenedDirectory& directory, std::string_view component, FoundEntry& found, std::int16_t& code);
+
+// For a service about to change an entry: opens the directory that holds the path's last
+// component (every directory on the way the one the scan read) and finds the entry the
+// component names there. What was read ahead is dropped first, since it may be about to
+// change. Codes: 0; kFileNotFound with last set to the component, which names nothing there
+// yet; kPathNotFound; kAccessDenied when the path names a directory itself ('.', '..', a
+// trailing separator) or the directory cannot be read.
+std::int16_t locateEntry(std::string_view path, OpenedDirectory& directory, std::string_view& last,
+                         FoundEntry& found);
+
+// Asks the host what the entry is now (statx without following a link, mount id included).
+// Codes: 0; kFileNotFound when it is gone; kAccessDenied when it is a mount point or lies on
+// another mount, and so is not part of the drive.
+std::int16_t entryOnDrive(const OpenedDirectory& directory, const FoundEntry& found, struct statx& sx);
 
 // Marks an entry the program has just erased, so that its name finds nothing.
 void forgetEntry(OpenedDirectory& directory, const FoundEntry& found);

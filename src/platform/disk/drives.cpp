@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/disk/drive_table.h"
+#include "platform/disk/mount_points.h"
 #include "platform/disk/listing/directory_cache.h"
 #include "platform/disk/listing/directory_names.h"
 #include "platform/disk/listing/readahead.h"
@@ -62,6 +63,12 @@ bool onDriveFileSystem(const DriveRoot& root, const struct statx& entry) {
     return true;
 }
 
+bool onDriveFileSystem(const DriveRoot& root, int fd) {
+    struct statx sx {};
+    return statx(fd, "", AT_EMPTY_PATH, STATX_TYPE | STATX_INO | STATX_MNT_ID, &sx) == 0 &&
+           onDriveFileSystem(root, sx);
+}
+
 void unmapAllDrives() {
     stopReadAhead();  // it holds descriptors of the drives' directories
     forgetKeptDirectories();
@@ -88,7 +95,14 @@ bool mapDrive(int drive, const std::string& hostDirectory, std::string& error) {
     root.identity.inode = sx.stx_ino;
     root.mountIdKnown = (sx.stx_mask & STATX_MNT_ID) != 0;
     root.mountId = root.mountIdKnown ? sx.stx_mnt_id : 0;
+    root.mounts = readMountPoints(fd);
     return true;
+}
+
+void beginDriveScan(int drive) {
+    beginNamingRound();
+    forgetKeptDirectories();  // each was opened under the identities of the round before
+    if (drive >= 1 && drive <= 10 && drives[drive].fd >= 0) drives[drive].mounts = readMountPoints(drives[drive].fd);
 }
 
 bool driveExists(std::string_view letterColon) {

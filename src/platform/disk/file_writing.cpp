@@ -1,59 +1,65 @@
 #include "platform/disk/file_writing.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 
 #include "platform/disk/disk.h"
-#include "platform/disk/disk_paths.h"
-#include "platform/disk/listing/readahead.h"
+#include "platform/disk/refusals.h"
 
 namespace zelkor::platform {
 
 namespace {
 
-// Opens an entry the directory listed as a regular file. A read-only file is refused as the
-// disk operating system refuses it, whoever runs the program. O_NONBLOCK keeps a FIFO that has
-// taken the name since from blocking the open; the fstat then refuses it.
-std::int16_t openExisting(const OpenedDirectory& directory, const FoundEntry& found, ExistingFile existing,
-                          bool single, int& fd) {
-    if (found.kind != EntryKind::regular) return kAccessDenied;
-    int opened = openat(directory.fd, found.hostName.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (opened < 0) return errno == ENOENT ? kFileNotFound : kAccessDenied;
-    struct stat st {};
-    bool usable = fstat(opened, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) != 0 &&
-                  !(single && st.st_nlink > 1) && (existing == ExistingFile::kept || ftruncate(opened, 0) == 0);
-    if (!usable) {
-        close(opened);
-        return kAccessDenied;
-    }
-    fd = opened;
-    return kDosOk;
-}
+struct DescriptorName {
+    char text[40];
+    explicit DescriptorName(int fd) { std::snprintf(text, sizeof text, "/proc/self/fd/%d", fd); }
+};
 
 }  // namespace
 
-std::int16_t openForWriting(std::string_view path, ExistingFile existing, bool single, int& fd) {
+std::int16_t openEntryPath(const OpenedDirectory& directory, const FoundEntry& found, int& pathFd,
+                           struct statx& sx) {
+    pathFd = openat(directory.fd, found.hostName.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (pathFd < 0) return refuseForErrno(errno);
+    unsigned int want = STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_MNT_ID | STATX_UID | STATX_GID;
+    std::int16_t code = statx(pathFd, "", AT_EMPTY_PATH, want, &sx) != 0 ? refuseForErrno(errno)
+                      : !onDriveFileSystem(*directory.drive, sx)         ? refuseBecause(kAccessDenied, "a mount point")
+                                                                          : std::int16_t{kDosOk};
+    if (code != kDosOk) {
+        close(pathFd);
+        pathFd = -1;
+    }
+    return code;
+}
+
+std::int16_t reopenForWriting(int pathFd, const struct statx& was, int& fd) {
     fd = -1;
-    dropReadAhead();  // what was read ahead may be about to change
-    OpenedDirectory directory;
-    std::string_view last;
-    std::int16_t code = openContainingDirectory(path, directory, last);
-    if (code != kDosOk) return code;
-    if (last.empty() || isDotName(last)) return kAccessDenied;  // the directory itself
-    FoundEntry found;
-    if (findEntry(directory, last, found, code)) return openExisting(directory, found, existing, single, fd);
-    if (code != kDosOk) return code;
-    if (!isCreatableName(last)) return kPathNotFound;
+    if (!S_ISREG(was.stx_mode)) return kAccessDenied;
+    // The descriptor's name leads to the very file (and mount) it holds, whatever has happened to
+    // the entry since. O_NONBLOCK and O_NOCTTY: opening it waits for nothing.
+    fd = open(DescriptorName(pathFd).text, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    return fd >= 0 ? std::int16_t{kDosOk} : refuseForErrno(errno);
+}
+
+bool changeMode(int pathFd, mode_t mode) { return chmod(DescriptorName(pathFd).text, mode & 07777) == 0; }
+
+std::int16_t createNew(const OpenedDirectory& directory, std::string_view name, mode_t mode, int& fd) {
+    fd = -1;
+    if (!isCreatableName(name)) return kPathNotFound;
     // O_EXCL: a name the listing does not show (a mount point, a newcomer) is never opened.
-    int created = openat(directory.fd, std::string(last).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                         0666);
+    int created = openat(directory.fd, std::string(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                         mode);
     if (created < 0) return errno == ENAMETOOLONG ? kPathNotFound : kAccessDenied;
     fd = created;
     return kDosOk;
+}
+
+std::int16_t writeFailureCode(int error) {
+    return error == ENOSPC || error == EDQUOT ? std::int16_t{kDiskFull} : std::int16_t{kWriteFault};
 }
 
 }  // namespace zelkor::platform

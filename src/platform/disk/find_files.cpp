@@ -42,7 +42,7 @@ struct FindState {
     bool hidden = false;
     bool hostAsked = false;  // readOnly and size known
     std::uint8_t readOnly = 0;
-    std::uint32_t size = 0;
+    std::uint64_t size = 0;
 
     ~FindState() {
         if (fd >= 0) close(fd);
@@ -96,10 +96,9 @@ void dotFields(std::string_view dots, char fields[11]) {
     std::memcpy(fields, dots.data(), dots.size());
 }
 
-void takeHostAnswer(FindState& state, const struct stat& st) {
-    state.readOnly = (st.st_mode & S_IWUSR) == 0 ? 1 : 0;
-    bool sized = state.kind != EntryKind::directory;
-    state.size = sized ? static_cast<std::uint32_t>(std::min<off_t>(st.st_size, kLargestSize)) : 0;
+void takeHostAnswer(FindState& state, mode_t mode, std::uint64_t size) {
+    state.readOnly = (mode & S_IWUSR) == 0 ? 1 : 0;
+    state.size = state.kind != EntryKind::directory ? size : 0;
     state.hostAsked = true;
 }
 
@@ -112,7 +111,9 @@ void askHost(FindState& state) {
     std::memcpy(host, state.listing.names.data() + entry.nameOffset, entry.nameLength);
     host[entry.nameLength] = '\0';
     struct stat st {};
-    if (fstatat(state.fd, host, &st, AT_SYMLINK_NOFOLLOW) == 0) takeHostAnswer(state, st);
+    if (fstatat(state.fd, host, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        takeHostAnswer(state, st.st_mode, static_cast<std::uint64_t>(st.st_size));
+    }
 }
 
 // Whether a wildcard search hands out this entry of its listing: the mask admits its kind and
@@ -209,20 +210,20 @@ std::int16_t findOne(OpenedDirectory& directory, std::string_view last, std::uin
     FoundEntry found;
     std::int16_t code = kDosOk;
     if (!findEntry(directory, last, found, code)) return code != kDosOk ? code : std::int16_t{kFileNotFound};
-    struct stat st {};
-    if (fstatat(directory.fd, found.hostName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        forgetEntry(directory, found);
-        return kFileNotFound;
-    }
+    struct statx sx {};
+    std::int16_t onDrive = entryOnDrive(directory, found, sx);
+    if (onDrive == kFileNotFound) forgetEntry(directory, found);
+    // A mount made on the name since the listing: not part of the drive.
+    if (onDrive != kDosOk) return kFileNotFound;
     // The host tells what the entry is now; a directory counts only as the listing saw it,
     // checked to lie on the drive.
-    if (S_ISDIR(st.st_mode) != (found.kind == EntryKind::directory)) return kFileNotFound;
+    if (S_ISDIR(sx.stx_mode) != (found.kind == EntryKind::directory)) return kFileNotFound;
     state->kind = found.kind == EntryKind::directory ? EntryKind::directory
-                : S_ISREG(st.st_mode)                ? EntryKind::regular
+                : S_ISREG(sx.stx_mode)               ? EntryKind::regular
                                                      : EntryKind::other;
     state->hidden = found.hostName[0] == '.';
     if (!admitted(kindBits(state->kind, state->hidden), mask)) return kFileNotFound;
-    takeHostAnswer(*state, st);
+    takeHostAnswer(*state, sx.stx_mode, sx.stx_size);
     record.name = shortNameText(found.code);
     record.state = std::move(state);
     return kDosOk;
@@ -239,6 +240,10 @@ std::uint8_t SearchRecord::attribute() const {
 }
 
 std::uint32_t SearchRecord::size() const {
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(hostSize(), kLargestSize));
+}
+
+std::uint64_t SearchRecord::hostSize() const {
     if (!state) return 0;
     askHost(*state);
     return state->size;

@@ -1,6 +1,8 @@
 #include "platform/machine/machine_setup.h"
 
 #include "platform/disk/drives.h"
+#include "platform/disk/event_log.h"
+#include "platform/disk/trash.h"
 #include "platform/machine/break_request.h"
 #include "platform/machine/console.h"
 #include "platform/machine/keyboard.h"
@@ -33,7 +35,8 @@ bool configureMachine(const MachineSetup& setup, std::string& error) {
         if (setup.driveDirectory[d].empty()) continue;
         if (!mapDrive(d, setup.driveDirectory[d], error)) return false;
     }
-    return true;
+    configureTrash(setup.trash, setup.homeTrash);
+    return openEventLog(setup.logFile, error);
 }
 
 }  // namespace zelkor::platform

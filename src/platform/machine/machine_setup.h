@@ -14,13 +14,17 @@ struct MachineSetup {
     std::string driveDirectory[11];  // index 1..10 = A..J; empty when the letter is not mapped
     bool mouse = false;
     bool mono = false;
+    bool trash = false;      // a deletion moves files into the trash (platform/disk/trash.h)
+    std::string homeTrash;   // the home trash's directory, for trash
+    std::string logFile;     // the event log (platform/disk/event_log.h); empty: none
     // The highest directory index of the scan's directory table (the root is 0): 1 to
     // 1,000,000.
     std::int32_t directoryLimit = kDefaultDirectoryLimit;
 };
 
 // Puts a fresh machine in place: screen memory, console, keyboard, mouse driver, video mode,
-// drives, random sequence. Returns false with a reason when a drive cannot be mapped.
+// drives, trash, event log, random sequence. Returns false with a reason when a drive cannot be
+// mapped or the log cannot be opened.
 bool configureMachine(const MachineSetup& setup, std::string& error);
 
 // The directory limit the machine was set up with.

@@ -75,6 +75,11 @@ bool DiskTest::exists(const std::string& path) const {
     return lstat(host(path).c_str(), &st) == 0;
 }
 
+unsigned DiskTest::mode(const std::string& path) const {
+    struct stat st {};
+    return lstat(host(path).c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
 std::string DiskTest::contents(const std::string& path) const {
     std::ifstream in(host(path), std::ios::binary);
     std::ostringstream text;

@@ -28,6 +28,7 @@ protected:
     void makeLink(const std::string& path, const std::string& target);
     bool exists(const std::string& path) const;  // without following a link
     std::string contents(const std::string& path) const;
+    unsigned mode(const std::string& path) const;  // permission bits, without following a link
     std::vector<std::string> hostEntries(const std::string& directory) const;  // sorted
 
     // Maps drive C (and only it) to the drive's directory.

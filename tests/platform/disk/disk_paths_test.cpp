@@ -194,6 +194,41 @@ TEST_F(DiskPathsTest, ADirectoryMovedAwayAfterUseIsNotReachedAgain) {
     expectOutsideUntouched();
 }
 
+// Every directory on a path must be the one the scan's listing found there, for every service
+// and however often its parent is listed again, until the next scan begins.
+TEST_F(DiskPathsTest, ADirectoryReplacedSinceTheScanListedItIsNotFoundUntilTheNextScan) {
+    makeDirectory("dir");
+    makeFile("dir/Long Name A.txt", "chosen");
+    makeFile("dir/Long Name B.txt", "kept");
+    beginDriveScan(3);
+    EXPECT_EQ(names("*.*", 63), (std::vector<std::string>{"DIR", "LOCAL.TXT", "SECRET.LNK", "SUB", "UP"}));
+    EXPECT_EQ(names("DIR\\*.*", 63), (std::vector<std::string>{".", "..", "LONGNA~1.TXT", "LONGNA~2.TXT"}));
+
+    ASSERT_EQ(rename(host("dir").c_str(), (top + "/away").c_str()), 0);
+    makeDirectory("dir");
+    makeFile("dir/Long Name B.txt", "a newcomer");
+    EXPECT_EQ(names("*.*", 63), (std::vector<std::string>{"DIR", "LOCAL.TXT", "SECRET.LNK", "SUB", "UP"}));
+    SearchRecord record;
+    EXPECT_EQ(findFirst("DIR\\LONGNA~1.TXT", 63, record), kPathNotFound);
+    EXPECT_EQ(findFirst("DIR\\*.*", 63, record), kPathNotFound);
+    EXPECT_EQ(eraseFile("DIR\\LONGNA~1.TXT"), kPathNotFound);
+    EXPECT_EQ(setFileAttributes("DIR\\LONGNA~1.TXT", kAttrReadOnly), kPathNotFound);
+    RecordFile* wipe = nullptr;
+    EXPECT_EQ(createRecordFile("DIR\\LONGNA~1.TXT", 4, wipe), kPathNotFound);
+    TextFile* text = nullptr;
+    EXPECT_EQ(createTextFile("C:\\DIR\\Long Name B.txt", text), kPathNotFound);
+    EXPECT_EQ(createTextFile("C:\\DIR\\NEW.TXT", text), kPathNotFound);
+    EXPECT_EQ(hostEntries("dir"), (std::vector<std::string>{"Long Name B.txt"}));
+    EXPECT_EQ(contents("dir/Long Name B.txt"), "a newcomer");
+    EXPECT_EQ(mode("dir/Long Name B.txt"), 0644u);
+
+    // A new scan reads the directory that is there now, and names its files afresh.
+    beginDriveScan(3);
+    EXPECT_EQ(names("*.*", 63), (std::vector<std::string>{"DIR", "LOCAL.TXT", "SECRET.LNK", "SUB", "UP"}));
+    EXPECT_EQ(names("DIR\\*.*", 63), (std::vector<std::string>{".", "..", "LONGNA~1.TXT"}));
+    EXPECT_EQ(hostEntries(top + "/away"), (std::vector<std::string>{"Long Name A.txt", "Long Name B.txt"}));
+}
+
 TEST_F(DiskPathsTest, NoDescriptorIsLeftOpen) {
     auto openDescriptors = [] {
         int count = 0;

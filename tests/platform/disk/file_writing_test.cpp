@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -68,6 +72,40 @@ TEST_F(DiskTest, ARecordFileRewritesTheFileInPlaceThenCutsItToTheLengthWritten) 
     EXPECT_EQ(contents("longer.dat"), std::string(kRecord, 'B'));
 }
 
+// The physical extents of a file as the file system reports them (FIEMAP, data synced first);
+// empty when it does not report them.
+std::vector<std::array<std::uint64_t, 3>> extentsOf(const std::string& path) {
+    std::vector<std::array<std::uint64_t, 3>> extents;
+    int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) return extents;
+    constexpr unsigned kMost = 64;
+    std::vector<char> buffer(sizeof(fiemap) + kMost * sizeof(fiemap_extent));
+    auto* map = reinterpret_cast<fiemap*>(buffer.data());
+    map->fm_length = FIEMAP_MAX_OFFSET;
+    map->fm_flags = FIEMAP_FLAG_SYNC;
+    map->fm_extent_count = kMost;
+    if (ioctl(fd, FS_IOC_FIEMAP, map) == 0) {
+        for (unsigned i = 0; i < map->fm_mapped_extents; ++i) {
+            const fiemap_extent& e = map->fm_extents[i];
+            if ((e.fe_flags & (FIEMAP_EXTENT_UNKNOWN | FIEMAP_EXTENT_DELALLOC)) != 0) return {};
+            extents.push_back({e.fe_logical, e.fe_physical, e.fe_length});
+        }
+    }
+    close(fd);
+    return extents;
+}
+
+// The wipe's whole point: the records land on the blocks that hold the old data. A file cut
+// first would get fresh blocks and leave the old ones, data and all, to the free space.
+TEST_F(DiskTest, ARecordFileIsWrittenOverTheFilesOwnBlocks) {
+    makeFile("victim.dat", std::string(16 * kRecord, 'A'));
+    const auto before = extentsOf(host("victim.dat"));
+    if (before.empty()) GTEST_SKIP() << "the file system here reports no extents (FIEMAP)";
+    ASSERT_EQ(wipe("VICTIM.DAT", 16), kDosOk);
+    EXPECT_EQ(contents("victim.dat"), std::string(16 * kRecord, 'B'));
+    EXPECT_EQ(extentsOf(host("victim.dat")), before);
+}
+
 TEST_F(DiskTest, ARecordFileIsNeverOpenedOnAnythingButASingleLinkedRegularFile) {
     makeFile("shared.dat", "shared data");
     ASSERT_EQ(link(host("shared.dat").c_str(), host("other.dat").c_str()), 0);
@@ -75,20 +113,35 @@ TEST_F(DiskTest, ARecordFileIsNeverOpenedOnAnythingButASingleLinkedRegularFile) 
     makeLink("link.dat", outside + "/target.dat");
     makeDirectory("sub");
     ASSERT_EQ(mkfifo(host("pipe").c_str(), 0644), 0);
-    makeFile("locked.dat", "locked");
-    ASSERT_EQ(chmod(host("locked.dat").c_str(), 0444), 0);
-    for (const char* path : {"SHARED.DAT", "OTHER.DAT", "LINK.DAT", "SUB", "PIPE", "LOCKED.DAT", "C:\\", "SUB\\.."}) {
+    for (const char* path : {"SHARED.DAT", "OTHER.DAT", "LINK.DAT", "SUB", "PIPE", "C:\\", "SUB\\.."}) {
         RecordFile* file = nullptr;
         EXPECT_EQ(createRecordFile(path, kRecord, file), kAccessDenied) << path;
         EXPECT_EQ(file, nullptr) << path;
     }
     EXPECT_EQ(contents("shared.dat"), "shared data");
     EXPECT_EQ(contents(outside + "/target.dat"), "target data");
-    EXPECT_EQ(contents("locked.dat"), "locked");
+    EXPECT_EQ(mode("shared.dat"), 0644u);
     // What the deletion does with a file that did not open: every call answers, nothing breaks.
     static const std::uint8_t kBytes[kRecord] = {};
     EXPECT_EQ(writeRecord(nullptr, kBytes), kInvalidHandle);
     EXPECT_EQ(closeRecordFile(nullptr), kInvalidHandle);
+}
+
+// The wipe needs to write a read-only file; it gets the owner's write permission for that time
+// only, and its old mode back whatever the wipe's fate.
+TEST_F(DiskTest, AReadOnlyRecordFileIsWrittenAndGetsItsModeBackAtTheClose) {
+    for (unsigned old : {0444u, 0400u, 0640u}) {
+        SCOPED_TRACE(old);
+        makeFile("locked.dat", "locked");
+        ASSERT_EQ(chmod(host("locked.dat").c_str(), old), 0);
+        RecordFile* file = nullptr;
+        ASSERT_EQ(createRecordFile("LOCKED.DAT", kRecord, file), kDosOk);
+        std::vector<std::uint8_t> record(kRecord, 'W');
+        EXPECT_EQ(writeRecord(file, record.data()), kDosOk);
+        EXPECT_EQ(closeRecordFile(file), kDosOk);
+        EXPECT_EQ(contents("locked.dat"), std::string(kRecord, 'W'));
+        EXPECT_EQ(mode("locked.dat"), old);
+    }
 }
 
 TEST_F(DiskTest, ARecordFileOfANewNameIsCreatedAndAFullDiskIsReported) {
@@ -159,18 +212,60 @@ TEST_F(DiskTest, ATextFileIsNotMadeOfADirectoryALinkOrAReadOnlyFile) {
     EXPECT_EQ(closeTextFile(nullptr), kInvalidHandle);
 }
 
-TEST_F(DiskTest, ATextLineThatDoesNotFitIsReported) {
-    TextFile* file = nullptr;
-    ASSERT_EQ(createTextFile("out.txt", file), kDosOk);
-    std::string line(60, 'p');
-    {
-        FullDisk full(100);
-        EXPECT_EQ(writeTextLine(file, line), kDosOk);
-        EXPECT_EQ(writeTextLine(file, line), kWriteFault);
-        EXPECT_EQ(writeTextLine(file, line), kWriteFault);
+// A line that does not fit is reported, and so is the whole file at its close, which leaves no
+// half of it behind: a new name names nothing again, and an old file stays as it was.
+TEST_F(DiskTest, ATextLineThatDoesNotFitIsReportedAndTheCloseRemovesWhatWasWritten) {
+    makeFile("old.txt", "old report");
+    ASSERT_EQ(chmod(host("old.txt").c_str(), 0640), 0);
+    for (const char* path : {"out.txt", "OLD.TXT"}) {
+        SCOPED_TRACE(path);
+        TextFile* file = nullptr;
+        ASSERT_EQ(createTextFile(path, file), kDosOk);
+        std::string line(60, 'p');
+        {
+            FullDisk full(100);
+            EXPECT_EQ(writeTextLine(file, line), kDosOk);
+            EXPECT_EQ(writeTextLine(file, line), kWriteFault);
+            EXPECT_EQ(writeTextLine(file, line), kWriteFault);
+        }
+        EXPECT_EQ(closeTextFile(file), kWriteFault);
+        EXPECT_EQ(hostEntries(""), (std::vector<std::string>{"old.txt"}));
+        EXPECT_EQ(contents("old.txt"), "old report");
+        EXPECT_EQ(mode("old.txt"), 0640u);
     }
+}
+
+// An existing file is replaced whole at the close by a new one that was written beside it, with
+// the old one's mode; until then the old one is as it was, and what held it open keeps it. A
+// file with other hard links is written in place, so that every name of it sees the new text.
+TEST_F(DiskTest, AnExistingTextFileIsReplacedWholeAtTheCloseAndAHardLinkedOneInPlace) {
+    makeFile("old.txt", "old report");
+    ASSERT_EQ(chmod(host("old.txt").c_str(), 0604), 0);
+    ino_t oldInode = inodeOf(host("old.txt"));
+    int held = open(host("old.txt").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    TextFile* file = nullptr;
+    ASSERT_EQ(createTextFile("C:\\OLD.TXT", file), kDosOk);
+    EXPECT_EQ(writeTextLine(file, "C:\\NEW.TXT"), kDosOk);
+    EXPECT_EQ(contents("old.txt"), "old report");
     EXPECT_EQ(closeTextFile(file), kDosOk);
-    EXPECT_EQ(contents("out.txt").substr(0, 62), line + "\r\n");
+    EXPECT_EQ(contents("old.txt"), "C:\\NEW.TXT\r\n");
+    EXPECT_EQ(mode("old.txt"), 0604u);
+    EXPECT_NE(inodeOf(host("old.txt")), oldInode);
+    EXPECT_EQ(hostEntries(""), (std::vector<std::string>{"old.txt"}));
+    char seen[32] = {};
+    EXPECT_EQ(pread(held, seen, sizeof seen, 0), 10);
+    EXPECT_EQ(std::string(seen), "old report");
+    close(held);
+
+    makeFile("linked.txt", "old report");
+    ASSERT_EQ(link(host("linked.txt").c_str(), host("other.txt").c_str()), 0);
+    ino_t linkedInode = inodeOf(host("linked.txt"));
+    ASSERT_EQ(createTextFile("LINKED.TXT", file), kDosOk);
+    EXPECT_EQ(writeTextLine(file, "new"), kDosOk);
+    EXPECT_EQ(closeTextFile(file), kDosOk);
+    EXPECT_EQ(inodeOf(host("linked.txt")), linkedInode);
+    EXPECT_EQ(contents("other.txt"), "new\r\n");
 }
 
 TEST_F(DiskTest, TheReadOnlyBitIsTheOwnersWritePermission) {

@@ -161,7 +161,8 @@ TEST_F(DiskTest, ResultCodesOfFindFirstAndFindNext) {
     EXPECT_EQ(findNext(unused), kNoMoreFiles);
 }
 
-TEST_F(DiskTest, SizesAreCappedAt32Bits) {
+// The size shown stops at 4 GiB; the real length stays known for what must cover all of it.
+TEST_F(DiskTest, SizesShownAreCappedAt32BitsAndTheHostSizeIsTheRealLength) {
     makeFile("huge.bin");
     ASSERT_EQ(truncate(host("huge.bin").c_str(), 5'000'000'000LL), 0);  // sparse: no blocks used
     makeFile("edge.bin");
@@ -170,6 +171,12 @@ TEST_F(DiskTest, SizesAreCappedAt32Bits) {
     ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(found[0].size, 4'294'967'295u);
     EXPECT_EQ(found[1].size, 4'294'967'295u);
+    for (const char* pattern : {"HUGE.BIN", "H*.BIN"}) {
+        SearchRecord record;
+        ASSERT_EQ(findFirst(pattern, 63, record), kDosOk) << pattern;
+        EXPECT_EQ(record.size(), 4'294'967'295u) << pattern;
+        EXPECT_EQ(record.hostSize(), 5'000'000'000u) << pattern;
+    }
 }
 
 TEST_F(DiskTest, EntriesChangedBehindTheProgramsBackAreSeenByTheNextSearch) {

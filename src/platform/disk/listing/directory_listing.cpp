@@ -11,6 +11,9 @@
 #include <cstring>
 
 #include "platform/disk/disk.h"
+#include "platform/disk/mount_points.h"
+#include "platform/disk/event_log.h"
+#include "platform/disk/trash.h"
 
 namespace zelkor::platform {
 
@@ -37,10 +40,11 @@ bool examineEntry(int fd, const char* name, const DriveRoot& root, ListedEntry& 
         return false;  // gone since the directory was read
     }
     if (S_ISDIR(sx.stx_mode)) {
-        if (!onDriveFileSystem(root, sx)) return false;
+        DirectoryIdentity identity{makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino};
+        if (!onDriveFileSystem(root, sx) || isTrashDirectory(fd, name, identity)) return false;
         entry.kind = EntryKind::directory;
         entry.readOnly = (sx.stx_mode & S_IWUSR) == 0 ? 1 : 0;
-        listing.directories.push_back({entry.nameOffset, {makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino}});
+        listing.directories.push_back({entry.nameOffset, identity});
     } else {
         entry.kind = S_ISREG(sx.stx_mode) ? EntryKind::regular : EntryKind::other;
     }
@@ -59,6 +63,15 @@ std::int16_t readHostEntries(int fd, const DriveRoot& root, DirectoryListing& li
     listing.entries.clear();
     listing.directories.clear();
     if (lseek(fd, 0, SEEK_SET) < 0) return kPathNotFound;
+    // Mount points are left out by the drive's table; only a directory that holds some asks.
+    const MountPoints* mounts = root.mounts.get();
+    DirectoryIdentity here;
+    if (mounts != nullptr && !mounts->names.empty()) {
+        struct statx sx {};
+        if (statx(fd, "", AT_EMPTY_PATH, STATX_INO, &sx) != 0) return kPathNotFound;
+        here = identityOfStatx(sx);
+    }
+    if (mounts != nullptr && !mounts->anyIn(here)) mounts = nullptr;
     while (true) {
         long got = getdents64(fd, buffer, kDirentBufferSize);
         if (got < 0) return errno == EACCES || errno == EPERM ? kAccessDenied : kPathNotFound;
@@ -68,7 +81,9 @@ std::int16_t readHostEntries(int fd, const DriveRoot& root, DirectoryListing& li
             at += d->d_reclen;
             const char* name = d->d_name;
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+            if (isEventLogFile(root.identity.device, d->d_ino)) continue;
             std::size_t length = std::strlen(name);
+            if (mounts != nullptr && mounts->holds(here, {name, length})) continue;
             ListedEntry entry{};
             entry.nameOffset = static_cast<std::uint32_t>(listing.names.size());
             entry.nameLength = static_cast<std::uint8_t>(length);

@@ -3,8 +3,13 @@
 //
 // A listing costs one pass of getdents and no stat per file: the kind of an entry comes from
 // the directory itself; only subdirectories (and entries of file systems that do not tell the
-// kind) are examined, to leave out mount points. Whatever else a caller wants to know of a
-// file (its size, whether it may be written) it asks of the host when it needs it.
+// kind) are examined, to leave out mount points. Files mounted in the drive are left out by the
+// drive's mount table (mount_points.h), which a listing consults (one statx of the directory)
+// only on a drive that has mount points below its root. Whatever else a caller wants to know of
+// a file (its size, whether it may be written) it asks of the host when it needs it.
+//
+// Two kinds of entry are left out besides: the trash directories with --trash (trash.h) and
+// the event log file with --log (by its inode), since the program writes them itself.
 #pragma once
 
 #include <cstdint>

@@ -17,6 +17,7 @@ struct IdentityHash {
 
 std::unordered_map<DirectoryIdentity, DirectoryNames, IdentityHash> registry;
 std::uint64_t lookupClock = 0;
+std::uint32_t namingRound = 0;
 std::size_t keptEntries = 0;
 
 // About 30 bytes a kept entry: every directory a deletion walks through is kept for drives of
@@ -52,7 +53,10 @@ void forgetAllDirectoryNames() {
     registry.clear();
     keptEntries = 0;
     lookupClock = 0;
+    namingRound = 0;
 }
+
+void beginNamingRound() { ++namingRound; }
 
 std::int16_t listDirectory(int fd, const DriveRoot& root, DirectoryNames& names, DirectoryListing& listing) {
     std::int16_t code = readDirectory(fd, root, names.records, listing);
@@ -61,25 +65,42 @@ std::int16_t listDirectory(int fd, const DriveRoot& root, DirectoryNames& names,
     return kDosOk;
 }
 
+namespace {
+
+bool byCode(const SubdirectoryName& a, const SubdirectoryName& b) { return a.code < b.code; }
+
+// In the first count records of the table, which are in order.
+const SubdirectoryName* withCode(const std::vector<SubdirectoryName>& table, std::size_t count, ShortCode code) {
+    auto end = table.begin() + static_cast<std::ptrdiff_t>(count);
+    auto it = std::lower_bound(table.begin(), end, code, [](const SubdirectoryName& s, ShortCode c) { return s.code < c; });
+    return it != end && it->code == code ? &*it : nullptr;
+}
+
+}  // namespace
+
 void noteSubdirectories(DirectoryNames& names, const DirectoryListing& listing) {
-    names.subdirectories.clear();
-    for (const ListedEntry& entry : listing.entries) {
-        if (entry.kind == EntryKind::directory) {
-            names.subdirectories.push_back({entry.code, std::string(listing.hostName(entry)), identityOf(listing, entry)});
-        }
+    std::vector<SubdirectoryName>& table = names.subdirectories;
+    if (names.round != namingRound) {
+        table.clear();
+        names.round = namingRound;
     }
-    std::sort(names.subdirectories.begin(), names.subdirectories.end(),
-              [](const SubdirectoryName& a, const SubdirectoryName& b) { return a.code < b.code; });
-    names.subdirectories.shrink_to_fit();
+    // A short name belongs to one host name for the run, so the code alone tells a subdirectory
+    // already in the table.
+    const std::size_t known = table.size();
+    for (const ListedEntry& entry : listing.entries) {
+        if (entry.kind != EntryKind::directory) continue;
+        if (known > 0 && withCode(table, known, entry.code) != nullptr) continue;
+        table.push_back({entry.code, std::string(listing.hostName(entry)), identityOf(listing, entry)});
+    }
+    if (table.size() == known) return;
+    std::sort(table.begin(), table.end(), byCode);
+    table.shrink_to_fit();
 }
 
 const SubdirectoryName* findSubdirectory(const DirectoryNames& names, std::string_view component) {
+    if (names.round != namingRound) return nullptr;
     ShortCode code = shortCodeOf(component);
-    if (code != kNoShortName) {
-        auto it = std::lower_bound(names.subdirectories.begin(), names.subdirectories.end(), code,
-                                   [](const SubdirectoryName& s, ShortCode c) { return s.code < c; });
-        return it != names.subdirectories.end() && it->code == code ? &*it : nullptr;
-    }
+    if (code != kNoShortName) return withCode(names.subdirectories, names.subdirectories.size(), code);
     for (const SubdirectoryName& s : names.subdirectories) {
         if (sameText(s.hostName, component)) return &s;
     }

@@ -2,12 +2,18 @@
 // run (until the drives are mapped afresh):
 //   - the name records, so that the directory keeps its short names (12 bytes per own name
 //     given, 17 bytes and the host name per alias);
-//   - the short and host names of its subdirectories, so that a path is walked without
-//     listing every directory on the way;
+//   - the short and host names of its subdirectories and where each lives (device and inode),
+//     so that a path is walked without listing every directory on the way, and so that a path
+//     through a directory that has been replaced since is not found (see below);
 //   - for the directories the program looks files up in (erasing, wiping, writing a report),
 //     a kept listing ordered by short name, so that a run of lookups in the same directory
 //     costs no new listing. Beyond a budget of entries kept listings are dropped again.
 // Directories are told apart by device and inode.
+//
+// A subdirectory keeps the identity it was first seen with until the next scan begins
+// (beginNamingRound): a later listing that finds another directory under that name, or none,
+// leaves it as it was, so the walk refuses what has taken the name. The table adds no record of
+// its own: it is the subdirectory table every listed directory has anyway.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +36,8 @@ struct SubdirectoryName {
 
 struct DirectoryNames {
     NameRecords records;
-    std::vector<SubdirectoryName> subdirectories;  // of the latest listing, by short name
+    std::vector<SubdirectoryName> subdirectories;  // every one seen in this round, by short name
+    std::uint32_t round = 0;                       // the round the table belongs to
     std::unique_ptr<DirectoryListing> kept;        // listing for lookups, or null
     std::uint64_t lastLookup = 0;
 };
@@ -40,15 +47,22 @@ DirectoryNames& directoryNames(const DirectoryIdentity& directory);
 // Drops everything remembered: a fresh machine names its directories afresh.
 void forgetAllDirectoryNames();
 
-// Reads the directory open at fd with its names (readDirectory) and refreshes its
-// subdirectory table.
+// A scan begins: every subdirectory table is stale from now on, and the next listing of each
+// directory pins its subdirectories' identities afresh. The names stay.
+void beginNamingRound();
+
+// Reads the directory open at fd with its names (readDirectory) and adds the subdirectories
+// it finds to its table.
 std::int16_t listDirectory(int fd, const DriveRoot& root, DirectoryNames& names, DirectoryListing& listing);
 
-// Refreshes the subdirectory table from a listing of the directory read and named by other
-// means (the read-ahead's), as listDirectory does from its own.
+// Adds the subdirectories of a listing to the directory's table: in a stale table (an earlier
+// round) every one as listed; otherwise only those not in it yet, so that a name already there
+// keeps the identity it was first seen with. Also for a listing read and named by other means
+// (the read-ahead's).
 void noteSubdirectories(DirectoryNames& names, const DirectoryListing& listing);
 
-// The subdirectory a path component names in the latest listing, or nullptr.
+// The subdirectory a path component names in this round's table, or nullptr (also when the
+// directory has not been listed in this round).
 const SubdirectoryName* findSubdirectory(const DirectoryNames& names, std::string_view component);
 
 // The kept listing of a directory, or nullptr when there is none; a lookup in it counts as a

@@ -1,0 +1,45 @@
+#include "fileops/file_erasure.h"
+
+#include <string>
+
+#include "platform/disk/disk.h"
+#include "platform/disk/event_log.h"
+#include "platform/disk/trash.h"
+
+namespace zelkor::fileops {
+
+namespace {
+
+bool isGone(std::int16_t code) { return code == platform::kFileNotFound || code == platform::kPathNotFound; }
+
+platform::FileEvent eventOf(std::int16_t code, bool wiped, bool trashed) {
+    using platform::FileEvent;
+    if (code != platform::kDosOk) return wiped ? FileEvent::wipedNotErased : FileEvent::notErased;
+    if (trashed) return FileEvent::trashed;
+    return wiped ? FileEvent::wiped : FileEvent::erased;
+}
+
+}  // namespace
+
+// A wipe whose erase is then refused (the directory keeps its names) has overwritten the data:
+// said so, since the file that stays no longer holds what it held. No mode is changed: erasing a
+// name needs no permission on the file, and a hard link shares its mode with names outside the
+// drive. The host path is taken before the file goes, for the log.
+Erasure eraseCataloguedFile(std::string_view path, const WipeBuffer* wipe) {
+    const bool logging = platform::eventLogOn();
+    std::string hostPath;
+    if (logging) platform::hostPathOf(path, hostPath);
+    const bool wiped = wipe != nullptr && wipeFile(path, *wipe);
+    const bool trashing = wipe == nullptr && platform::trashOn();
+    std::string trashPath;
+    std::int16_t code = trashing ? platform::trashFile(path, trashPath) : platform::eraseFile(path);
+    Outcome outcome = code == platform::kDosOk || isGone(code) ? Outcome::erased
+                    : wiped                                   ? Outcome::wipedOnly
+                                                              : Outcome::refused;
+    if (!logging) return {outcome, true};
+    platform::FileRecord record{eventOf(code, wiped, trashing), hostPath, path, trashPath,
+                                code == platform::kDosOk ? std::string_view{} : platform::failureReason(code)};
+    return {outcome, platform::logFileEvent(record)};
+}
+
+}  // namespace zelkor::fileops

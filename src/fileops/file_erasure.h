@@ -1,0 +1,24 @@
+// One file of a confirmed list: erased (overwritten first in secure mode) or, with the trash on
+// and secure mode off, moved into the trash; then its event in the log. A wiped file is never
+// trashed: its data is gone, and so it goes too.
+#pragma once
+
+#include <string_view>
+
+#include "fileops/secure_wipe.h"
+
+namespace zelkor::fileops {
+
+enum class Outcome { erased, refused, wipedOnly };
+
+struct Erasure {
+    // erased also for a trashed file and for one that is gone already (the log says which);
+    // wipedOnly: overwritten, and then the erase was refused.
+    Outcome outcome;
+    bool logged;  // false: the log could not take the file's event, and the deletion stops
+};
+
+// wipe is null in normal mode.
+Erasure eraseCataloguedFile(std::string_view path, const WipeBuffer* wipe);
+
+}  // namespace zelkor::fileops

@@ -1,0 +1,170 @@
+#include "platform/disk/event_log.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "platform/disk/disk.h"
+#include "platform/disk/drive_table.h"
+#include "platform/disk/host_paths.h"
+#include "platform/disk/json_text.h"
+
+namespace zelkor::platform {
+
+namespace {
+
+struct EventLog {
+    int fd = -1;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+};
+
+EventLog eventLog;
+
+std::string_view eventName(FileEvent event) {
+    switch (event) {
+        case FileEvent::erased: return "erased";
+        case FileEvent::trashed: return "trashed";
+        case FileEvent::wiped: return "wiped";
+        case FileEvent::wipedNotErased: return "wiped, not erased";
+        case FileEvent::notErased: return "not erased";
+    }
+    return "not erased";
+}
+
+// {"time":"2024-05-01T12:00:00.123Z","event":"..."
+std::string lineStart(std::string_view event) {
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm utc {};
+    gmtime_r(&now.tv_sec, &utc);
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d:%02d.%03ldZ", utc.tm_year + 1900, utc.tm_mon + 1,
+                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, now.tv_nsec / 1000000);
+    std::string line = "{\"time\":\"";
+    line += stamp;
+    line += "\",\"event\":";
+    appendJsonString(line, event);
+    return line;
+}
+
+void appendNumberField(std::string& line, std::string_view key, long value) {
+    line.push_back(',');
+    appendJsonString(line, key);
+    line.push_back(':');
+    line += std::to_string(value);
+}
+
+// The line goes out in one write; a part the host took is cut off again, so that the log never
+// holds half a line.
+bool writeLine(std::string line) {
+    line += "}\n";
+    ssize_t written = write(eventLog.fd, line.data(), line.size());
+    while (written < 0 && errno == EINTR) written = write(eventLog.fd, line.data(), line.size());
+    if (written == static_cast<ssize_t>(line.size())) return true;
+    if (written > 0) {
+        // Should even the cut fail, the caller stops all the same.
+        off_t end = lseek(eventLog.fd, 0, SEEK_CUR);
+        if (end >= written) static_cast<void>(ftruncate(eventLog.fd, end - written) == 0);
+    }
+    return false;
+}
+
+}  // namespace
+
+bool openEventLog(const std::string& path, std::string& error) {
+    closeEventLog();
+    if (path.empty()) return true;
+    // O_NONBLOCK keeps a FIFO from holding the start; the fstat then refuses it.
+    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = "the log '" + path + "' cannot be opened: " +
+                (errno == ELOOP ? std::string("it is a symbolic link") : std::string(std::strerror(errno)));
+        return false;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        error = "the log '" + path + "' is not a regular file";
+        return false;
+    }
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    eventLog = {fd, st.st_dev, st.st_ino};
+    return true;
+}
+
+void closeEventLog() {
+    if (eventLog.fd >= 0) close(eventLog.fd);
+    eventLog = {};
+}
+
+bool eventLogOn() { return eventLog.fd >= 0; }
+
+bool isEventLogFile(std::uint64_t device, std::uint64_t inode) {
+    return eventLog.fd >= 0 && eventLog.inode == inode && eventLog.device == device;
+}
+
+bool logFileEvent(const FileRecord& record) {
+    if (!eventLogOn()) return true;
+    std::string line = lineStart(eventName(record.event));
+    line.push_back(',');
+    appendHostPathFields(line, "path", record.hostPath);
+    line += ",\"name\":";
+    appendShownString(line, record.shownName);
+    if (record.event == FileEvent::trashed) {
+        line.push_back(',');
+        appendHostPathFields(line, "trash_path", record.trashPath);
+    }
+    if (record.event == FileEvent::notErased || record.event == FileEvent::wipedNotErased) {
+        line += ",\"reason\":";
+        appendJsonString(line, record.reason);
+    }
+    return writeLine(std::move(line));
+}
+
+bool logScan(int drive, long directories, long files, const std::vector<std::string>& notRead) {
+    if (!eventLogOn()) return true;
+    const DriveRoot* root = driveRoot(drive);
+    std::string hostRoot;
+    if (root != nullptr) descriptorPath(root->fd, hostRoot);
+    std::string line = lineStart("scan");
+    line.push_back(',');
+    appendHostPathFields(line, "path", hostRoot);
+    line += ",\"drive\":\"";
+    line.push_back(static_cast<char>('A' + drive - 1));
+    line.push_back('"');
+    appendNumberField(line, "directories", directories);
+    appendNumberField(line, "files", files);
+    appendNumberField(line, "dirs_not_read", static_cast<long>(notRead.size()));
+    line += ",\"not_read\":[";
+    for (std::size_t i = 0; i < notRead.size(); ++i) {
+        line += i == 0 ? "{" : ",{";
+        appendHostPathFields(line, "path", notRead[i]);
+        line.push_back('}');
+    }
+    line.push_back(']');
+    return writeLine(std::move(line));
+}
+
+bool logReport(std::string_view name, long lines) {
+    if (!eventLogOn()) return true;
+    std::string hostPath;
+    hostPathOf(name, hostPath);
+    std::string line = lineStart("report");
+    line.push_back(',');
+    appendHostPathFields(line, "path", hostPath);
+    line += ",\"name\":";
+    appendShownString(line, name);
+    appendNumberField(line, "lines", lines);
+    return writeLine(std::move(line)) && syncEventLog();
+}
+
+bool syncEventLog() { return !eventLogOn() || fdatasync(eventLog.fd) == 0; }
+
+}  // namespace zelkor::platform

@@ -1,0 +1,55 @@
+// The event log (--log FILE): a record of what the program did to host files, one JSON object a
+// line (JSON Lines), appended. The scan, the deletion and the report call it; without a log
+// every call does nothing and succeeds.
+//
+// Every line has "time" (UTC, ISO 8601), "event" and "path", the absolute host path; a path that
+// is not valid UTF-8 is written with U+FFFD for each invalid sequence and comes again, exactly,
+// in "path_bytes" (base64). Each line goes to the file whole, in one write, or not at all: a
+// line the host takes only in part is cut off again.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zelkor::platform {
+
+// Opens the log at path (created with mode 0600 when new, never through a link), or closes it
+// when path is empty. Anything but a regular file is refused with a reason.
+bool openEventLog(const std::string& path, std::string& error);
+void closeEventLog();
+bool eventLogOn();
+
+// The log file itself is never listed on a drive (listing/directory_listing.h): by its device
+// and inode.
+bool isEventLogFile(std::uint64_t device, std::uint64_t inode);
+
+enum class FileEvent : std::uint8_t { erased, trashed, wiped, wipedNotErased, notErased };
+
+// One file a deletion handled. hostPath from hostPathOf (disk.h), taken before the file was
+// acted on; shownName is the DOS path as the window shows it; trashPath for trashed only;
+// reason for the refusals (not erased, wiped, not erased) only.
+struct FileRecord {
+    FileEvent event;
+    std::string_view hostPath;
+    std::string_view shownName;
+    std::string_view trashPath;
+    std::string_view reason;
+};
+
+// Each gives false when the line could not be written whole: the caller stops what it is doing
+// after the file in hand and says "log not written".
+bool logFileEvent(const FileRecord& record);
+
+// A scan of drive 1..10 (A..J): the directories and files its final counts show, and the
+// directories found and not read, by host path.
+bool logScan(int drive, long directories, long files, const std::vector<std::string>& notRead);
+
+// A report written whole: its DOS name as typed, and its line count. Syncs the log.
+bool logReport(std::string_view name, long lines);
+
+// Syncs the log to the disk: the deletion calls it at the end of each list.
+bool syncEventLog();
+
+}  // namespace zelkor::platform

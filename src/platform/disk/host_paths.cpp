@@ -1,0 +1,52 @@
+#include "platform/disk/host_paths.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+
+#include "platform/disk/disk.h"
+#include "platform/disk/disk_paths.h"
+
+namespace zelkor::platform {
+
+bool descriptorPath(int fd, std::string& path) {
+    char link[32];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char target[PATH_MAX];
+    ssize_t length = readlink(link, target, sizeof target);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target || target[0] != '/') return false;
+    // A directory removed meanwhile has no path left, only the old one with a note after it.
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || st.st_nlink == 0) return false;
+    path.assign(target, static_cast<std::size_t>(length));
+    return true;
+}
+
+std::string joinHostPath(std::string_view directory, std::string_view name) {
+    std::string path(directory);
+    if (path.empty() || path.back() != '/') path.push_back('/');
+    path.append(name);
+    return path;
+}
+
+std::int16_t hostPathOf(std::string_view path, std::string& hostPath) {
+    hostPath.clear();
+    OpenedDirectory directory;
+    std::string_view last;
+    std::int16_t code = openContainingDirectory(path, directory, last);
+    if (code != kDosOk) return code;
+    std::string directoryPath;
+    if (!descriptorPath(directory.fd, directoryPath)) return kPathNotFound;
+    if (last.empty() || isDotName(last)) {
+        hostPath = directoryPath;
+        return kDosOk;
+    }
+    FoundEntry found;
+    bool named = findEntry(directory, last, found, code);
+    hostPath = joinHostPath(directoryPath, named ? std::string_view(found.hostName) : last);
+    return kDosOk;
+}
+
+}  // namespace zelkor::platform

@@ -1,0 +1,17 @@
+// The host's own names for the directories the disk services hold open: the event log names
+// every file by its absolute host path, and the trash records where a file came from.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zelkor::platform {
+
+// The absolute host path of the directory open at fd, as the kernel names it now (so a
+// directory renamed since it was opened is named where it is). False when the host cannot say.
+bool descriptorPath(int fd, std::string& path);
+
+// directory + "/" + name, with no doubled separator after the root "/".
+std::string joinHostPath(std::string_view directory, std::string_view name);
+
+}  // namespace zelkor::platform

@@ -1,0 +1,100 @@
+#include "platform/disk/mount_points.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <tuple>
+
+namespace zelkor::platform {
+
+namespace {
+
+auto keyOf(const DirectoryIdentity& parent) { return std::make_tuple(parent.device, parent.inode); }
+
+bool before(const MountedName& a, const MountedName& b) {
+    return std::make_tuple(a.parent.device, a.parent.inode, std::string_view(a.name)) <
+           std::make_tuple(b.parent.device, b.parent.inode, std::string_view(b.name));
+}
+
+// The mount table writes a space, a tab, a line feed and a backslash in a path as \ and three
+// octal digits.
+std::string unescaped(const std::string& field) {
+    std::string path;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            const char* d = field.data() + i + 1;
+            if (d[0] >= '0' && d[0] <= '3' && d[1] >= '0' && d[1] <= '7' && d[2] >= '0' && d[2] <= '7') {
+                path += static_cast<char>((d[0] - '0') * 64 + (d[1] - '0') * 8 + (d[2] - '0'));
+                i += 3;
+                continue;
+            }
+        }
+        path += field[i];
+    }
+    return path;
+}
+
+// The host path of the directory open at fd, as the mount table names paths; empty when the
+// directory has none (removed, or out of this process's sight).
+std::string hostPathOf(int fd) {
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char path[PATH_MAX];
+    ssize_t length = readlink(link, path, sizeof path);
+    if (length <= 0 || length == static_cast<ssize_t>(sizeof path) || path[0] != '/') return {};
+    return std::string(path, static_cast<std::size_t>(length));
+}
+
+}  // namespace
+
+bool MountPoints::anyIn(const DirectoryIdentity& parent) const {
+    auto it = std::lower_bound(names.begin(), names.end(), parent,
+                               [](const MountedName& m, const DirectoryIdentity& p) { return keyOf(m.parent) < keyOf(p); });
+    return it != names.end() && it->parent == parent;
+}
+
+bool MountPoints::holds(const DirectoryIdentity& parent, std::string_view name) const {
+    MountedName probe{parent, std::string(name)};
+    auto it = std::lower_bound(names.begin(), names.end(), probe, before);
+    return it != names.end() && it->parent == parent && it->name == name;
+}
+
+std::shared_ptr<const MountPoints> readMountPoints(int rootFd) {
+    auto points = std::make_shared<MountPoints>();
+    std::string root = hostPathOf(rootFd);
+    if (root.empty()) return points;
+    const std::string below = root == "/" ? root : root + "/";
+    std::ifstream table("/proc/self/mountinfo");
+    std::string line;
+    while (std::getline(table, line)) {
+        // mount id, parent id, device, root of the mount, mount point, ...
+        std::istringstream fields(line);
+        std::string id, parent, device, mountRoot, point;
+        if (!(fields >> id >> parent >> device >> mountRoot >> point)) continue;
+        point = unescaped(point);
+        if (point.size() <= below.size() || point.compare(0, below.size(), below) != 0) continue;
+        std::string inside = point.substr(below.size());
+        std::size_t cut = inside.rfind('/');
+        std::string directory = cut == std::string::npos ? std::string() : inside.substr(0, cut);
+        std::string name = cut == std::string::npos ? inside : inside.substr(cut + 1);
+        struct statx sx {};
+        int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (directory.empty() ? AT_EMPTY_PATH : 0);
+        if (name.empty() || statx(rootFd, directory.c_str(), flags, STATX_INO, &sx) != 0) continue;
+        points->names.push_back({identityOfStatx(sx), name});
+    }
+    std::sort(points->names.begin(), points->names.end(), before);
+    points->names.erase(std::unique(points->names.begin(), points->names.end(),
+                                    [](const MountedName& a, const MountedName& b) {
+                                        return a.parent == b.parent && a.name == b.name;
+                                    }),
+                        points->names.end());
+    return points;
+}
+
+}  // namespace zelkor::platform

@@ -1,0 +1,36 @@
+// The entries of a drive that are mount points: files and directories of another mount (bind
+// mounts of files included) that lie in the drive. They are not part of the drive, so no
+// listing shows them.
+//
+// The host's mount table is read once per scan of the drive (and when the drive is mapped), so
+// that a listing knows its mount points without a stat per file. A mount made later is not in
+// the table; every service that writes, wipes, changes or erases an entry checks the entry's own
+// mount as well (drive_table.h).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/disk/drive_table.h"
+
+namespace zelkor::platform {
+
+struct MountedName {
+    DirectoryIdentity parent;  // the directory that holds the entry
+    std::string name;          // its host name there
+};
+
+struct MountPoints {
+    std::vector<MountedName> names;  // by parent, then name
+
+    bool anyIn(const DirectoryIdentity& parent) const;
+    bool holds(const DirectoryIdentity& parent, std::string_view name) const;
+};
+
+// The mount points below the directory open at rootFd, as the host's mount table shows them
+// now; empty when the table cannot be read.
+std::shared_ptr<const MountPoints> readMountPoints(int rootFd);
+
+}  // namespace zelkor::platform

@@ -1,0 +1,43 @@
+#include "platform/disk/refusals.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/disk/disk.h"
+
+namespace zelkor::platform {
+
+namespace {
+
+std::string reason;
+
+std::string_view reasonOfCode(std::int16_t code) {
+    switch (code) {
+        case kFileNotFound: return "file not found";
+        case kPathNotFound: return "path not found";
+        case kAccessDenied: return "access denied";
+        case kWriteFault: return "write fault";
+        default: return "refused";
+    }
+}
+
+}  // namespace
+
+void clearRefusal() { reason.clear(); }
+
+std::int16_t refuseForErrno(int error) {
+    reason = std::strerror(error);
+    if (error == ENOENT) return kFileNotFound;
+    if (error == ENOTDIR) return kPathNotFound;
+    return kAccessDenied;
+}
+
+std::int16_t refuseBecause(std::int16_t code, std::string_view why) {
+    reason.assign(why);
+    return code;
+}
+
+std::string_view failureReason(std::int16_t code) { return reason.empty() ? reasonOfCode(code) : reason; }
+
+}  // namespace zelkor::platform

@@ -1,0 +1,270 @@
+// The deletion with the trash and the event log (--trash, --log FILE), through the real dialogs:
+// files go into the trash in normal mode and are wiped and erased in secure mode, every file
+// handled has its line in the log, refusals carry the host's reason, a log that cannot be written
+// stops the deletion after the file in hand, and the scan and the report are recorded. The
+// windows show what they show without either option.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "catalog/records.h"
+#include "files_menu_cells.h"
+#include "support/file_access.h"
+#include "support/fixture_tree.h"
+#include "support/log_lines.h"
+#include "support/program_run.h"
+#include "support/program_state.h"
+#include "support/screen_match.h"
+
+namespace zelkor::test {
+namespace {
+
+using Lists = std::vector<std::vector<std::string>>;
+
+ExpectedRow deletionRow(int row, const std::string& text) {
+    return {row, besideFilesMenu(row, {{"│", 0x74}, {text, 0x74}, blanks(44 - static_cast<int>(text.size()), 0x74),
+                                       {"│", 0x74}, blanks(1, 0x07), fill(0x17)})};
+}
+
+std::string quoted(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '\\' || c == '"') out.push_back('\\');
+        out.push_back(c);
+    }
+    return out + "\"";
+}
+
+std::string scanEvent(const std::string& root, int directories, int files, const std::vector<std::string>& notRead = {}) {
+    std::string list;
+    for (const std::string& p : notRead) list += (list.empty() ? "{\"path\": " : ", {\"path\": ") + quoted(p) + "}";
+    return "{\"directories\": " + std::to_string(directories) + ", \"dirs_not_read\": " +
+           std::to_string(notRead.size()) + ", \"drive\": \"C\", \"event\": \"scan\", \"files\": " +
+           std::to_string(files) + ", \"not_read\": [" + list + "], \"path\": " + quoted(root) + "}";
+}
+
+std::string fileEvent(const std::string& event, const std::string& name, const std::string& path,
+                      const std::string& trashPath = "", const std::string& reason = "") {
+    std::string text = "{\"event\": " + quoted(event) + ", \"name\": " + quoted(name) + ", \"path\": " + quoted(path);
+    if (!reason.empty()) text += ", \"reason\": " + quoted(reason);
+    if (!trashPath.empty()) text += ", \"trash_path\": " + quoted(trashPath);
+    return text + "}";
+}
+
+class TrashAndLog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!pythonPresent()) GTEST_SKIP() << "python3 is not installed";
+        drive.file("TMP1.TXT");
+        drive.file("SUB/TMP2.TXT");
+        drive.file("KEEP.TXT");
+        home = outside.hostPath("data/Trash");
+        log = outside.hostPath("zelkor.log");
+    }
+
+    platform::MachineSetup machine(bool trash = true) const {
+        platform::MachineSetup setup = driveC(drive.root());
+        setup.trash = trash;
+        setup.homeTrash = home;
+        setup.logFile = log;
+        return setup;
+    }
+
+    // Scan, list A the TMP files, tagged; Files, Delete files, yes.
+    Script deletion(bool secure) const {
+        Script script;
+        script.type(" ");
+        scanDrive(script);
+        if (secure) script.type("FMS").escape().escape();
+        search(script, 'F', {"TMP"});
+        tagLists(script, "A");
+        script.type("FD").type("Y").shot("done").escape();
+        return script;
+    }
+
+    FixtureTree drive, outside;
+    std::string home, log;
+};
+
+TEST_F(TrashAndLog, NormalModeMovesEveryFileIntoTheTrashAndRecordsWhereItWent) {
+    Script script = deletion(false);
+    RunResult run = runToExit(script, machine());
+
+    EXPECT_TRUE(rowsMatch(run.shot("done"), {
+        deletionRow(7, "C:\\TMP1.TXT"),
+        deletionRow(8, "C:\\SUB\\TMP2.TXT"),
+        deletionRow(9, "delete (y/n)"),
+        deletionRow(10, "press any key"),
+        deletionRow(11, ""),
+    }));
+    EXPECT_FALSE(drive.exists("TMP1.TXT"));
+    EXPECT_FALSE(drive.exists("SUB/TMP2.TXT"));
+    EXPECT_EQ(outside.contents("data/Trash/files/TMP1.TXT"), "contents of TMP1.TXT");
+    EXPECT_EQ(outside.contents("data/Trash/files/TMP2.TXT"), "contents of SUB/TMP2.TXT");
+    EXPECT_EQ(deletedInCatalog(), (std::vector<std::string>{"C:\\TMP1.TXT", "C:\\SUB\\TMP2.TXT"}));
+    EXPECT_EQ(logEvents(log), (std::vector<std::string>{
+        scanEvent(drive.root(), 2, 3),
+        fileEvent("trashed", "C:\\TMP1.TXT", drive.hostPath("TMP1.TXT"), home + "/files/TMP1.TXT"),
+        fileEvent("trashed", "C:\\SUB\\TMP2.TXT", drive.hostPath("SUB/TMP2.TXT"), home + "/files/TMP2.TXT"),
+    }));
+}
+
+TEST_F(TrashAndLog, SecureModeWipesAndErasesAndNeverTrashes) {
+    Script script = deletion(true);
+    RunResult run = runToExit(script, machine());
+
+    EXPECT_TRUE(screenShows(run.shot("done"), "WARNING-Secure Mode is set")) << describeScreen(run.shot("done"));
+    EXPECT_FALSE(drive.exists("TMP1.TXT"));
+    EXPECT_FALSE(drive.exists("SUB/TMP2.TXT"));
+    EXPECT_FALSE(outside.exists("data")) << "nothing went to the trash";
+    EXPECT_EQ(logEvents(log), (std::vector<std::string>{
+        scanEvent(drive.root(), 2, 3),
+        fileEvent("wiped", "C:\\TMP1.TXT", drive.hostPath("TMP1.TXT")),
+        fileEvent("wiped", "C:\\SUB\\TMP2.TXT", drive.hostPath("SUB/TMP2.TXT")),
+    }));
+}
+
+// An append-only directory lets no name out, neither by an erase nor by a move.
+TEST_F(TrashAndLog, ARefusalIsSaidOnScreenAndRecordedWithTheHostsReason) {
+    for (bool trash : {true, false}) {
+        SCOPED_TRACE(trash ? "with the trash" : "erasing");
+        FixtureTree tree;
+        tree.file("TMP1.TXT");
+        tree.file("SUB/TMP2.TXT");
+        if (std::system(("chattr +a '" + tree.hostPath("SUB") + "' 2>/dev/null").c_str()) != 0) {
+            GTEST_SKIP() << "chattr +a is not possible here";
+        }
+        std::remove(log.c_str());
+        platform::MachineSetup setup = machine(trash);
+        setup.driveDirectory[3] = tree.root();
+        Script script;
+        script.type(" ");
+        scanDrive(script);
+        search(script, 'F', {"TMP"});
+        tagLists(script, "A");
+        script.type("FD").type("Y").shot("done").escape();
+        RunResult run = runToExit(script, setup);
+        std::system(("chattr -a '" + tree.hostPath("SUB") + "'").c_str());
+
+        EXPECT_TRUE(rowsMatch(run.shot("done"), {
+            deletionRow(9, "delete (y/n)"),
+            deletionRow(10, "not erased: C:\\SUB\\TMP2.TXT"),
+            deletionRow(11, "press any key"),
+        }));
+        EXPECT_TRUE(tree.exists("SUB/TMP2.TXT"));
+        EXPECT_FALSE(tree.exists("TMP1.TXT"));
+        std::vector<std::string> events = logEvents(log);
+        ASSERT_EQ(events.size(), 3u);
+        EXPECT_EQ(events[2], fileEvent("not erased", "C:\\SUB\\TMP2.TXT", tree.hostPath("SUB/TMP2.TXT"), "",
+                                       "Operation not permitted"));
+        EXPECT_EQ(outside.exists("data/Trash/info/TMP2.TXT.trashinfo"), false) << "no info stays for it";
+    }
+}
+
+// The log may take no more: list B (the higher slot, shown first) stops after its first file,
+// keeps the rest and its tag; list A is never reached and stays as it was.
+TEST_F(TrashAndLog, ALogThatCannotBeWrittenStopsTheDeletionAfterTheFileInHand) {
+    drive.file("TMP3.TXT");
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    Script script;
+    script.type(" ");
+    scanDrive(script);
+    search(script, 'F', {"KEEP"});
+    search(script, 'F', {"TMP"});
+    tagLists(script, "AB");
+    script.act([&] {
+        struct stat st {};
+        stat(log.c_str(), &st);
+        rlimit full = saved;
+        full.rlim_cur = static_cast<rlim_t>(st.st_size);  // the log holds what it holds, and no more
+        setrlimit(RLIMIT_FSIZE, &full);
+    });
+    script.type("FD").type("Y").shot("stopped");
+    script.act([&] { setrlimit(RLIMIT_FSIZE, &saved); });
+    script.escape();
+    RunResult run = runToExit(script, machine(false));
+    setrlimit(RLIMIT_FSIZE, &saved);
+
+    EXPECT_TRUE(rowsMatch(run.shot("stopped"), {
+        deletionRow(7, "C:\\TMP1.TXT"),
+        deletionRow(8, "C:\\SUB\\TMP2.TXT"),
+        deletionRow(9, "C:\\TMP3.TXT"),
+        deletionRow(10, "delete (y/n)"),
+        deletionRow(11, "log not written"),
+        deletionRow(12, "press any key"),
+    }));
+    EXPECT_FALSE(drive.exists("TMP1.TXT"));
+    EXPECT_TRUE(drive.exists("TMP3.TXT"));
+    EXPECT_TRUE(drive.exists("SUB/TMP2.TXT"));
+    EXPECT_TRUE(drive.exists("KEEP.TXT"));
+    EXPECT_EQ(listPaths(), (Lists{{"C:\\KEEP.TXT"}, {"C:\\SUB\\TMP2.TXT", "C:\\TMP3.TXT"}}));
+    EXPECT_EQ(catalog::listTagged[1], 1);
+    EXPECT_EQ(catalog::listTagged[2], 1);
+    EXPECT_EQ(logEvents(log), (std::vector<std::string>{scanEvent(drive.root(), 2, 4)}));
+}
+
+// A row of the Drive Selection window's interior (columns 21-43).
+Row driveSelectionRow(const std::string& text) {
+    return {blanks(19, 0x17), {"║", 0x70}, {text + std::string(23 - text.size(), ' '), 0x70}, {"║", 0x70},
+            blanks(1, 0x07), fill(0x17)};
+}
+
+// A log on a full disk takes nothing: the scan and the report say so on a line of their own
+// and go on; the report itself is written all the same.
+TEST_F(TrashAndLog, TheScanAndTheReportSayWhenTheLogCannotTakeThem) {
+    FullDisk full;
+    if (!full.valid()) GTEST_SKIP() << full.reason();
+    log = full.root() + "/zelkor.log";
+    Script script;
+    script.type(" ").type("FSC").shot("scanned").type(" ");
+    search(script, 'F', {"TMP"});
+    tagLists(script, "A");
+    script.type("FT").line("C:\\OUT.TXT").shot("reported").type(" ").escape();
+    RunResult run = runToExit(script, machine(false));
+
+    EXPECT_TRUE(rowsMatch(run.shot("scanned"), {{16, driveSelectionRow("done....")},
+                                                {17, driveSelectionRow("log not written")},
+                                                {18, driveSelectionRow("press any key")}}));
+    EXPECT_TRUE(screenShows(run.shot("reported"), "log not written")) << describeScreen(run.shot("reported"));
+    EXPECT_EQ(drive.contents("OUT.TXT"), "C:\\TMP1.TXT\r\nC:\\SUB\\TMP2.TXT\r\n");
+    EXPECT_EQ(full.tree().contents("zelkor.log"), "");
+}
+
+// The trash and the log inside the drive are never catalogued; a directory the scan could not
+// read is named by its host path; a report is recorded with its line count.
+TEST_F(TrashAndLog, TheScanAndTheReportAreRecordedAndTheTrashAndTheLogAreNotCatalogued) {
+    drive.file("data/Trash/files/OLD.TXT", "trashed before");
+    drive.file("data/Trash/info/OLD.TXT.trashinfo", "[Trash Info]\n");
+    drive.directory("LOCKED");
+    chmod(drive.hostPath("LOCKED").c_str(), 0);
+    PermissionsBind permissions;
+    if (!permissions.valid()) GTEST_SKIP() << permissions.reason();
+    home = drive.hostPath("data/Trash");
+    log = drive.hostPath("zelkor.log");
+    Script script;
+    script.type(" ");
+    scanDrive(script);
+    search(script, 'F', {"TMP", "OLD", "ZELKOR"});
+    tagLists(script, "A");
+    script.type("FT").line("C:\\OUT.TXT").escape();
+    RunResult run = runToExit(script, machine());
+
+    EXPECT_EQ(listPaths(), (Lists{{"C:\\TMP1.TXT", "C:\\SUB\\TMP2.TXT"}}));
+    EXPECT_EQ(drive.contents("OUT.TXT"), "C:\\TMP1.TXT\r\nC:\\SUB\\TMP2.TXT\r\n");
+    EXPECT_EQ(logEvents(log), (std::vector<std::string>{
+        scanEvent(drive.root(), 4, 3, {drive.hostPath("LOCKED")}),
+        "{\"event\": \"report\", \"lines\": 2, \"name\": \"C:\\\\OUT.TXT\", \"path\": " +
+            quoted(drive.hostPath("OUT.TXT")) + "}",
+    }));
+}
+
+}  // namespace
+}  // namespace zelkor::test
