@@ -4,14 +4,45 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+
+#include "platform/base/utf8.h"
 
 namespace zelkor::app {
 
 using platform::MachineSetup;
 
 namespace {
+
+// An argument as an error line shows it: control bytes, C1 controls and bytes that are not UTF-8
+// as \xNN, a backslash doubled, so that nothing typed acts on the terminal that shows the line.
+std::string shown(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    auto escape = [&](std::uint8_t byte) {
+        out += "\\x";
+        out += kHex[byte >> 4];
+        out += kHex[byte & 15];
+    };
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    for (std::size_t at = 0; at < text.size();) {
+        platform::Utf8Sequence sequence = platform::readUtf8(bytes + at, text.size() - at);
+        bool plain = sequence.kind == platform::Utf8Sequence::Kind::valid && sequence.codePoint >= 0x20 &&
+                     (sequence.codePoint < 0x7F || sequence.codePoint >= 0xA0);
+        if (!plain) {
+            for (std::size_t i = 0; i < sequence.length; ++i) escape(bytes[at + i]);
+        } else if (bytes[at] == '\\') {
+            out += "\\\\";
+        } else {
+            out.append(text.substr(at, sequence.length));
+        }
+        at += sequence.length;
+    }
+    return out;
+}
 
 bool isDirectory(const std::string& path) {
     struct stat st {};
@@ -29,7 +60,7 @@ bool parseDrive(const char* value, MachineSetup& setup, std::string& error) {
     if (letter >= 'A' && letter <= 'J') drive = letter - 'A' + 1;
     if (letter >= 'a' && letter <= 'j') drive = letter - 'a' + 1;
     if (drive == 0) {
-        error = std::string("drive letter '") + letter + "' is not one of A to J";
+        error = "drive letter '" + shown(std::string_view(&letter, 1)) + "' is not one of A to J";
         return false;
     }
     if (!setup.driveDirectory[drive].empty()) {
@@ -38,7 +69,7 @@ bool parseDrive(const char* value, MachineSetup& setup, std::string& error) {
     }
     std::string dir = text.substr(2);
     if (!isDirectory(dir)) {
-        error = "'" + dir + "' is not an existing directory";
+        error = "'" + shown(dir) + "' is not an existing directory";
         return false;
     }
     setup.driveDirectory[drive] = dir;
@@ -54,7 +85,7 @@ bool parseLog(const char* value, MachineSetup& setup, std::string& error) {
         return false;
     }
     if (lstat(value, &st) == 0 && !S_ISREG(st.st_mode)) {
-        error = std::string("the log '") + value + "' is not a regular file";
+        error = "the log '" + shown(value) + "' is not a regular file";
         return false;
     }
     setup.logFile = value;
@@ -91,8 +122,7 @@ bool parseDirectoryLimit(const char* value, MachineSetup& setup, std::string& er
         else n = n * 10 + (*c - '0');
     }
     if (!digits || n < 1 || n > platform::kLargestDirectoryLimit) {
-        error = std::string("--max-dirs takes a number from 1 to 1000000, not '") + (value != nullptr ? value : "") +
-                "'";
+        error = "--max-dirs takes a number from 1 to 1000000, not '" + shown(value != nullptr ? value : "") + "'";
         return false;
     }
     setup.directoryLimit = static_cast<std::int32_t>(n);
@@ -175,7 +205,7 @@ OptionsVerdict parseMachineOptions(int argc, char** argv, MachineSetup& setup, s
             if (!parseDrive(value, setup, error)) return OptionsVerdict::bad;
             anyDrive = true;
         } else {
-            error = std::string("unknown option '") + arg + "' (try --help)";
+            error = "unknown option '" + shown(arg) + "' (try --help)";
             return OptionsVerdict::bad;
         }
     }

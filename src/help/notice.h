@@ -17,7 +17,7 @@ inline constexpr std::string_view kClosingNotice[14] = {
     "away free of charge, without any warranty.",
     "",
     "Files that Zelkor erases are gone. Erased in secure mode",
-    "they are overwritten first and cannot be brought back.",
+    "they are overwritten first; some disks may keep old data.",
     "Look through every list before you tag it for deletion,",
     "and keep copies of whatever you cannot afford to lose.",
     "Faults and wishes are welcome at the Zelkor developers.",

@@ -20,6 +20,8 @@ std::int16_t mousePressInfo(int button, std::int16_t& row, std::int16_t& column)
     return info.count;
 }
 
+std::int16_t mousePressesAnywhere(int button) { return platform::driverPressInfoAnywhere(button).count; }
+
 void mouseClearPresses() {
     std::int16_t row = 0, column = 0;
     mousePressInfo(0, row, column);

@@ -17,7 +17,12 @@ void mouseMoveTo(int row, int column);
 void mouseLimitX(int first, int second);  // columns; the smaller is the minimum
 void mouseLimitY(int first, int second);  // rows
 // Presses of the button since its last query; row and column := the cell of its last press.
+// A left press outside the pointer's ranges is none of them: on a terminal the pointer jumps to
+// the click, and a click beside a choice must not pick the choice nearest to it.
 std::int16_t mousePressInfo(int button, std::int16_t& row, std::int16_t& column);
+// Presses of the button since its last query, wherever they were: "press any key" takes a
+// click anywhere.
+std::int16_t mousePressesAnywhere(int button);
 void mouseClearPresses();
 
 enum PickMode : std::int16_t { kColumnMode = 0, kRowMode = 1 };

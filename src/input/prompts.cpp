@@ -25,11 +25,11 @@ void pressAnyKey(int showPrompt) {
     drainKeyboard();
     if (showPrompt > 0) platform::writeText("press any key");
     mouseClearPresses();
-    std::int16_t left = 0, right = 0, row = 0, column = 0;
+    std::int16_t left = 0, right = 0;
     while (true) {
         if (mousePresent) {
-            left = mousePressInfo(0, row, column);
-            right = mousePressInfo(1, row, column);
+            left = mousePressesAnywhere(0);
+            right = mousePressesAnywhere(1);
         }
         if (platform::keyPressed() || left > 0 || right > 0) return;
     }

@@ -98,8 +98,9 @@ TEST(DrivePrompt, ClicksPickByColumnOnTheLetterLine) {
         {25, 12, 0, 3},   {26, 12, 0, 3},
         {27, 12, 0, -1},  // D: unreadable
         {39, 12, 0, 10},  // J, the last column the pointer may reach
-        {60, 3, 0, 10},   // the pointer stays on the letter line: held at column 39
-        {2, 20, 0, 1},    // and at column 21
+        {60, 3, 0, 3},    // off the letter line: no pick, the next click (on C) picks
+        {2, 20, 0, 3},
+        {40, 12, 0, 3},   // beside J
         {33, 12, 1, 1},   // a right click anywhere counts as A
     };
     for (const ClickCase& c : cases) {
@@ -107,7 +108,8 @@ TEST(DrivePrompt, ClicksPickByColumnOnTheLetterLine) {
                                         << " button " << c.button);
         PromptMachine drives;
         Script script;
-        script.type("C").click(c.column, c.row, c.button);  // keys are not read while a mouse picks
+        // Keys are not read while a mouse picks; the click on C counts only after a stray one.
+        script.type("C").click(c.column, c.row, c.button).click(25, 12);
         EXPECT_EQ(runPrompt(script, drives.setup(true), drives.emptyDriveD()), c.result);
     }
 }

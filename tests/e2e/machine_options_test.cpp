@@ -54,6 +54,7 @@ TEST_F(MachineOptions, BadOptionsAreRefusedInOneLine) {
     const std::string file = dir_ + "/plain.txt";
     fs::create_symlink(file, dir_ + "/link.log");
     ASSERT_EQ(mkfifo((dir_ + "/fifo.log").c_str(), 0600), 0);
+    fs::create_directory(dir_ + "/esc\x1b[2J");
     const struct {
         std::vector<std::string> options;
         std::string says;
@@ -76,6 +77,13 @@ TEST_F(MachineOptions, BadOptionsAreRefusedInOneLine) {
         {{"--max-dirs=1000001"}, "--max-dirs"},
         {{"--max-dirs", "99999999999999999999"}, "--max-dirs"},
         {{"--max-dirs"}, "--max-dirs"},
+        // What the argument holds is shown, never acted on by the terminal that shows the line.
+        {{"--drive", "D=" + dir_ + "/\x1b]0;owned\x07\x1b[2J\r"}, "/\\x1B]0;owned\\x07\\x1B[2J\\x0D' is not"},
+        {{"--drive", "D=" + dir_ + "/caf\xc3\xa9\xff\xc2\x9b\\"}, "/caf\xc3\xa9\\xFF\\xC2\\x9B\\\\' is not"},
+        {{"--drive", "\x1b=" + dir_}, "'\\x1B' is not one of A to J"},
+        {{"--colour\x1b[5m"}, "'--colour\\x1B[5m'"},
+        {{"--log", dir_ + "/esc\x1b[2J"}, "esc\\x1B[2J' is not a regular file"},
+        {{"--max-dirs", "9\x1b[2J"}, "not '9\\x1B[2J'"},
     };
     for (const auto& c : cases) {
         ProcessResult r = run(c.options);

@@ -1,9 +1,11 @@
 // The terminal shrunk to 40 x 10 in the middle of a dialog and given its size back: the notice
-// asks for 80 x 25 while it is too small, the keys typed meanwhile reach the dialog, and the
-// dialog stands on the screen again as it was, with what was typed, and goes on.
+// asks for 80 x 25 while it is too small, the keys typed meanwhile answer nothing (the user could
+// not see the dialog), and the dialog stands on the screen again as it was and goes on.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "terminal_fixture.h"
 
@@ -27,7 +29,7 @@ std::string rowsAbove(const std::string& capture, const std::string& text) {
     return rows;
 }
 
-TEST_F(TerminalResize, ADialogOutlivesA40By10TerminalAndLosesNoKey) {
+TEST_F(TerminalResize, ADialogOutlivesA40By10TerminalAndTheKeysTypedMeanwhileAnswerNothing) {
     for (const char* name : {"TMP1.TXT", "TMPX.DAT", "KEEP.DAT"}) std::ofstream(path(name)) << name;
     TmuxSession& t = openTerminal();
     t.runLine(zelkorLine());
@@ -49,13 +51,19 @@ TEST_F(TerminalResize, ADialogOutlivesA40By10TerminalAndLosesNoKey) {
     std::string notice = t.capture();
     EXPECT_NE(notice.find("This one is 40 x 10."), std::string::npos) << notice;
     EXPECT_EQ(notice.find("First Search"), std::string::npos) << notice;
-    t.sendLiteral("p");      // typed while the terminal is too small
+    t.sendLiteral("k");      // typed while the terminal is too small: dropped
     t.sendKey("Enter");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
 
     t.resize(80, 25);
+    ASSERT_TRUE(t.waitFor([](const std::string& s) { return s.find("80 x 25") == std::string::npos; }))
+        << t.capture();
+    ASSERT_TRUE(t.waitForText("Enter string 1: tm")) << t.capture();
+    EXPECT_EQ(t.capture().find("Enter string 2"), std::string::npos) << t.capture();
+    t.sendLiteral("p");
+    t.sendKey("Enter");
     ASSERT_TRUE(t.waitForText("Enter string 2: ")) << t.capture();
     std::string back = t.capture();
-    EXPECT_EQ(back.find("80 x 25"), std::string::npos) << back;
     EXPECT_NE(back.find("Enter string 1: tmp"), std::string::npos) << back;
     // Everything but the dialog's new rows is as it was before the terminal shrank.
     EXPECT_EQ(rowsAbove(back, "Enter string 1"), rowsAbove(before, "Enter string 1")) << back;

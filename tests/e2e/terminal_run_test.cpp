@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include "terminal_fixture.h"
 
@@ -68,6 +70,31 @@ INSTANTIATE_TEST_SUITE_P(TerminalTypes, KeysOnTerminalType,
                              return name.substr(0, name.find('-'));
                          });
 
+// On an eight-colour terminal the menu bar's light grey and white on black are drawn in those
+// colours, never in the terminal's own defaults (dark on white on a light-themed terminal). A
+// blank the terminal erased keeps only a background, which is all it shows.
+TEST_F(TerminalRun, EightColoursDrawNoCellInTheTerminalsDefaultColours) {
+    TmuxSession& t = openTerminal("xterm");
+    t.runLine(zelkorLine());
+    waitForSplash();
+    t.sendKey("x");
+    ASSERT_TRUE(t.waitForText("Files     Search     Lists     Help")) << t.capture();
+    PaneRows bar = t.captureStyled();
+    ASSERT_GE(bar.size(), 25u);
+    int cells = 0;
+    for (int row = 0; row < 25; ++row) {
+        for (std::size_t column = 0; column < bar[row].size() && column < 80; ++column, ++cells) {
+            const PaneCell& cell = bar[row][column];
+            ASSERT_TRUE((cell.foreground >= 0 || cell.glyph == " ") && cell.background >= 0)
+                << "cell " << column + 1 << "," << row + 1 << " '" << cell.glyph << "' in the default colours";
+        }
+    }
+    EXPECT_GT(cells, 80) << "the bar's rows at least";
+    EXPECT_TRUE(cellIs(bar, 2, 2, "F", kLightGrey, kBlack) || bar[1][1].bold) << "white is bold light grey";
+    t.sendKey("C-c");
+    expectShellBack("130");
+}
+
 TEST_F(TerminalRun, MouseClicksPickFilesAndExit) {
     TmuxSession& t = openTerminal();
     t.runLine(zelkorLine("--mouse"));
@@ -84,22 +111,34 @@ TEST_F(TerminalRun, MouseClicksPickFilesAndExit) {
     ASSERT_TRUE(t.waitForText("Select drive")) << t.capture();
     t.sendLiteral(sgrClick(3, 9));
     ASSERT_TRUE(t.waitForText("Are you sure(y/n)?")) << t.capture();
+    t.sendLiteral(sgrClick(3, 22));   // beside the question: no answer at all
+    t.sendLiteral(sgrClick(17, 16));  // "/n)": no, and the Files menu stays
+    ASSERT_TRUE(t.waitFor([](const std::string& s) { return s.find("Are you sure") == std::string::npos; }))
+        << t.capture();
+    EXPECT_NE(t.capture().find("Select drive"), std::string::npos) << t.capture();
+    t.sendLiteral(sgrClick(3, 9));
+    ASSERT_TRUE(t.waitForText("Are you sure(y/n)?")) << t.capture();
     t.sendLiteral(sgrClick(15, 16));
     ASSERT_TRUE(t.waitForText("Thank you for using ZL 2.0")) << t.capture();
     t.sendLiteral(sgrClick(40, 12));
     expectShellBack("0");
 }
 
-TEST_F(TerminalRun, SmallTerminalShowsTheNoticeAndLosesNothing) {
-    TmuxSession& t = openTerminal("xterm-256color", 70, 20);
+// While the notice hides the screen the keys typed answer nothing: here F E y would have ended
+// the program. Once the terminal is large enough the splash still waits, and the program goes on.
+TEST_F(TerminalRun, SmallTerminalShowsTheNoticeAndItsKeysAnswerNothing) {
+    TmuxSession& t = openTerminal("xterm-256color", 60, 20);
     t.runLine(zelkorLine());
     ASSERT_TRUE(t.waitForText("needs a terminal of at least 80 x 25")) << t.capture();
     EXPECT_EQ(t.capture().find("Zelkor v2.0"), std::string::npos);
-    t.sendKey("x");  // the program goes on underneath: the splash ends, the Files menu opens
-    t.sendKey("F");
+    for (const char* key : {"x", "F", "E", "y", "q"}) t.sendKey(key);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // read and dropped meanwhile
     t.resize(80, 25);
-    ASSERT_TRUE(t.waitForText("Select drive")) << t.capture();
+    ASSERT_TRUE(t.waitForText("Zelkor v2.0")) << "the splash still waits:\n" << t.capture();
     EXPECT_EQ(t.capture().find("needs a terminal"), std::string::npos);
+    t.sendKey("x");
+    t.sendKey("F");
+    ASSERT_TRUE(t.waitForText("Select drive")) << t.capture();
     t.resize(100, 30);
     ASSERT_TRUE(t.waitFor([&](const std::string&) { return t.paneFormat("#{pane_width}") == "100"; }));
     ASSERT_TRUE(t.waitForText("Select drive")) << t.capture();

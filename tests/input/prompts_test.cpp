@@ -59,17 +59,38 @@ TEST(PointerPick, ClicksMadeBeforeThePickDoNotCount) {
     }, withMouse());
 }
 
-TEST(PointerPick, ThePointerIsClampedIntoItsRange) {
+// On a terminal the pointer jumps to the click: a left click outside the ranges is no pick (it
+// is never taken for the nearest choice), though the pointer moves as near to it as it may. A
+// right click counts anywhere.
+TEST(PointerPick, ALeftClickOutsideTheRangesIsNoPick) {
     Script script;
-    script.click(60, 20);
-    onScriptedMachine(script, [] {
+    script.click(60, 20).click(1, 2).click(37, 2).click(20, 1).click(20, 3).shot("after strays")
+        .click(36, 2).rightClick(70, 20);
+    ServiceRun run = onScriptedMachine(script, [] {
         mouseReset();
         mouseLimitX(36, 2);
         mouseLimitY(2, 2);
         std::int16_t row = 2, column = 2;
         EXPECT_EQ(pointerPick(kColumnMode, row, column, 1), 35);
-        EXPECT_EQ(row, 2);
+        EXPECT_EQ(column, 36);
+        EXPECT_EQ(pointerPick(kColumnMode, row, column, 1), 0);
+        EXPECT_EQ(column, 36);  // the right press's cell: where the pointer stopped at the edge
     }, withMouse());
+    EXPECT_TRUE(run.completed) << run.stopReason;
+}
+
+// "press any key" takes a left click anywhere, inside the ranges of the last pick or not.
+TEST(PressAnyKey, TakesALeftClickOutsideTheRanges) {
+    Script script;
+    script.click(70, 20).type("k");
+    ServiceRun run = onScriptedMachine(script, [] {
+        mousePresent = mouseReset() ? 1 : 0;
+        mouseLimitX(19, 1);
+        mouseLimitY(4, 10);
+        pressAnyKey(0);
+        EXPECT_EQ(platform::readKey(), 'k');  // the click ended it; the key came after
+    }, withMouse());
+    EXPECT_TRUE(run.completed) << run.stopReason;
 }
 
 struct LetterCase {

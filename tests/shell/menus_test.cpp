@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "catalog/records.h"
 #include "help/notice.h"
 #include "shell/screens.h"
@@ -146,6 +148,38 @@ TEST(MouseMenus, RightClicksAndFrameRowsPickNothing) {
     EXPECT_TRUE(textAt(run.shot("no"), 8, 4, "Files"));
     EXPECT_FALSE(textAt(run.shot("no"), 3, 15, "Exit"));
     EXPECT_FALSE(textAt(run.shot("closed again"), 8, 4, "Files"));
+}
+
+// A left click beside what a question or a menu offers picks nothing, whatever lies nearest to
+// it: the screen stays as it was and the wait goes on. (On a terminal the pointer jumps to the
+// click; it is never moved onto the nearest choice.)
+TEST(MouseMenus, StrayLeftClicksPickNothing) {
+    const struct {
+        const char* name;
+        std::function<void(Script&)> reach, leave;  // leave: back to the bar, the menus closed
+        int column, row;
+    } cases[] = {
+        {"Exit question, beside (y", [](Script& s) { s.click(4, 2).click(10, 9); },
+         [](Script& s) { s.click(17, 16).rightClick(5, 5); }, 3, 22},
+        {"Files menu, right of Delete Mode", [](Script& s) { s.click(4, 2); },
+         [](Script& s) { s.rightClick(5, 5); }, 60, 6},
+        {"Search menu, right of First letters", [](Script& s) { withCatalog(s).click(13, 2); },
+         [](Script& s) { s.rightClick(5, 5); }, 70, 5},
+        {"menu bar, below Files", [](Script&) {}, [](Script&) {}, 3, 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Script script;
+        script.click(40, 12);  // ends the splash
+        c.reach(script);
+        script.shot("before").click(c.column, c.row).shot("after");
+        c.leave(script);
+        script.click(4, 2).click(10, 9).click(15, 16).shot("closing").click(1, 1);
+        RunResult run = runProgram(script, machineWith(true));
+        EXPECT_TRUE(run.finished) << run.stopReason;
+        EXPECT_EQ(run.shot("after"), run.shot("before")) << describeScreen(run.shot("after"));
+        EXPECT_TRUE(textAt(run.shot("closing"), 1, 1, "Thank you for using ZL 2.0"));
+    }
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ std::vector<Burst> bursts() {
          reachOf("scan done (mouse)"), "xFE", "x",
          [](Script& s) { s.click(4, 2).shot("clicked").rightClick(5, 5); }, "Files     Search"},
         {"at the revise question with a mouse", reachOf("revise question (mouse)"), "R1\r", "",
-         [](Script& s) { s.click(40, 9).shot("clicked").rightClick(40, 8).rightClick(25, 5); }, "revise?(Yes/No)"},
+         [](Script& s) { s.click(47, 9).shot("clicked").rightClick(40, 8).rightClick(25, 5); }, "revise?(Yes/No)"},
     };
 }
 

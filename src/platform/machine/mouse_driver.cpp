@@ -16,6 +16,7 @@ struct Driver {
     int minColumn = 1, maxColumn = kScreenColumns;
     int minRow = 1, maxRow = kScreenRows;
     std::int16_t presses[2] = {0, 0};
+    std::int16_t pressesOutside = 0;  // left presses outside the ranges
     int pressColumn[2] = {1, 1};
     int pressRow[2] = {1, 1};
 };
@@ -77,18 +78,36 @@ void driverLimitRows(int first, int second) {
     clampPosition();
 }
 
-PressInfo driverPressInfo(int button) {
+namespace {
+
+bool leftPressed() { return driver.presses[0] > 0; }
+bool leftPressedAnywhere() { return driver.presses[0] > 0 || driver.pressesOutside > 0; }
+bool rightPressed() { return driver.presses[1] > 0; }
+
+PressInfo query(int button, bool anywhere) {
     if (!driver.installed || button < 0 || button > 1) return PressInfo{0, 1, 1};
-    if (button == 0) {
-        pollForInput(PollKind::button0, Awaited::buttonPoll, [] { return driver.presses[0] > 0; });
+    if (button == 1) {
+        pollForInput(PollKind::button1, Awaited::buttonPoll, rightPressed);
     } else {
-        pollForInput(PollKind::button1, Awaited::buttonPoll, [] { return driver.presses[1] > 0; });
+        pollForInput(PollKind::button0, Awaited::buttonPoll, anywhere ? leftPressedAnywhere : leftPressed);
     }
-    PressInfo info{driver.presses[button], static_cast<std::int16_t>(driver.pressColumn[button]),
+    std::int16_t count = driver.presses[button];
+    if (anywhere && button == 0) count = static_cast<std::int16_t>(std::min(32767, count + driver.pressesOutside));
+    PressInfo info{count, static_cast<std::int16_t>(driver.pressColumn[button]),
                    static_cast<std::int16_t>(driver.pressRow[button])};
     driver.presses[button] = 0;
+    if (button == 0) driver.pressesOutside = 0;
     return info;
 }
+
+bool insideRanges(int column, int row) {
+    return column >= driver.minColumn && column <= driver.maxColumn && row >= driver.minRow && row <= driver.maxRow;
+}
+
+}  // namespace
+
+PressInfo driverPressInfo(int button) { return query(button, false); }
+PressInfo driverPressInfoAnywhere(int button) { return query(button, true); }
 
 void reportPointer(int column, int row) {
     if (!driver.installed) return;
@@ -97,9 +116,15 @@ void reportPointer(int column, int row) {
     clampPosition();
 }
 
-void reportPress(int button) {
+void reportPress(int button, int column, int row) {
     if (!driver.installed || button < 0 || button > 1) return;
     noteActivity();
+    bool counts = button == 1 || insideRanges(column, row);
+    reportPointer(column, row);
+    if (!counts) {
+        if (driver.pressesOutside < 32767) ++driver.pressesOutside;
+        return;
+    }
     if (driver.presses[button] < 32767) ++driver.presses[button];
     driver.pressColumn[button] = driver.column;
     driver.pressRow[button] = driver.row;

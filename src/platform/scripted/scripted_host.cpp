@@ -32,8 +32,7 @@ void ScriptedHost::waitForInput(Awaited what) {
             reportPointer(step.column, step.row);
             continue;
         case ScriptStep::Kind::click:
-            reportPointer(step.column, step.row);
-            reportPress(step.button);
+            reportPress(step.button, step.column, step.row);
             return;
         case ScriptStep::Kind::keys:
             for (std::size_t i = 0; i < step.keys.size(); ++i) {

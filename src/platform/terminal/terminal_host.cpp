@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -42,16 +43,36 @@ constexpr char kMouseOff[] = "\x1b[?1006l\x1b[?1003l";
 struct Terminal {
     bool open = false;
     bool mouse = false;
+    int in = STDIN_FILENO, out = STDOUT_FILENO;
+    std::FILE* inStream = nullptr;  // ncurses' own streams over the two
+    std::FILE* outStream = nullptr;
     termios savedModes{};
     KeyDecoder decoder;
     Clock::time_point lastByte{};
     Clock::time_point lastFrame{};
     std::vector<InputEvent> events;
+    bool reading = false;  // inside readTerminal
 };
 Terminal terminal;
 
 void writeToTerminal(const char* bytes) {
-    writeAll(STDOUT_FILENO, bytes, std::char_traits<char>::length(bytes));
+    writeAll(terminal.out, bytes, std::char_traits<char>::length(bytes));
+}
+
+// A stream of ncurses' own over a copy of the descriptor, so that closing it leaves the
+// terminal's descriptor open.
+std::FILE* openStream(int fd, const char* mode) {
+    int copy = dup(fd);
+    if (copy < 0) return nullptr;
+    std::FILE* stream = fdopen(copy, mode);
+    if (stream == nullptr) close(copy);
+    return stream;
+}
+
+void closeStreams() {
+    if (terminal.inStream != nullptr) std::fclose(terminal.inStream);
+    if (terminal.outStream != nullptr) std::fclose(terminal.outStream);
+    terminal.inStream = terminal.outStream = nullptr;
 }
 
 void handleTerminalEvents() {
@@ -64,8 +85,12 @@ void handleTerminalEvents() {
     }
 }
 
+void readTerminal();
+
 void present() {
     handleTerminalEvents();
+    // Bytes typed at the notice and not read yet go before the screen comes back.
+    if (presenterShowsNotice()) readTerminal();
     PointerState pointer = pointerState();
     FramePointer shown{pointer.installed && pointer.visibility == 0, pointer.column, pointer.row};
     presentFrame(screenCells(), consoleWindowLeft() + cursorColumn() - 1,
@@ -81,30 +106,35 @@ void present() {
     std::_Exit(129);
 }
 
-void deliver(const std::vector<InputEvent>& events) {
+// Keys and clicks that came while the notice hid the screen are dropped: the user could not see
+// what they would answer. The break key still ends the run, and the pointer still moves.
+void deliver(const std::vector<InputEvent>& events, bool blind) {
     for (const InputEvent& event : events) {
+        bool answers = event.kind != InputEvent::Kind::pointer &&
+                       !(event.kind == InputEvent::Kind::key && event.code == 3);
+        if (blind && answers) continue;
         switch (event.kind) {
         case InputEvent::Kind::key: deliverKey(event.code); break;
         case InputEvent::Kind::extendedKey: deliverExtendedKey(event.code); break;
         case InputEvent::Kind::pointer: reportPointer(event.column, event.row); break;
-        case InputEvent::Kind::press:
-            reportPointer(event.column, event.row);
-            reportPress(event.button);
-            break;
+        case InputEvent::Kind::press: reportPress(event.button, event.column, event.row); break;
         }
     }
 }
 
-// Reads what the terminal has sent, without waiting.
+// Reads what the terminal has sent, without waiting. Not again from inside a delivery (the
+// break key shows the screen on its way out).
 void readTerminal() {
+    if (terminal.reading) return;
+    terminal.reading = true;
     terminal.events.clear();
     bool gotBytes = false;
     while (true) {
-        pollfd input{STDIN_FILENO, POLLIN, 0};
+        pollfd input{terminal.in, POLLIN, 0};
         if (poll(&input, 1, 0) <= 0) break;
         if ((input.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) break;
         std::uint8_t bytes[1024];
-        ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+        ssize_t n = read(terminal.in, bytes, sizeof bytes);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) break;
         if (n <= 0) terminalLost();
         decodeInput(terminal.decoder, bytes, static_cast<std::size_t>(n), terminal.events);
@@ -119,7 +149,8 @@ void readTerminal() {
     }
     std::vector<InputEvent> ready;
     ready.swap(terminal.events);  // delivery may end the run (the break key)
-    deliver(ready);
+    deliver(ready, presenterShowsNotice());
+    terminal.reading = false;
 }
 
 class TerminalHost final : public Host {
@@ -133,7 +164,7 @@ public:
             auto left = std::chrono::duration_cast<milliseconds>(kEscapeDelay - (Clock::now() - terminal.lastByte));
             timeout = std::clamp(left + milliseconds{1}, milliseconds{1}, kEscapeDelay);
         }
-        pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {terminalWakeFd(), POLLIN, 0}};
+        pollfd watched[2] = {{terminal.in, POLLIN, 0}, {terminalWakeFd(), POLLIN, 0}};
         poll(watched, 2, static_cast<int>(timeout.count()));
         if (watched[1].revents != 0) present();  // a resize is shown at once
     }
@@ -162,13 +193,22 @@ public:
 
 std::unique_ptr<Host> openTerminalHost(const TerminalOptions& options, std::string& error) {
     if (terminal.open) closeTerminalHost();
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    if (!isatty(options.inputFd) || !isatty(options.outputFd)) {
         error = "standard input and output must be a terminal";
         return nullptr;
     }
     terminal = Terminal{};
-    if (tcgetattr(STDIN_FILENO, &terminal.savedModes) != 0) {
+    terminal.in = options.inputFd;
+    terminal.out = options.outputFd;
+    if (tcgetattr(terminal.in, &terminal.savedModes) != 0) {
         error = "the terminal's modes cannot be read";
+        return nullptr;
+    }
+    terminal.inStream = openStream(terminal.in, "r");
+    terminal.outStream = openStream(terminal.out, "w");
+    if (terminal.inStream == nullptr || terminal.outStream == nullptr) {
+        closeStreams();
+        error = "the terminal cannot be opened";
         return nullptr;
     }
     // Until the handlers are armed, a signal that ends the program would leave the terminal raw:
@@ -179,17 +219,20 @@ std::unique_ptr<Host> openTerminalHost(const TerminalOptions& options, std::stri
     sigprocmask(SIG_BLOCK, &ending, &previousMask);
     PresenterOptions shown;
     shown.mono = options.mono;
-    bool opened = openPresenter(stdout, stdin, shown, error);
+    bool opened = openPresenter(terminal.outStream, terminal.inStream, shown, error);
     terminal.mouse = options.mouse;
     std::string restoreBytes = (terminal.mouse ? std::string(kMouseOff) : std::string()) + presenterRestoreBytes();
-    if (opened && !armTerminalSignals(STDIN_FILENO, STDOUT_FILENO, terminal.savedModes, restoreBytes)) {
+    if (opened && !armTerminalSignals(terminal.in, terminal.out, terminal.savedModes, restoreBytes)) {
         closePresenter();
-        tcsetattr(STDIN_FILENO, TCSANOW, &terminal.savedModes);
+        tcsetattr(terminal.in, TCSANOW, &terminal.savedModes);
         error = "the terminal's signals cannot be watched";
         opened = false;
     }
     sigprocmask(SIG_SETMASK, &previousMask, nullptr);
-    if (!opened) return nullptr;
+    if (!opened) {
+        closeStreams();
+        return nullptr;
+    }
     if (terminal.mouse) writeToTerminal(kMouseOn);
     terminal.open = true;
     terminal.lastFrame = Clock::now();
@@ -201,7 +244,8 @@ void closeTerminalHost() {
     terminal.open = false;
     if (terminal.mouse) writeToTerminal(kMouseOff);
     closePresenter();
-    tcsetattr(STDIN_FILENO, TCSANOW, &terminal.savedModes);
+    closeStreams();
+    tcsetattr(terminal.in, TCSANOW, &terminal.savedModes);
     disarmTerminalSignals();
 }
 

@@ -32,23 +32,16 @@ constexpr int kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_
 
 int cursesColour(int pcColour) { return kPcToCurses[pcColour & 7] + (pcColour & 8); }
 
-// Colour pairs are numbered by background and foreground from 1. Eight colours are often all a
-// terminal of 64 pairs (0-63) has, and pair 0 is curses' fixed light grey on black: there that
-// combination takes pair 0, so that all 64 fit. (Pair 0 costs a few bytes more to switch to, so
-// sixteen colours, which come with hundreds of pairs, keep it out of use.)
-constexpr int kPairZeroIndex = 7;  // background 0, foreground 7
+// Colour pairs are numbered by background and foreground, and curses' own pair 0 (the
+// terminal's default colours, whatever they are) is never used. Sixteen colours number them from
+// 1. Eight colours are often all a terminal of 64 pairs (0-63) has: there a pair's number is its
+// index, and the one combination without a pair, black on black, shows nothing but its black
+// background (blanks on light grey on black; dark grey on black, bright black, as light grey).
+constexpr int kBlackOnBlackIndex = 0;
+constexpr int kLightGreyOnBlackIndex = 7;
 
-int pairForIndex(int index, ColourDepth depth) {
-    if (depth != ColourDepth::eight) return index + 1;
-    if (index == kPairZeroIndex) return 0;
-    return index < kPairZeroIndex ? index + 1 : index;
-}
-
-int indexForPair(int pair, ColourDepth depth) {
-    if (depth != ColourDepth::eight) return pair - 1;
-    if (pair == 0) return kPairZeroIndex;
-    return pair <= kPairZeroIndex ? pair - 1 : pair;
-}
+int pairForIndex(int index, ColourDepth depth) { return depth == ColourDepth::eight ? index : index + 1; }
+int indexForPair(int pair, ColourDepth depth) { return depth == ColourDepth::eight ? pair : pair - 1; }
 
 struct Presenter {
     SCREEN* screen = nullptr;
@@ -56,7 +49,8 @@ struct Presenter {
     wchar_t glyphs[256] = {};
     std::uint16_t front[kFrameCells] = {};
     bool frontValid = false;  // false: the next frame is drawn whole
-    bool showingNotice = false;
+    bool noticeUp = false;     // the notice stands in place of the screen (presenterShowsNotice)
+    bool noticeDrawn = false;  // the terminal holds the notice at its present size
     int rows = 0, columns = 0;
     int cursorColumn = 0, cursorRow = 0;
     std::string restoreBytes;
@@ -98,12 +92,16 @@ ColourDepth chooseDepth(bool mono) {
     return ColourDepth::mono;
 }
 
+// The pairs, and light grey on black as the background that ncurses erases with (the first
+// clear, the notice, the margin of a larger terminal), so that nothing falls back on pair 0.
 void initPairs() {
     for (int pair = 1; pair <= colourPairCount(presenter.depth); ++pair) {
         int foreground = 0, background = 0;
         pairColours(pair, presenter.depth, foreground, background);
         init_pair(static_cast<short>(pair), static_cast<short>(foreground), static_cast<short>(background));
     }
+    if (presenter.depth == ColourDepth::mono) return;
+    wbkgdset(stdscr, static_cast<chtype>(' ') | COLOR_PAIR(cellLook(0x07, presenter.depth).pair));
 }
 
 // A terminfo string without its padding marks ("$<5>"), which only tputs would act on.
@@ -140,6 +138,8 @@ void setInputModes(int fd) {
     def_prog_mode();
 }
 
+bool tooSmall() { return presenter.rows < kRows || presenter.columns < kColumns; }
+
 void takeTerminalSize() {
     winsize size{};
     if (ioctl(presenter.outFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
@@ -147,6 +147,7 @@ void takeTerminalSize() {
     }
     presenter.rows = getmaxy(stdscr);
     presenter.columns = getmaxx(stdscr);
+    if (tooSmall()) presenter.noticeUp = true;
 }
 
 void drawCell(int column, int row, std::uint16_t cell) {
@@ -218,10 +219,17 @@ CellLook cellLook(std::uint8_t attribute, ColourDepth depth) {
     case ColourDepth::sixteen:
         look.pair = static_cast<std::int16_t>(pairForIndex(background * 16 + foreground, depth));
         break;
-    case ColourDepth::eight:
-        look.pair = static_cast<std::int16_t>(pairForIndex(background * 8 + (foreground & 7), depth));
+    case ColourDepth::eight: {
+        int index = background * 8 + (foreground & 7);
         look.bold = foreground >= 8;
+        if (index == kBlackOnBlackIndex) {
+            look.blank = !look.bold;
+            look.bold = false;
+            index = kLightGreyOnBlackIndex;
+        }
+        look.pair = static_cast<std::int16_t>(pairForIndex(index, depth));
         break;
+    }
     case ColourDepth::mono:
         // A dark foreground on light grey is reverse video, so windows and menus stand out;
         // bright foregrounds are bold; blue (1 and 9) is underlined, but not in reverse, which a
@@ -239,7 +247,7 @@ CellLook cellLook(std::uint8_t attribute, ColourDepth depth) {
 int colourPairCount(ColourDepth depth) {
     switch (depth) {
     case ColourDepth::sixteen: return 8 * 16;
-    case ColourDepth::eight: return 8 * 8 - 1;
+    case ColourDepth::eight: return 8 * 8 - 1;  // all but black on black
     case ColourDepth::mono: return 0;
     }
     return 0;
@@ -318,15 +326,15 @@ bool openPresenter(std::FILE* out, std::FILE* in, const PresenterOptions& option
 void presentFrame(const std::uint8_t* screenCells, int cursorColumn, int cursorRow,
                   const FramePointer& pointer) {
     if (presenter.screen == nullptr) return;
-    if (presenter.rows < kRows || presenter.columns < kColumns) {
-        if (!presenter.showingNotice) drawNotice();
-        presenter.showingNotice = true;
+    if (tooSmall()) {
+        if (!presenter.noticeDrawn) drawNotice();
+        presenter.noticeDrawn = presenter.noticeUp = true;
         presenter.frontValid = false;
         return;
     }
-    if (presenter.showingNotice || !presenter.frontValid) {
+    if (presenter.noticeUp || !presenter.frontValid) {
         werase(stdscr);  // what the notice or an earlier size left beside the screen goes
-        presenter.showingNotice = false;
+        presenter.noticeDrawn = presenter.noticeUp = false;
         curs_set(1);
     }
     std::uint16_t back[kFrameCells];
@@ -352,7 +360,7 @@ void presenterResized() {
     takeTerminalSize();
     clearok(curscr, TRUE);  // what the terminal holds after a resize is not known
     presenter.frontValid = false;
-    presenter.showingNotice = false;
+    presenter.noticeDrawn = false;
 }
 
 void presenterResumed() {
@@ -360,6 +368,8 @@ void presenterResumed() {
     reset_prog_mode();
     presenterResized();
 }
+
+bool presenterShowsNotice() { return presenter.screen != nullptr && presenter.noticeUp; }
 
 void presenterBell() {
     if (presenter.screen != nullptr) beep();

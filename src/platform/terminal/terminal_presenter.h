@@ -32,10 +32,9 @@ struct CellLook {
 
 CellLook cellLook(std::uint8_t attribute, ColourDepth depth);
 
-// The colour pairs a depth sets up (1..count; eight colours also use curses' own pair 0, light
-// grey on black) and
-// each one's terminal colours in curses numbering (0 black, 1 red, 2 green, 3 yellow, 4 blue,
-// 5 magenta, 6 cyan, 7 white, 8-15 bright).
+// The colour pairs a depth sets up (1..count; curses' own pair 0, the terminal's default colours,
+// is never used) and each one's terminal colours in curses numbering (0 black, 1 red, 2 green,
+// 3 yellow, 4 blue, 5 magenta, 6 cyan, 7 white, 8-15 bright).
 int colourPairCount(ColourDepth depth);
 void pairColours(int pair, ColourDepth depth, int& foreground, int& background);
 
@@ -73,6 +72,11 @@ void presenterResized();
 // The program was stopped and has been continued: the terminal's modes are set again and the
 // next frame is drawn whole.
 void presenterResumed();
+
+// Whether the notice stands in place of the screen: from the moment the terminal is known to be
+// smaller than 80 x 25 until the screen is drawn again once it is large enough. Input that
+// arrives meanwhile answers nothing the user can see.
+bool presenterShowsNotice();
 
 void presenterBell();
 

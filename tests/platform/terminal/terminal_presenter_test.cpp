@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/terminal/terminal_capture.h"
 #include "platform/base/cp437.h"
@@ -33,22 +35,110 @@ TEST(TerminalPresenter, EveryAttributeGetsItsPcColoursInSixteenColours) {
     }
 }
 
-// A terminal of eight colours has 64 pairs, 0 to 63, and pair 0 cannot be set.
-TEST(TerminalPresenter, EightColoursFitSixtyFourPairs) {
+// A terminal of eight colours has 64 pairs, 0 to 63; pair 0 is the terminal's own default
+// colours (dark on white on a light-themed terminal) and never stands for a PC colour. 63 pairs
+// hold every combination but black on black, which shows only its black background.
+TEST(TerminalPresenter, EightColoursShowEveryAttributeWithoutPairZero) {
     EXPECT_EQ(platform::colourPairCount(ColourDepth::eight), 63);
-    EXPECT_EQ(platform::cellLook(0x07, ColourDepth::eight).pair, 0);
-}
-
-TEST(TerminalPresenter, EightColoursShowBrightForegroundsAsBold) {
     for (int attribute = 0; attribute < 256; ++attribute) {
         CellLook look = platform::cellLook(static_cast<std::uint8_t>(attribute), ColourDepth::eight);
         int fg = -1, bg = -1;
-        ASSERT_GE(look.pair, 0);
+        ASSERT_GE(look.pair, 1) << "attribute " << attribute;
         ASSERT_LE(look.pair, platform::colourPairCount(ColourDepth::eight));
         platform::pairColours(look.pair, ColourDepth::eight, fg, bg);
-        EXPECT_EQ(fg, kCursesOfPc[attribute & 7]);
-        EXPECT_EQ(bg, kCursesOfPc[(attribute >> 4) & 7]);
+        EXPECT_EQ(bg, kCursesOfPc[(attribute >> 4) & 7]) << "attribute " << attribute;
+        if ((attribute & 0x77) == 0) {  // black or dark grey on black
+            EXPECT_EQ(fg, 7);
+            EXPECT_FALSE(look.bold);
+            EXPECT_EQ(look.blank, (attribute & 0x08) == 0) << "attribute " << attribute;
+            continue;
+        }
+        EXPECT_EQ(fg, kCursesOfPc[attribute & 7]) << "attribute " << attribute;
         EXPECT_EQ(look.bold, (attribute & 0x08) != 0);
+        EXPECT_FALSE(look.blank);
+    }
+}
+
+// The colours in force at each character a terminal would show, from the presenter's bytes:
+// every glyph, and every erase that paints blanks, must come with an explicit foreground and
+// background (SGR 30-37, 40-47, 90-97, 100-107, or 38/48;5;n), never the terminal's defaults.
+::testing::AssertionResult everyCellHasItsOwnColours(const std::string& bytes) {
+    int fg = -1, bg = -1;  // -1: the terminal's default
+    int glyphs = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        auto c = static_cast<unsigned char>(bytes[i]);
+        if (c == 0x1b && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+            std::size_t end = i + 2;
+            while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7e)) ++end;
+            if (end >= bytes.size()) break;
+            std::string params = bytes.substr(i + 2, end - i - 2);
+            char final = bytes[end];
+            if (final == 'm') {
+                std::vector<int> values;
+                std::string number;
+                for (char p : params + ";") {
+                    if (p == ';') {
+                        values.push_back(number.empty() ? 0 : std::stoi(number));
+                        number.clear();
+                    } else {
+                        number += p;
+                    }
+                }
+                for (std::size_t v = 0; v < values.size(); ++v) {
+                    int n = values[v];
+                    if (n == 0) fg = bg = -1;
+                    if (n == 39) fg = -1;
+                    if (n == 49) bg = -1;
+                    if ((n >= 30 && n <= 37) || (n >= 90 && n <= 97)) fg = n;
+                    if ((n >= 40 && n <= 47) || (n >= 100 && n <= 107)) bg = n;
+                    if ((n == 38 || n == 48) && v + 2 < values.size() && values[v + 1] == 5) {
+                        (n == 38 ? fg : bg) = values[v + 2];
+                        v += 2;
+                    }
+                }
+            } else if ((final == 'K' || final == 'J' || final == 'X') && bg < 0) {
+                return ::testing::AssertionFailure() << "an erase in the default background at byte " << i;
+            }
+            i = end;
+            continue;
+        }
+        if (c == 0x1b) {  // a character set choice (ESC ( B, ESC ) 0) and the like
+            bool charset = i + 1 < bytes.size() && std::string_view("()*+").find(bytes[i + 1]) != std::string_view::npos;
+            i += charset ? 2 : 1;
+            continue;
+        }
+        if (c < 0x20 || (c >= 0x80 && c < 0xc0)) continue;  // controls; UTF-8 continuation bytes
+        ++glyphs;
+        if (fg < 0 || bg < 0) {
+            return ::testing::AssertionFailure()
+                   << "a glyph in the default colours at byte " << i << " ("
+                   << ::testing::PrintToString(bytes.substr(i > 20 ? i - 20 : 0, 40)) << ")";
+        }
+    }
+    return ::testing::AssertionSuccess() << glyphs << " glyphs";
+}
+
+// From the first clear on, every glyph and every erase: every attribute once, then light grey
+// on black with blanks among it, then the notice of a terminal grown too small.
+TEST(TerminalPresenter, NoCellIsDrawnInTheTerminalsDefaultColours) {
+    for (const char* type : {"xterm", "xterm-256color", "linux"}) {
+        SCOPED_TRACE(type);
+        TerminalCapture terminal(type);
+        ASSERT_TRUE(terminal.opened()) << terminal.error();
+        std::array<std::uint8_t, 4000> cells{};
+        for (int i = 0; i < 2000; ++i) {
+            cells[2 * i] = 'x';
+            cells[2 * i + 1] = static_cast<std::uint8_t>(i % 256);
+        }
+        platform::presentFrame(cells.data(), 1, 1, {});
+        for (int i = 0; i < 2000; ++i) cells[2 * i + 1] = 0x07;
+        for (int i = 0; i < 2000; i += 3) cells[2 * i] = ' ';
+        platform::presentFrame(cells.data(), 1, 1, {});
+        setenv("LINES", "20", 1);
+        platform::presenterResized();
+        platform::presentFrame(cells.data(), 1, 1, {});
+        EXPECT_TRUE(everyCellHasItsOwnColours(terminal.takeOutput()));
+        setenv("LINES", "25", 1);
     }
 }
 
