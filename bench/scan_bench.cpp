@@ -161,7 +161,7 @@ ScanFigures scanThroughDialog(const Options& o) {
     script.act([&] {  // at "press any key": the catalog is built
         f.seconds = seconds(Clock::now() - start);
         f.peakKb = statusKb("VmHWM:");
-        for (const catalog::FileEntry* e = catalog::catalogHead; e != nullptr; e = e->next) ++f.catalogRecords;
+        f.catalogRecords = catalog::catalogEnd - catalog::catalogHead;
         f.directories = static_cast<long>(catalog::dirCount) + 1;
         f.readAhead = platform::readAheadListingsTaken();
     });
