@@ -349,7 +349,7 @@ bool takeReadAhead(int fd, const DriveRoot& root, DirectoryNames& names, Directo
     } else {
         giveListingShortNames(job->listing, names.records, job->codes);  // names it had keep
     }
-    applyShortNames(job->listing, job->codes);
+    applyShortNames(job->listing, job->codes, names.records);
     noteSubdirectories(names, job->listing);
     listing = std::move(job->listing);
     return true;
