@@ -120,7 +120,7 @@ DialogFigures eraseThroughDialog(const std::string& tree, bool secure,
     script.type(" ").type("FSC").type(" ");
     script.act([&] {
         search::InsertionPoint point;
-        for (const catalog::FileEntry* e = catalog::catalogHead; e != nullptr; e = e->next) {
+        for (const catalog::CatalogEntry* e = catalog::catalogHead; e != catalog::catalogEnd; ++e) {
             search::addToList(*e, 1, point);
             ++f.listed;
         }

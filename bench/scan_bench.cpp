@@ -110,7 +110,7 @@ ScanFigures scanThroughDialog(const Options& o) {
         f.seconds = seconds(Clock::now() - start);
         f.peakKb = statusKb("VmHWM:");
         f.afterRssKb = statusKb("VmRSS:");
-        for (const catalog::FileEntry* e = catalog::catalogHead; e != nullptr; e = e->next) ++f.catalogRecords;
+        f.catalogRecords = catalog::catalogEnd - catalog::catalogHead;
         f.directories = catalog::dirCount + 1;
         f.readAhead = platform::readAheadListingsTaken();
     });

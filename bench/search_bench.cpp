@@ -138,7 +138,9 @@ int main(int argc, char** argv) {
         for (int round = 0; round < kRounds; ++round) {
             Clock::time_point walkStart = Clock::now();
             long n = 0;
-            for (const catalog::FileEntry* e = catalog::catalogHead; e != nullptr; e = e->next) n += e->deleted == 0;
+            for (const catalog::CatalogEntry* e = catalog::catalogHead; e != catalog::catalogEnd; ++e) {
+                n += e->deleted() == 0;
+            }
             double ms = milliseconds(Clock::now() - walkStart);
             if (ms < walkMs) walkMs = ms;
             files = n;

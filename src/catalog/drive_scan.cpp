@@ -61,16 +61,13 @@ void addDirectory(DirIndex parentIndex, std::string_view name) {
     setDirectorySlot(dirCount, parentIndex, keepDirectoryName(name));
 }
 
+// The lists go first: their records copy catalog records.
 void releaseCatalogAndLists() {
-    if (catalogLoaded) {
-        if (indexRoot != nullptr) releaseIndexTree(indexRoot);
-        indexRoot = nullptr;
-        releaseCatalogChain();
-    }
     for (int i = 1; i <= kMaxLists; ++i) {
         releaseChain(listHead[i]);
         listTagged[i] = 0;
     }
+    releaseCatalogChain();
 }
 
 void writeCount(std::string_view label, long count) {
@@ -109,13 +106,8 @@ std::vector<std::string> notReadHostPaths() {
 }
 
 void buildCatalog() {
-    catalogHead = nullptr;
-    indexRoot = nullptr;
-    flattenTree(nameTreeRoot);
-    releaseNameTree(nameTreeRoot);
-    nameTreeRoot = nullptr;
-    indexRoot = new IndexNode{};
-    buildIndex(indexRoot, distinctNameCount, catalogHead);
+    sortCatalog();
+    buildIndex(distinctNameCount);
 }
 
 }  // namespace
@@ -135,9 +127,8 @@ void driveSelectionDialog() {
     platform::writeLineEnd();
 
     std::int32_t fileCount = 0;
-    distinctNameCount = 0;
-    nameTreeRoot = nullptr;
     releaseCatalogAndLists();
+    foldedNames = 0;
     forgetDirectoriesNotRead();
     resetDirectoryTable(letter);
 
@@ -191,5 +182,7 @@ void scanDirectory(DirIndex dirIndex, std::int32_t& fileCount) {
         code = platform::findNext(record);
     }
 }
+
+void insertName(const platform::SearchRecord& record, DirIndex dirIndex) { collectFile(record.name.view(), dirIndex); }
 
 }  // namespace zelkor::catalog

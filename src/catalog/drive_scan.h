@@ -10,12 +10,10 @@ namespace zelkor::catalog {
 
 void driveSelectionDialog();
 
-// Reads one directory: subdirectories into the DirectoryTable, files into the name tree.
+// Reads one directory: subdirectories into the DirectoryTable, files into the catalog's collection.
 void scanDirectory(DirIndex dirIndex, std::int32_t& fileCount);
 
-// Adds one found file to the name tree at nameTreeRoot: a new name becomes a node (and counts in
-// distinctNameCount), a further occurrence goes first on its node's sameName chain. The tree is
-// kept AVL-balanced, so names arriving in ascending runs cost O(log n) each.
+// Adds one found file to the catalog's collection (collectFile); the scan's end orders them all.
 void insertName(const platform::SearchRecord& record, DirIndex dirIndex);
 
 }  // namespace zelkor::catalog

@@ -1,54 +1,76 @@
-// The order of names in the catalog chain and the lists, for the hot paths that compare them.
+// The order of names in the catalog chain and the lists.
+//
+// Short names (the default disk services) compare byte-wise, a proper prefix first. Host names
+// (the long-name disk services) compare with ASCII letters folded to upper case, and where two
+// names are equal so, byte-wise: every name still has one place, and names equal but for case
+// stand next to each other. Equal names are equal bytes in either rule.
 #pragma once
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "catalog/records.h"
 
 namespace zelkor::catalog {
 
-// compareText's order taken a word at a time: the scan compares a name per level of the name
-// tree for each of up to a million files, a search one or two per entry it adds, and adjacent
-// names share long prefixes. The twelve name bytes are read as a big-endian word of eight and one
-// of four, with the bytes past the name's length zeroed; zero being the smallest byte, the words
-// order the names as far as they go, and where they tie the shorter name is a prefix of the other
-// and comes first.
-static_assert(kMaxNameLength == 12, "the name is read as words of 8 and 4 bytes");
+inline unsigned char foldedByte(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
 
-// The bytes from..from+width-1 of the name (width 8 or 4) as the high bytes of a big-endian
-// word, those past the name's length zeroed.
-template <std::size_t width>
-inline std::uint64_t nameWord(const NameString& name, std::size_t from) {
-    std::uint64_t word;
-    if constexpr (width == 8) {
-        std::memcpy(&word, name.bytes + from, 8);
-        if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
-    } else {
-        std::uint32_t half;
-        std::memcpy(&half, name.bytes + from, 4);
-        if constexpr (std::endian::native == std::endian::little) half = __builtin_bswap32(half);
-        word = static_cast<std::uint64_t>(half) << 32;
+inline int compareFolded(std::string_view a, std::string_view b) {
+    std::size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        unsigned char x = foldedByte(static_cast<unsigned char>(a[i]));
+        unsigned char y = foldedByte(static_cast<unsigned char>(b[i]));
+        if (x != y) return x < y ? -1 : 1;
     }
-    std::size_t kept = name.length > from ? name.length - from : 0;
-    return kept >= 8 ? word : word & ~(~std::uint64_t{0} >> (8 * kept));
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 
-[[gnu::always_inline]] inline int compareNames(const NameString& a, const NameString& b) {
-    std::uint64_t wa = nameWord<8>(a, 0), wb = nameWord<8>(b, 0);
-    if (wa == wb) {
-        wa = nameWord<4>(a, 8);
-        wb = nameWord<4>(b, 8);
+// Negative, zero or positive as a sorts before, with or after b in this catalog's order.
+inline int compareNames(std::string_view a, std::string_view b) {
+    if (foldedNames != 0) {
+        int folded = compareFolded(a, b);
+        if (folded != 0) return folded;
     }
-    if (wa != wb) return wa < wb ? -1 : 1;
-    return a.length < b.length ? -1 : (a.length > b.length ? 1 : 0);
+    return compareText(a, b);
 }
 
-inline bool equalNames(const NameString& a, const NameString& b) {
-    return a.length == b.length && nameWord<8>(a, 0) == nameWord<8>(b, 0) &&
-           nameWord<4>(a, 8) == nameWord<4>(b, 8);
+// The twelve key bytes of a record that holds its name itself, as a big-endian word of eight
+// and one of four: zero padding being the smallest byte, the words order such names byte-wise.
+inline std::uint64_t keyWord(const CatalogEntry& e, std::size_t from, std::size_t width) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, e.key + from, width);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    return word;
+}
+
+// The order of two catalog records' names; the scan's and the searches' hot path, so records
+// that hold their names are compared a word at a time where the rule is byte-wise.
+inline int compareEntryNames(const CatalogEntry& a, const CatalogEntry& b) {
+    if (foldedNames == 0 && a.key[0] != 0 && b.key[0] != 0) {
+        std::uint64_t wa = keyWord(a, 0, 8), wb = keyWord(b, 0, 8);
+        if (wa == wb) {
+            wa = keyWord(a, 8, 4);
+            wb = keyWord(b, 8, 4);
+        }
+        return wa < wb ? -1 : (wa > wb ? 1 : 0);
+    }
+    return compareNames(a.name(), b.name());
+}
+
+// Equal names: the same bytes. A name run is a run of records with equal names.
+inline bool sameEntryName(const CatalogEntry& a, const CatalogEntry& b) {
+    if (a.key[0] != 0 && b.key[0] != 0) return std::memcmp(a.key, b.key, kInlineName) == 0;
+    return sameText(a.name(), b.name());
+}
+
+// Names a search takes as the same: equal names, and where the catalog folds, names equal but for
+// the case of ASCII letters (they stand next to each other in the order).
+inline bool matchingEntryNames(const CatalogEntry& a, const CatalogEntry& b) {
+    if (foldedNames == 0) return sameEntryName(a, b);
+    return compareFolded(a.name(), b.name()) == 0;
 }
 
 }  // namespace zelkor::catalog

@@ -3,9 +3,9 @@
 namespace zelkor::catalog {
 
 std::int32_t distinctNameCount = 0;
-NameTreeNode* nameTreeRoot = nullptr;
-FileEntry* catalogHead = nullptr;
-FileEntry* catalogRecords = nullptr;
+CatalogEntry* catalogHead = nullptr;
+CatalogEntry* catalogEnd = nullptr;
+std::uint8_t foldedNames = 0;
 IndexNode* indexRoot = nullptr;
 std::uint8_t catalogLoaded = 0;
 FileEntry* listHead[kMaxLists + 1] = {};

@@ -1,18 +1,21 @@
 // The catalog's records and the global state that holds them.
 //
 // A file is identified everywhere by (name, directory index); its full path is the
-// DirectoryTable path of its directory followed by its name (directory_table.h). Every record is allocated singly
-// with new and released with delete, and has exactly one owner:
-//   - NameTreeNode: the scan's name tree, released when the tree has become the catalog chain;
-//   - FileEntry of the catalog: one block in chain order (catalogRecords), released whole by the
-//     next scan;
-//   - IndexNode: the lookup tree, released by the next scan;
-//   - FileEntry of a list: its result list, released when the list is rebuilt, dropped, erased
-//     or emptied by a scan.
-// Nothing keeps pointing into a released record.
+// DirectoryTable path of its directory followed by its name (directory_table.h). Owners:
+//   - the catalog chain: one block of CatalogEntry records in chain order (catalogHead to
+//     catalogEnd), grown while the scan collects the files and ordered in place at its end;
+//     names longer than a record holds lie in the long-name arena (long_names.h). The next scan
+//     releases both whole.
+//   - the lookup tree: one block of IndexNode records, released whole by the next scan.
+//   - a result list: its FileEntry records, allocated and released singly, each copying one
+//     catalog record; released when the list is rebuilt, dropped, erased or emptied by a scan.
+// Nothing keeps pointing into a released record: every scan empties the lists before it
+// releases the catalog the list records point at.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 #include "catalog/directory_table.h"
 #include "catalog/record_pool.h"
@@ -27,50 +30,76 @@ using zelkor::PathString;
 constexpr int kMaxLists = 10;
 constexpr int kMaxDrives = 10;
 
-// One occurrence of a file. Belongs to exactly one chain at a time: the catalog chain, a
-// same-name chain of the scan's name tree, or a result list.
+// The name bytes a catalog record holds itself: a short name always fits.
+constexpr std::size_t kInlineName = 12;
+
+// One occurrence of a file in the catalog chain: 16 bytes.
+//
+// A name of up to 12 bytes stands in key, padded with zero bytes (a host name holds none, so the
+// first zero ends it). A longer one (only the long-name disk services give such names) lies in
+// the long-name arena as a length byte and the bytes; key[0] is then 0 and key[4..11] hold the
+// address of the length byte.
+struct CatalogEntry {
+    char key[kInlineName];
+    std::uint32_t place;  // the directory index in bits 0-30; bit 31 the deleted flag
+
+    static constexpr std::uint32_t kDeletedBit = 0x80000000u;
+
+    std::string_view name() const {
+        if (key[0] != 0) return {key, strnlen(key, kInlineName)};
+        const unsigned char* stored = storedName();
+        return {reinterpret_cast<const char*>(stored + 1), stored[0]};
+    }
+    DirIndex dirIndex() const { return static_cast<DirIndex>(place & ~kDeletedBit); }
+    std::uint8_t deleted() const { return static_cast<std::uint8_t>(place >> 31); }  // 1 once erased
+    void markDeleted() { place |= kDeletedBit; }
+    const unsigned char* storedName() const {
+        const unsigned char* stored;
+        std::memcpy(&stored, key + 4, sizeof stored);
+        return stored;
+    }
+};
+static_assert(sizeof(CatalogEntry) == 16, "a catalog record takes 16 bytes");
+
+// One entry of a result list: a copy of a catalog record, owned by its list. Its name and
+// directory are those of the catalog record it copies (which never change until the next scan,
+// and every scan empties the lists first); its deleted flag and drop mark are its own.
 struct FileEntry {
-    NameString name;
-    DirIndex dirIndex = 0;
-    std::uint8_t deleted = 0;  // 1 once the deletion has erased the file
+    const CatalogEntry* entry = nullptr;
     FileEntry* next = nullptr;
+    std::uint8_t deleted = 0;  // 1 once the deletion has erased the file
+    std::uint8_t dropped = 0;  // 1 once the revise dialog has taken it out; no name can imitate it
 
-    ZELKOR_POOLED_RECORD(FileEntry, false)
+    std::string_view name() const { return entry->name(); }
+    DirIndex dirIndex() const { return entry->dirIndex(); }
+
+    ZELKOR_POOLED_RECORD(FileEntry)
 };
 
-// Node of the scan's name tree, one per distinct name. The tree is kept balanced (AVL) so that
-// names arriving in ascending runs, as directory order hands them over, cost O(log n) each;
-// its in-order walk, the name runs and their order are those of the plain search tree.
-struct NameTreeNode {
-    NameString name;
-    DirIndex dirIndex = 0;            // directory of the first occurrence found
-    NameTreeNode* left = nullptr;
-    NameTreeNode* right = nullptr;
-    FileEntry* sameName = nullptr;    // further occurrences, most recently found first
-    std::int8_t balance = 0;          // height(right) - height(left), -1..1
-
-    ZELKOR_POOLED_RECORD(NameTreeNode, true)
-};
-
-// Node of the balanced lookup tree over the catalog chain, one per distinct name.
+// Node of the balanced lookup tree over the catalog chain, one per distinct name: 12 bytes.
+// Links are node numbers in the tree's block (the root is node 0, nobody's child, so 0 is no
+// child); entry is the number of a catalog record.
 struct IndexNode {
-    IndexNode* left = nullptr;
-    IndexNode* right = nullptr;
-    FileEntry* entry = nullptr;       // first record of the name run of this node's name
+    std::uint32_t left = 0;
+    std::uint32_t right = 0;
+    std::uint32_t entry = kNoEntry;  // first record of the name run of this node's name
 
-    ZELKOR_POOLED_RECORD(IndexNode, false)
+    static constexpr std::uint32_t kNoEntry = UINT32_MAX;
 };
 
-// Number of NameTreeNode records the current scan made (distinct names). Kept at 32 bits so a
-// drive with more than 32,767 names gets a complete lookup tree.
+// Number of distinct names of the catalog (one lookup tree node each).
 extern std::int32_t distinctNameCount;
 
-extern NameTreeNode* nameTreeRoot;  // exists only during a scan
-extern FileEntry* catalogHead;      // the catalog chain, sorted by name
-// The catalog chain's records lie in this one block, in chain order, so that every search's walk
-// of the chain reads memory in sequence. The catalog owns it; the next scan releases it whole.
-extern FileEntry* catalogRecords;
-extern IndexNode* indexRoot;        // the lookup tree
+// The catalog chain: the records from catalogHead up to catalogEnd (both null when empty), sorted
+// by name; every search walks it in memory order.
+extern CatalogEntry* catalogHead;
+extern CatalogEntry* catalogEnd;
+// How names compare in this catalog: 0 byte-wise (short names), 1 with ASCII letters folded to
+// upper case and the bytes deciding a tie (the host names of the long-name disk services). Set
+// by the scan that made the catalog.
+extern std::uint8_t foldedNames;
+
+extern IndexNode* indexRoot;        // the lookup tree's block, its root first; null: none
 extern std::uint8_t catalogLoaded;  // 1 once a scan has completed; never reset
 
 // Result list slots 1..10 (index 0 unused), shown as the letters A..J.

@@ -5,9 +5,12 @@
 #include <vector>
 
 #include "catalog/name_index.h"
+#include "catalog/name_order.h"
 
 namespace zelkor::fileops {
 
+using catalog::CatalogEntry;
+using catalog::DirIndex;
 using catalog::FileEntry;
 using catalog::kMaxLists;
 using catalog::listHead;
@@ -16,78 +19,93 @@ namespace {
 
 // The first record of the catalog's name run of name, found through the lookup tree; null when
 // the catalog holds no such name.
-FileEntry* catalogRunOf(std::string_view name) {
-    if (catalog::indexRoot == nullptr || catalog::indexRoot->entry == nullptr) return nullptr;
+CatalogEntry* catalogRunOf(const CatalogEntry& name) {
+    if (catalog::indexRoot == nullptr || catalog::nodeEntry(catalog::indexRoot) == nullptr) return nullptr;
     catalog::IndexNode* node = catalog::indexRoot;
-    catalog::findInIndex(node, name);
-    FileEntry* first = node->entry;
-    return first != nullptr && sameText(first->name, name) ? first : nullptr;
+    catalog::findInIndex(node, name.name());
+    CatalogEntry* first = catalog::nodeEntry(node);
+    return first != nullptr && catalog::sameEntryName(*first, name) ? first : nullptr;
 }
 
-// One name run with the first record of each directory in it, ordered by directory, so that
-// indexing a run costs its own length (and a sort of it) whatever the number of directories.
+const CatalogEntry& nameOf(const CatalogEntry* record) { return *record; }
+const CatalogEntry& nameOf(const FileEntry* record) { return *record->entry; }
+DirIndex directoryOf(const CatalogEntry* record) { return record->dirIndex(); }
+DirIndex directoryOf(const FileEntry* record) { return record->dirIndex(); }
+CatalogEntry* after(CatalogEntry* record) { return record + 1 != catalog::catalogEnd ? record + 1 : nullptr; }
+FileEntry* after(FileEntry* record) { return record->next; }
+
+// One name run of the catalog chain or of a list, with the first record of each directory in
+// it, ordered by directory, so that indexing a run costs its own length (and a sort of it)
+// whatever the number of directories.
+template <typename Record>
 struct RunIndex {
     bool valid = false;
-    catalog::NameString name;
-    FileEntry* start = nullptr;
-    FileEntry* end = nullptr;  // the record after the run
-    std::vector<std::pair<catalog::DirIndex, FileEntry*>> byDirectory;
+    const CatalogEntry* name = nullptr;  // a record bearing the run's name
+    Record* end = nullptr;               // the record after the run
+    std::vector<std::pair<DirIndex, Record*>> byDirectory;
 };
 
-void indexRun(RunIndex& run, FileEntry* start) {
+template <typename Record>
+void indexRun(RunIndex<Record>& run, Record* start) {
     run.valid = true;
-    run.name = start->name;
-    run.start = start;
+    run.name = &nameOf(start);
     run.byDirectory.clear();
-    FileEntry* p = start;
-    for (; p != nullptr && sameText(p->name, run.name); p = p->next) run.byDirectory.emplace_back(p->dirIndex, p);
+    Record* p = start;
+    for (; p != nullptr && catalog::sameEntryName(nameOf(p), *run.name); p = after(p)) {
+        run.byDirectory.emplace_back(directoryOf(p), p);
+    }
     run.end = p;
     std::stable_sort(run.byDirectory.begin(), run.byDirectory.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
-FileEntry* firstInRun(const RunIndex& run, catalog::DirIndex dirIndex) {
+template <typename Record>
+Record* firstInRun(const RunIndex<Record>& run, DirIndex dirIndex) {
     auto it = std::lower_bound(run.byDirectory.begin(), run.byDirectory.end(), dirIndex,
-                               [](const auto& entry, catalog::DirIndex d) { return entry.first < d; });
+                               [](const auto& entry, DirIndex d) { return entry.first < d; });
     return it != run.byDirectory.end() && it->first == dirIndex ? it->second : nullptr;
 }
 
-bool holdsRunOf(const RunIndex& run, std::string_view name) { return run.valid && sameText(run.name, name); }
+template <typename Record>
+bool holdsRunOf(const RunIndex<Record>& run, const CatalogEntry& name) {
+    return run.valid && catalog::sameEntryName(*run.name, name);
+}
 
 struct ListCursor {
     FileEntry* next = nullptr;  // every record before it sorts before the names still to come
-    RunIndex run;
+    RunIndex<FileEntry> run;
 };
 
 ListCursor cursors[kMaxLists + 1];
-RunIndex catalogRun;
+RunIndex<CatalogEntry> catalogRun;
 std::int16_t consumedSlot = 0;
 
 FileEntry* findInList(ListCursor& cursor, const FileEntry& entry) {
-    if (!holdsRunOf(cursor.run, entry.name)) {
-        while (cursor.next != nullptr && compareText(cursor.next->name, entry.name) < 0) {
+    const CatalogEntry& name = *entry.entry;
+    if (!holdsRunOf(cursor.run, name)) {
+        while (cursor.next != nullptr && catalog::compareEntryNames(*cursor.next->entry, name) < 0) {
             cursor.next = cursor.next->next;
         }
-        if (cursor.next == nullptr || !sameText(cursor.next->name, entry.name)) {
+        if (cursor.next == nullptr || !catalog::sameEntryName(*cursor.next->entry, name)) {
             cursor.run.valid = false;
             return nullptr;
         }
         indexRun(cursor.run, cursor.next);
         cursor.next = cursor.run.end;
     }
-    return firstInRun(cursor.run, entry.dirIndex);
+    return firstInRun(cursor.run, entry.dirIndex());
 }
 
-FileEntry* findInCatalog(const FileEntry& entry) {
-    if (!holdsRunOf(catalogRun, entry.name)) {
-        FileEntry* start = catalogRunOf(entry.name);
+CatalogEntry* findInCatalog(const FileEntry& entry) {
+    if (!holdsRunOf(catalogRun, *entry.entry)) {
+        CatalogEntry* start = catalogRunOf(*entry.entry);
         if (start == nullptr) {
             catalogRun.valid = false;
             return nullptr;
         }
         indexRun(catalogRun, start);
     }
-    return firstInRun(catalogRun, entry.dirIndex);
+    return firstInRun(catalogRun, entry.dirIndex());
 }
 
 }  // namespace
@@ -102,7 +120,7 @@ void beginDeletionMarks(std::int16_t slot) {
 }
 
 void markDeletedInCatalog(const FileEntry& entry) {
-    if (FileEntry* counterpart = findInCatalog(entry)) counterpart->deleted = 1;
+    if (CatalogEntry* counterpart = findInCatalog(entry)) counterpart->markDeleted();
 }
 
 void markDeletedInLists(FileEntry& entry) {

@@ -11,6 +11,7 @@
 //
 // With the event log, a file whose event cannot be written stops the deletion after that file:
 // "log not written" stands on its own line, and the lists not reached yet stay as they were.
+#include "catalog/entry_line.h"
 #include "catalog/records.h"
 #include "fileops/deletion_marks.h"
 #include "fileops/file_erasure.h"
@@ -36,7 +37,7 @@ constexpr int kRed = 4;
 
 void showList(std::int16_t slot) {
     for (const FileEntry* r = listHead[slot]; r != nullptr; r = r->next) {
-        if (r->deleted == 0) input::writePathLine(r->name, catalog::directoryPath(r->dirIndex));
+        if (r->deleted == 0) catalog::writeEntryLine(*r);
     }
 }
 
@@ -60,7 +61,7 @@ ListErasure eraseList(std::int16_t slot, const WipeBuffer* wipe) {
             markDeletedInLists(*r);
         } else {
             platform::writeText(erasure.outcome == Outcome::wipedOnly ? "wiped, not erased: " : "not erased: ");
-            platform::writeText(path);
+            input::writeShownText(path);
             platform::writeLineEnd();
             ++result.refused;
         }

@@ -7,8 +7,8 @@
 namespace zelkor::fileops {
 
 inline PathText fullPath(const catalog::FileEntry& entry) {
-    PathText path = catalog::directoryPath(entry.dirIndex);
-    path.append(entry.name);
+    PathText path = catalog::directoryPath(entry.dirIndex());
+    path.append(entry.name());
     return path;
 }
 

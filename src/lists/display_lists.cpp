@@ -1,3 +1,4 @@
+#include "catalog/entry_line.h"
 #include "input/mouse.h"
 #include "input/prompts.h"
 #include "lists/list_dialogs.h"
@@ -87,7 +88,7 @@ bool showList(std::int16_t slot) {
             platform::writeNumber(count, 0);
             platform::writeChar(' ');
             if (count < 10) platform::writeChar(' ');
-            input::writePathLine(p->name, catalog::directoryPath(p->dirIndex));
+            catalog::writeEntryLine(*p);
         }
         p = p->next;
         if (count == kPageSize || p == nullptr) {

@@ -35,7 +35,7 @@ bool dropNumberDialog(FileEntry* pageStart, std::int16_t count) {
         platform::writeNumber(number.value, 0);
         platform::writeLineEnd();
         // The entry keeps its line on the page; the list's rebuild takes it out.
-        entry->name = search::kDroppedMarker;
+        entry->dropped = 1;
         marked = true;
     }
     screen::closeWindow();

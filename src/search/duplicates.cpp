@@ -1,31 +1,33 @@
 #include "search/duplicates.h"
 
+#include "catalog/name_order.h"
 #include "input/prompts.h"
 #include "screen/window_stack.h"
 #include "search/list_store.h"
 
 namespace zelkor::search {
 
-using catalog::FileEntry;
+using catalog::CatalogEntry;
 
 void findDuplicates() {
     std::int16_t slot = nextFreeList();
-    const FileEntry* p = catalog::catalogHead;
+    const CatalogEntry* p = catalog::catalogHead;
+    const CatalogEntry* end = catalog::catalogEnd;
     screen::openWindow(25, 10, 43, 15, 1, 7, 1, 2);
     screen::writeWindowTitle("Find Duplicates", 0, screen::colorAttr(7, 0));
 
     // The chain is sorted, so every name run stands together; erased files are listed too,
     // each copy keeping its deleted flag for the display to hide.
     InsertionPoint point;
-    while (p != nullptr) {
-        catalog::NameString current = p->name;
-        if (p->next != nullptr && sameText(p->next->name, current)) {
+    while (p != end) {
+        const CatalogEntry* current = p;
+        if (p + 1 != end && catalog::matchingEntryNames(p[1], *current)) {
             do {
                 addToList(*p, slot, point);
-                p = p->next;
-            } while (p != nullptr && sameText(p->name, current));
+                ++p;
+            } while (p != end && catalog::matchingEntryNames(*p, *current));
         } else {
-            p = p->next;
+            ++p;
         }
     }
 

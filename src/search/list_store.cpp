@@ -8,6 +8,8 @@
 
 namespace zelkor::search {
 
+using catalog::CatalogEntry;
+using catalog::DirIndex;
 using catalog::FileEntry;
 using catalog::kMaxLists;
 using catalog::listHead;
@@ -26,19 +28,20 @@ bool stamped(const InsertionPoint& point, catalog::DirIndex dirIndex) {
 // Gives the point a new stamp for the run of the name that starts at run (null: no entry bears
 // the name yet) and stamps the directories of that run. Indices the stamps cannot hold are left
 // out: they are looked up by walking the run.
-void learnRun(InsertionPoint& point, const FileEntry* run, const catalog::NameString& name) {
+void learnRun(InsertionPoint& point, const FileEntry* run, const CatalogEntry& name) {
     if (++point.runStamp == 0) {  // the stamps wrapped: old ones could match again
         std::fill(point.dirStamp.begin(), point.dirStamp.end(), 0u);
         point.runStamp = 1;
     }
-    for (; run != nullptr && catalog::equalNames(run->name, name); run = run->next) {
-        if (stamped(point, run->dirIndex)) point.dirStamp[run->dirIndex] = point.runStamp;
+    for (; run != nullptr && catalog::sameEntryName(*run->entry, name); run = run->next) {
+        if (stamped(point, run->dirIndex())) point.dirStamp[run->dirIndex()] = point.runStamp;
     }
 }
 
-bool runHolds(const FileEntry* run, const catalog::NameString& name, catalog::DirIndex dirIndex) {
-    for (; run != nullptr && catalog::equalNames(run->name, name); run = run->next) {
-        if (run->dirIndex == dirIndex) return true;
+// Whether the run holds a copy of that catalog record: the same name and directory.
+bool runHolds(const FileEntry* run, const CatalogEntry& entry) {
+    for (; run != nullptr && catalog::sameEntryName(*run->entry, entry); run = run->next) {
+        if (run->dirIndex() == entry.dirIndex()) return true;
     }
     return false;
 }
@@ -52,13 +55,13 @@ std::int16_t nextFreeList() {
     return kMaxLists + 1;
 }
 
-void addToList(const FileEntry& entry, std::int16_t slot) {
+void addToList(const CatalogEntry& entry, std::int16_t slot) {
     InsertionPoint fresh;
     fresh.stampsWanted = false;  // one addition: the run is walked, no stamps are made
     addToList(entry, slot, fresh);
 }
 
-void addToList(const FileEntry& entry, std::int16_t slot, InsertionPoint& point) {
+void addToList(const CatalogEntry& entry, std::int16_t slot, InsertionPoint& point) {
     if (!isListSlot(slot)) return;
     FileEntry*& head = listHead[slot];
     if (point.slot != slot || point.head != head) {
@@ -71,13 +74,13 @@ void addToList(const FileEntry& entry, std::int16_t slot, InsertionPoint& point)
         if (wanted) stamps.assign(static_cast<std::size_t>(catalog::dirCount) + 1, 0u);
         point.dirStamp = std::move(stamps);
     }
-    const catalog::NameString& name = entry.name;
+    auto order = [&entry](const FileEntry* listed) { return catalog::compareEntryNames(*listed->entry, entry); };
 
     // behind: the entry the newcomer is linked after (null: in front of the list);
     // first: the first entry of the list bearing the name (null: none yet).
     FileEntry* behind = nullptr;
     FileEntry* first = nullptr;
-    int sinceLast = point.run != nullptr ? catalog::compareNames(name, point.run->name) : -1;
+    int sinceLast = point.run != nullptr ? -order(point.run) : -1;
     if (sinceLast == 0) {
         // The run is known. When it starts the list the newcomer goes directly behind the first
         // entry, otherwise in front of the whole run.
@@ -88,29 +91,29 @@ void addToList(const FileEntry& entry, std::int16_t slot, InsertionPoint& point)
         // the first entry sorts before the name, so the tie rule cannot apply.
         if (sinceLast > 0) {
             behind = point.run;
-        } else if (point.beforeRun != nullptr && catalog::compareNames(point.beforeRun->name, name) < 0) {
+        } else if (point.beforeRun != nullptr && order(point.beforeRun) < 0) {
             behind = point.beforeRun;
         } else if (head != nullptr) {
-            int order = catalog::compareNames(head->name, name);
-            if (order == 0) {
+            int atHead = order(head);
+            if (atHead == 0) {
                 // An equal first entry keeps its place; the newcomer goes directly behind it.
                 behind = head;
                 first = head;
-            } else if (order < 0) {
+            } else if (atHead < 0) {
                 behind = head;
             }
         }
         if (behind != nullptr && first == nullptr) {
-            while (behind->next != nullptr && catalog::compareNames(behind->next->name, name) < 0) behind = behind->next;
-            if (behind->next != nullptr && catalog::equalNames(behind->next->name, name)) first = behind->next;
+            while (behind->next != nullptr && order(behind->next) < 0) behind = behind->next;
+            if (behind->next != nullptr && catalog::sameEntryName(*behind->next->entry, entry)) first = behind->next;
         }
-        learnRun(point, first, name);  // costs nothing when no entry bears the name yet
+        learnRun(point, first, entry);  // costs nothing when no entry bears the name yet
     }
 
-    bool present = stamped(point, entry.dirIndex) ? point.dirStamp[entry.dirIndex] == point.runStamp
-                                                  : runHolds(first, name, entry.dirIndex);
+    DirIndex dirIndex = entry.dirIndex();
+    bool present = stamped(point, dirIndex) ? point.dirStamp[dirIndex] == point.runStamp : runHolds(first, entry);
     if (!present) {
-        auto* added = new FileEntry{entry.name, entry.dirIndex, entry.deleted, nullptr};
+        auto* added = new FileEntry{&entry, nullptr, entry.deleted(), 0};
         if (behind == nullptr) {
             added->next = head;
             head = added;
@@ -119,7 +122,7 @@ void addToList(const FileEntry& entry, std::int16_t slot, InsertionPoint& point)
             behind->next = added;
         }
         if (first == nullptr || behind != first) first = added;  // unless it went behind an equal first entry
-        if (stamped(point, entry.dirIndex)) point.dirStamp[entry.dirIndex] = point.runStamp;
+        if (stamped(point, dirIndex)) point.dirStamp[dirIndex] = point.runStamp;
     }
     point.head = head;
     point.run = first;
@@ -144,8 +147,8 @@ void purgeDroppedEntries(std::int16_t slot) {
     FileEntry* kept = nullptr;
     FileEntry** tail = &kept;
     for (const FileEntry* p = listHead[slot]; p != nullptr; p = p->next) {
-        if (sameText(p->name, kDroppedMarker)) continue;
-        *tail = new FileEntry{p->name, p->dirIndex, p->deleted, nullptr};
+        if (p->dropped == 1) continue;
+        *tail = new FileEntry{p->entry, nullptr, p->deleted, 0};
         tail = &(*tail)->next;
     }
     catalog::releaseChain(listHead[slot]);

@@ -1,7 +1,9 @@
 // The ten result list slots and their operations.
 //
-// Slots in use are always 1..n without gaps; each list is sorted by name and holds no two
-// entries with the same name and directory. Every list record is a copy owned by its list.
+// Slots in use are always 1..n without gaps; each list is sorted by name (the catalog's order)
+// and holds no two entries with the same name and directory. Every list record is a copy of a
+// catalog record, owned by its list; an entry the revise dialog takes out carries a drop mark
+// until its list's rebuild (records.h).
 #pragma once
 
 #include <cstdint>
@@ -11,9 +13,6 @@
 #include "catalog/records.h"
 
 namespace zelkor::search {
-
-// An entry renamed to this is removed at its list's next rebuild; no catalogued name can equal it.
-inline constexpr std::string_view kDroppedMarker = "killme#now";
 
 // Where the last addition of one search went. A search hands its names over in ascending
 // catalog order, so with this point each addition starts next to the previous one instead of
@@ -42,9 +41,10 @@ struct InsertionPoint {
 };
 
 std::int16_t nextFreeList();  // lowest free slot 1..10, or 11 when all are in use
-void addToList(const catalog::FileEntry& entry, std::int16_t slot);  // slots outside 1..10 ignored
+// A copy of the catalog record into the list of the slot; slots outside 1..10 are ignored.
+void addToList(const catalog::CatalogEntry& entry, std::int16_t slot);
 // The same addition, resumed from and then updating the point of the calling search.
-void addToList(const catalog::FileEntry& entry, std::int16_t slot, InsertionPoint& point);
+void addToList(const catalog::CatalogEntry& entry, std::int16_t slot, InsertionPoint& point);
 void compactLists();
 void purgeDroppedEntries(std::int16_t slot);
 void dropList(std::int16_t slot);

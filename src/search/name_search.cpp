@@ -1,13 +1,15 @@
 #include "search/name_search.h"
 
+#include "catalog/name_order.h"
 #include "input/prompts.h"
+#include "platform/base/shown_text.h"
 #include "platform/machine/console.h"
 #include "screen/window_stack.h"
 #include "search/list_store.h"
 
 namespace zelkor::search {
 
-using catalog::FileEntry;
+using catalog::CatalogEntry;
 
 namespace {
 
@@ -23,13 +25,39 @@ std::string_view searchTitle(std::int16_t type) {
     }
 }
 
-// leftPart and rightPart hand back views of the name, so no copy is cut per record.
+// Equal with ASCII letters folded (the typed string is upper case already).
+bool sameFolded(std::string_view shown, std::string_view s) {
+    return shown.size() == s.size() && catalog::compareFolded(shown, s) == 0;
+}
+
+bool holdsFolded(std::string_view shown, std::string_view s) {
+    if (s.size() > shown.size()) return false;
+    for (std::size_t at = 0; at + s.size() <= shown.size(); ++at) {
+        if (catalog::compareFolded(shown.substr(at, s.size()), s) == 0) return true;
+    }
+    return false;
+}
+
+// leftPart and rightPart hand back views of the name, so no copy is cut per record. A catalog of
+// short names matches the bytes exactly; a catalog of host names matches the name as the screen
+// shows it, ASCII letters folded, so that a typed character finds the one shown.
 bool nameMatches(std::int16_t type, std::string_view name, std::string_view s) {
     auto n = static_cast<int>(s.size());
+    if (catalog::foldedNames == 0) {
+        switch (type) {
+        case kFirst: return sameText(input::leftPart(name, n), s);
+        case kExtension: return sameText(input::rightPart(name, n), s);
+        case kPartial: return name.find(s) != std::string_view::npos;
+        default: return false;
+        }
+    }
+    char codes[kMaxHostNameLength];
+    std::string_view shown = name;
+    if (!platform::isPlainAscii(name)) shown = {codes, platform::shownCodes(name, codes)};
     switch (type) {
-    case kFirst: return sameText(input::leftPart(name, n), s);
-    case kExtension: return sameText(input::rightPart(name, n), s);
-    case kPartial: return name.find(s) != std::string_view::npos;
+    case kFirst: return sameFolded(input::leftPart(shown, n), s);
+    case kExtension: return sameFolded(input::rightPart(shown, n), s);
+    case kPartial: return holdsFolded(shown, s);
     default: return false;
     }
 }
@@ -69,8 +97,8 @@ bool runNameSearch(std::int16_t type, std::int16_t slot, std::int16_t count,
     InsertionPoint point;
     for (std::int16_t i = 1; i <= count && i <= input::kMaxSearchStrings; ++i) {
         std::string_view s = strings[i];
-        for (const FileEntry* r = catalog::catalogHead; r != nullptr; r = r->next) {
-            if (r->deleted == 1 || !nameMatches(type, r->name, s)) continue;
+        for (const CatalogEntry* r = catalog::catalogHead; r != catalog::catalogEnd; ++r) {
+            if (r->deleted() == 1 || !nameMatches(type, r->name(), s)) continue;
             addToList(*r, slot, point);
             found = true;
         }

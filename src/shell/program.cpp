@@ -53,9 +53,9 @@ int runZelkor() {
     showSplash();
     quitRequested = 0;
     catalog::catalogLoaded = 0;
-    catalog::nameTreeRoot = nullptr;
     catalog::indexRoot = nullptr;
     catalog::catalogHead = nullptr;
+    catalog::catalogEnd = nullptr;
     catalog::probeDrives();
     catalog::secureMode = 0;
     menuBar();

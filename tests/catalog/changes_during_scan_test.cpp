@@ -31,8 +31,8 @@ void makeTree(const FixtureTree& tree) {
 
 Paths catalogPaths() {
     Paths paths;
-    for (const catalog::FileEntry* e = catalog::catalogHead; e != nullptr; e = e->next) {
-        paths.push_back(catalog::directoryPath(e->dirIndex).str() + e->name.str());
+    for (const catalog::CatalogEntry* e = catalog::catalogHead; e != catalog::catalogEnd; ++e) {
+        paths.push_back(catalog::directoryPath(e->dirIndex()).str() + std::string(e->name()));
     }
     return paths;
 }

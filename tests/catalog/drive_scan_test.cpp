@@ -46,8 +46,8 @@ std::vector<std::string> directorySlots() {
 // The catalog chain as full paths, in chain order.
 std::vector<std::string> catalogPaths() {
     std::vector<std::string> paths;
-    for (const FileEntry* e = catalogHead; e != nullptr; e = e->next) {
-        paths.push_back(directoryPath(e->dirIndex).str() + e->name.str());
+    for (const CatalogEntry* e = catalogHead; e != catalogEnd; ++e) {
+        paths.push_back(directoryPath(e->dirIndex()).str() + std::string(e->name()));
     }
     return paths;
 }
@@ -98,7 +98,7 @@ TEST(DriveScan, ReadsLevelByLevelAndRunsStartWithTheFirstFound) {
     EXPECT_EQ(distinctNameCount, 4);
     EXPECT_EQ(catalogLoaded, 1);
     ASSERT_NE(indexRoot, nullptr);
-    EXPECT_EQ(indexRoot->entry->name.str(), "README");  // four names: the root holds the fourth
+    EXPECT_EQ(nodeEntry(indexRoot)->name(), "README");  // four names: the root holds the fourth
 
     // After each directory: the subdirectories and files found so far.
     const std::vector<Counts>& states = watch.states();
@@ -166,9 +166,9 @@ TEST(DriveScan, EmptyDriveEndsWithAnEmptyCatalogAndBombed) {
     EXPECT_EQ(distinctNameCount, 0);
     EXPECT_EQ(catalogLoaded, 1);
     ASSERT_NE(indexRoot, nullptr);
-    EXPECT_EQ(indexRoot->entry, nullptr);
-    EXPECT_EQ(indexRoot->left, nullptr);
-    EXPECT_EQ(indexRoot->right, nullptr);
+    EXPECT_EQ(nodeEntry(indexRoot), nullptr);
+    EXPECT_EQ(leftChild(indexRoot), nullptr);
+    EXPECT_EQ(rightChild(indexRoot), nullptr);
 }
 
 TEST(DriveScan, DotEntriesAreNotCountedButHiddenAndSpecialEntriesAre) {
@@ -193,7 +193,7 @@ std::string numbered(const char* format, int i) {
 }
 
 long indexNodes(const IndexNode* node) {
-    return node == nullptr ? 0 : 1 + indexNodes(node->left) + indexNodes(node->right);
+    return node == nullptr ? 0 : 1 + indexNodes(leftChild(node)) + indexNodes(rightChild(node));
 }
 
 TEST(DriveScan, MoreThan32767FilesAndNamesAreCountedAndAllIndexed) {
@@ -209,10 +209,10 @@ TEST(DriveScan, MoreThan32767FilesAndNamesAreCountedAndAllIndexed) {
     ASSERT_NE(indexRoot, nullptr);
     EXPECT_EQ(indexNodes(indexRoot), 33000);
     long found = 0;
-    for (const FileEntry* e = catalogHead; e != nullptr; e = e->next) {
+    for (const CatalogEntry* e = catalogHead; e != catalogEnd; ++e) {
         IndexNode* node = indexRoot;
-        findInIndex(node, e->name);
-        found += node->entry == e ? 1 : 0;
+        findInIndex(node, e->name());
+        found += nodeEntry(node) == e ? 1 : 0;
     }
     EXPECT_EQ(found, 33000);
 }
@@ -439,7 +439,7 @@ TEST(DriveScan, WithAMouseTheDriveIsClickedAndThePointerHiddenWhileScanning) {
 // A first scan of C, then more steps; the catalog's records are kept to compare.
 struct ScannedTwice {
     FixtureTree drive;
-    FileEntry* headAfterFirstScan = nullptr;
+    CatalogEntry* headAfterFirstScan = nullptr;
     IndexNode* indexAfterFirstScan = nullptr;
     FileEntry* listRecord = nullptr;
 
@@ -452,7 +452,7 @@ struct ScannedTwice {
             headAfterFirstScan = catalogHead;
             indexAfterFirstScan = indexRoot;
             // a tagged result list, as a search would leave it
-            listRecord = new FileEntry{catalogHead->name, catalogHead->dirIndex, 0, nullptr};
+            listRecord = new FileEntry{catalogHead, nullptr, 0, 0};
             listHead[1] = listRecord;
             listTagged[1] = 1;
         });

@@ -16,33 +16,28 @@ namespace {
 
 using namespace zelkor::catalog;
 
-// A catalog chain of the given names, in this order; record i lies in directory i.
-FileEntry* chainOf(const std::vector<std::string>& names) {
-    FileEntry* head = nullptr;
-    FileEntry** tail = &head;
-    std::int16_t dir = 0;
-    for (const std::string& name : names) {
-        *tail = new FileEntry{NameString(name), dir++, 0, nullptr};
-        tail = &(*tail)->next;
-    }
-    return head;
+// A catalog chain of the given names, in this order; record i lies in directory i. Made on the
+// machine, whose set-up forgets any earlier catalog.
+void chainOf(const std::vector<std::string>& names) {
+    releaseCatalogChain();
+    std::int32_t dir = 0;
+    for (const std::string& name : names) collectFile(name, dir++);
 }
 
 // The tree written in order, each node in parentheses: "((A)B)" is B with its left child A.
 // A node without an entry shows as "-".
 std::string shapeOf(const IndexNode* node) {
     if (node == nullptr) return "";
-    std::string name = node->entry == nullptr ? "-" : node->entry->name.str();
-    return "(" + shapeOf(node->left) + name + shapeOf(node->right) + ")";
+    std::string name = nodeEntry(node) == nullptr ? "-" : std::string(nodeEntry(node)->name());
+    return "(" + shapeOf(leftChild(node)) + name + shapeOf(rightChild(node)) + ")";
 }
 
 // Every node points at the first record of its name's run.
-bool entriesStartRuns(const IndexNode* node, const FileEntry* chain) {
+bool entriesStartRuns(const IndexNode* node) {
     if (node == nullptr) return true;
-    const FileEntry* first = chain;
-    while (first != nullptr && !sameText(first->name, node->entry->name)) first = first->next;
-    return first == node->entry && entriesStartRuns(node->left, chain) &&
-           entriesStartRuns(node->right, chain);
+    const CatalogEntry* first = catalogHead;
+    while (first != catalogEnd && first->name() != nodeEntry(node)->name()) ++first;
+    return first == nodeEntry(node) && entriesStartRuns(leftChild(node)) && entriesStartRuns(rightChild(node));
 }
 
 struct IndexCase {
@@ -67,50 +62,50 @@ TEST(LookupTree, ShapeAndFillForSmallNameCounts) {
     };
     for (const IndexCase& c : cases) {
         SCOPED_TRACE(c.shape);
-        FileEntry* chain = chainOf(c.chain);
-        auto* root = new IndexNode{};
-        ServiceRun run = onScriptedMachine(Script{}, [&] { buildIndex(root, c.distinctNames, chain); });
+        ServiceRun run = onScriptedMachine(Script{}, [&] {
+            chainOf(c.chain);
+            buildIndex(c.distinctNames);
+        });
         EXPECT_TRUE(run.completed);
-        EXPECT_EQ(shapeOf(root), c.shape);
-        EXPECT_TRUE(entriesStartRuns(root, chain));
+        EXPECT_EQ(shapeOf(indexRoot), c.shape);
+        EXPECT_TRUE(entriesStartRuns(indexRoot));
         EXPECT_FALSE(textAt(currentScreen(), 1, 1, "bombed"));
-        releaseIndexTree(root);
-        releaseChain(chain);
+        releaseCatalogChain();
     }
 }
 
 TEST(LookupTree, EmptyCatalogGivesTheRootAloneAndBombed) {
-    auto* root = new IndexNode{};
+    releaseCatalogChain();
     ServiceRun run = onScriptedMachine(Script{}, [&] {
         screen::windowStackStartup();
         screen::initWindowStack(7, 1);
-        buildIndex(root, 0, nullptr);
+        buildIndex(0);
     });
     EXPECT_TRUE(run.completed);
-    EXPECT_EQ(shapeOf(root), "(-)");
+    EXPECT_EQ(shapeOf(indexRoot), "(-)");
     EXPECT_TRUE(rowsMatch(currentScreen(), {{1, {{"bombed", 0x17}, fill(0x07)}}}));
-    releaseIndexTree(root);
+    releaseCatalogChain();
 }
 
 TEST(LookupTree, FindEndsOnTheNameOrTheLastNodeOfItsPath) {
-    FileEntry* chain = chainOf({"A", "B", "C", "C", "D", "E"});
-    auto* root = new IndexNode{};
-    onScriptedMachine(Script{}, [&] { buildIndex(root, 5, chain); });  // (((A)B(C))D(E))
+    onScriptedMachine(Script{}, [&] {
+        chainOf({"A", "B", "C", "C", "D", "E"});
+        buildIndex(5);  // (((A)B(C))D(E))
+    });
     struct Lookup {
         std::string name, endsOn;
     } lookups[] = {{"A", "A"}, {"B", "B"}, {"C", "C"}, {"D", "D"}, {"E", "E"},
                    // not in the catalog: the search path's last node
                    {"BB", "C"}, {"0", "A"}, {"Z", "E"}, {"CC", "C"}, {"DD", "E"}};
     for (const Lookup& l : lookups) {
-        IndexNode* node = root;
+        IndexNode* node = indexRoot;
         findInIndex(node, l.name);
-        EXPECT_EQ(node->entry->name.str(), l.endsOn) << "looking up " << l.name;
+        EXPECT_EQ(nodeEntry(node)->name(), l.endsOn) << "looking up " << l.name;
     }
-    IndexNode* node = root;
+    IndexNode* node = indexRoot;
     findInIndex(node, "C");
-    EXPECT_EQ(node->entry, chain->next->next);  // the first C of the run
-    releaseIndexTree(root);
-    releaseChain(chain);
+    EXPECT_EQ(nodeEntry(node), catalogHead + 2);  // the first C of the run
+    releaseCatalogChain();
 }
 
 }  // namespace

@@ -75,9 +75,10 @@ TEST(OddNames, EveryByteAndTheLongestNamesAreScannedFoundReportedAndErasedByThei
     script.act([&] {
         // Short names are valid and unique in each directory.
         std::set<std::pair<int, std::string>> seen;
-        for (const catalog::FileEntry* e = catalog::catalogHead; e != nullptr; e = e->next) {
-            EXPECT_TRUE(isShortNameText(e->name.str())) << e->name.str();
-            EXPECT_TRUE(seen.insert({e->dirIndex, e->name.str()}).second) << e->name.str();
+        for (const catalog::CatalogEntry* e = catalog::catalogHead; e != catalog::catalogEnd; ++e) {
+            std::string name(e->name());
+            EXPECT_TRUE(isShortNameText(name)) << name;
+            EXPECT_TRUE(seen.insert({e->dirIndex(), name}).second) << name;
         }
         EXPECT_EQ(seen.size(), files);
     });

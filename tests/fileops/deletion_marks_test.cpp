@@ -18,37 +18,21 @@
 namespace zelkor::test {
 namespace {
 
+using catalog::CatalogEntry;
 using catalog::FileEntry;
 using catalog::IndexNode;
 
-struct World {
-    std::vector<FileEntry*> catalogRecords;  // in chain order
-    std::vector<IndexNode*> nodes;
-};
-
-IndexNode* buildBalanced(const std::vector<FileEntry*>& runStarts, int lo, int hi, World& world) {
-    if (lo > hi) return nullptr;
-    int mid = (lo + hi) / 2;
-    auto* node = new IndexNode;
-    world.nodes.push_back(node);
-    node->entry = runStarts[static_cast<std::size_t>(mid)];
-    node->left = buildBalanced(runStarts, lo, mid - 1, world);
-    node->right = buildBalanced(runStarts, mid + 1, hi, world);
-    return node;
-}
-
 // A catalog of random (name, directory) pairs, sorted by name, with its lookup tree; lists made
 // by the list store from random picks, some records already deleted.
-World makeWorld(std::mt19937& random, int lists) {
-    static const char* kParts[] = {"A", "AB", "B", ".X", "\xC4", "Z"};
-    World world;
-    std::vector<std::pair<std::string, std::int16_t>> files;
+void makeWorld(std::mt19937& random, int lists) {
+    static const char* kParts[] = {"A", "AB", "B", ".X", "\xC4", "Z", "LONGER-THAN-TWELVE"};
+    std::vector<std::pair<std::string, std::int32_t>> files;
     int wanted = 1 + static_cast<int>(random() % 60);
     for (int i = 0; i < wanted; ++i) {
         std::string name;
-        for (int k = 0, n = 1 + static_cast<int>(random() % 3); k < n; ++k) name += kParts[random() % 6];
-        auto dir = static_cast<std::int16_t>(random() % 4 == 0 ? random() % 500 : random() % 5);
-        files.emplace_back(name.substr(0, 12), dir);
+        for (int k = 0, n = 1 + static_cast<int>(random() % 3); k < n; ++k) name += kParts[random() % 7];
+        auto dir = static_cast<std::int32_t>(random() % 4 == 0 ? random() % 500 : random() % 5);
+        files.emplace_back(name, dir);
     }
     std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
         int c = compareText(a.first, b.first);
@@ -56,49 +40,47 @@ World makeWorld(std::mt19937& random, int lists) {
     });
     files.erase(std::unique(files.begin(), files.end()), files.end());
     // Within a run the chain's order of directories is not sorted: shuffle each run.
+    std::int32_t runs = 0;
     for (std::size_t i = 0; i < files.size();) {
         std::size_t j = i;
         while (j < files.size() && files[j].first == files[i].first) ++j;
         std::shuffle(files.begin() + static_cast<long>(i), files.begin() + static_cast<long>(j), random);
         i = j;
+        ++runs;
     }
-    FileEntry** link = &catalog::catalogHead;
-    std::vector<FileEntry*> runStarts;
-    for (const auto& [name, dir] : files) {
-        auto* r = new FileEntry;
-        r->name = name;
-        r->dirIndex = dir;
-        r->deleted = random() % 8 == 0 ? 1 : 0;
-        *link = r;
-        link = &r->next;
-        if (runStarts.empty() || !sameText(runStarts.back()->name, r->name)) runStarts.push_back(r);
-        world.catalogRecords.push_back(r);
+    catalog::dirCount = 499;
+    for (const auto& [name, dir] : files) catalog::collectFile(name, dir);
+    for (CatalogEntry* r = catalog::catalogHead; r != catalog::catalogEnd; ++r) {
+        if (random() % 8 == 0) r->markDeleted();
     }
-    catalog::indexRoot = buildBalanced(runStarts, 0, static_cast<int>(runStarts.size()) - 1, world);
+    catalog::buildIndex(runs);
     for (int slot = 1; slot <= lists; ++slot) {
-        std::vector<FileEntry*> picks = world.catalogRecords;
+        std::vector<const CatalogEntry*> picks;
+        for (const CatalogEntry* r = catalog::catalogHead; r != catalog::catalogEnd; ++r) picks.push_back(r);
         std::shuffle(picks.begin(), picks.end(), random);
         picks.resize(1 + random() % picks.size());
-        for (FileEntry* r : picks) search::addToList(*r, static_cast<std::int16_t>(slot));
+        for (const CatalogEntry* r : picks) search::addToList(*r, static_cast<std::int16_t>(slot));
         for (FileEntry* r = catalog::listHead[slot]; r != nullptr; r = r->next) {
             if (random() % 6 == 0) r->deleted = 1;
         }
     }
-    return world;
 }
 
-std::vector<std::uint8_t> allFlags(const World& world) {
+std::vector<std::uint8_t> allFlags() {
     std::vector<std::uint8_t> flags;
-    for (const FileEntry* r : world.catalogRecords) flags.push_back(r->deleted);
+    for (const CatalogEntry* r = catalog::catalogHead; r != catalog::catalogEnd; ++r) flags.push_back(r->deleted());
     for (int i = 1; i <= catalog::kMaxLists; ++i) {
         for (const FileEntry* r = catalog::listHead[i]; r != nullptr; r = r->next) flags.push_back(r->deleted);
     }
     return flags;
 }
 
-void setFlags(const World& world, const std::vector<std::uint8_t>& flags) {
+void setFlags(const std::vector<std::uint8_t>& flags) {
     std::size_t k = 0;
-    for (FileEntry* r : world.catalogRecords) r->deleted = flags[k++];
+    for (CatalogEntry* r = catalog::catalogHead; r != catalog::catalogEnd; ++r) {
+        r->place &= ~CatalogEntry::kDeletedBit;
+        if (flags[k++]) r->markDeleted();
+    }
     for (int i = 1; i <= catalog::kMaxLists; ++i) {
         for (FileEntry* r = catalog::listHead[i]; r != nullptr; r = r->next) r->deleted = flags[k++];
     }
@@ -107,10 +89,10 @@ void setFlags(const World& world, const std::vector<std::uint8_t>& flags) {
 // The plain walks: the catalog's name run from the lookup tree, and every list from its head.
 void referenceMarkInCatalog(const FileEntry& entry) {
     IndexNode* node = catalog::indexRoot;
-    catalog::findInIndex(node, entry.name);
-    for (FileEntry* p = node->entry; p != nullptr && sameText(p->name, entry.name); p = p->next) {
-        if (p->dirIndex == entry.dirIndex) {
-            p->deleted = 1;
+    catalog::findInIndex(node, entry.name());
+    for (CatalogEntry* p = catalog::nodeEntry(node); p != catalog::catalogEnd && p->name() == entry.name(); ++p) {
+        if (p->dirIndex() == entry.dirIndex()) {
+            p->markDeleted();
             return;
         }
     }
@@ -119,7 +101,7 @@ void referenceMarkInCatalog(const FileEntry& entry) {
 void referenceMarkInLists(const FileEntry& entry) {
     for (int i = 1; i <= catalog::kMaxLists; ++i) {
         for (FileEntry* p = catalog::listHead[i]; p != nullptr; p = p->next) {
-            if (p->dirIndex == entry.dirIndex && sameText(p->name, entry.name)) {
+            if (p->dirIndex() == entry.dirIndex() && sameText(p->name(), entry.name())) {
                 p->deleted = 1;
                 break;
             }
@@ -127,58 +109,50 @@ void referenceMarkInLists(const FileEntry& entry) {
     }
 }
 
-void release(World& world) {
-    for (IndexNode* n : world.nodes) delete n;
-    catalog::indexRoot = nullptr;
-    releaseProgramState();
-}
-
 TEST(DeletionMarks, ForwardCursorsMarkExactlyWhatThePlainWalksMark) {
     std::mt19937 random(20260101);
     int marked = 0;
     for (int round = 0; round < 400; ++round) {
         int lists = 1 + static_cast<int>(random() % catalog::kMaxLists);
-        World world = makeWorld(random, lists);
+        releaseProgramState();
+        makeWorld(random, lists);
         auto slot = static_cast<std::int16_t>(1 + random() % static_cast<unsigned>(lists));
-        std::vector<std::uint8_t> start = allFlags(world);
+        std::vector<std::uint8_t> start = allFlags();
 
         for (FileEntry* r = catalog::listHead[slot]; r != nullptr; r = r->next) {
             referenceMarkInCatalog(*r);
             referenceMarkInLists(*r);
         }
-        std::vector<std::uint8_t> reference = allFlags(world);
+        std::vector<std::uint8_t> reference = allFlags();
 
-        setFlags(world, start);
+        setFlags(start);
         fileops::beginDeletionMarks(slot);
         for (FileEntry* r = catalog::listHead[slot]; r != nullptr; r = r->next) {
             fileops::markDeletedInCatalog(*r);
             fileops::markDeletedInLists(*r);
         }
-        ASSERT_EQ(allFlags(world), reference) << "round " << round;
+        ASSERT_EQ(allFlags(), reference) << "round " << round;
         marked += static_cast<int>(std::count(reference.begin(), reference.end(), 1) -
                                    std::count(start.begin(), start.end(), 1));
-        release(world);
     }
+    releaseProgramState();
     EXPECT_GT(marked, 1000);  // the rounds did mark a good many records
 }
 
 TEST(DeletionMarks, ACatalogWithoutTheNameMarksNothingOutsideItsRun) {
     // Two runs, AA in directory 1 and B in directory 2; a record (A, 2) finds no run of its own.
-    World world;
-    auto* aa = new FileEntry{catalog::NameString("AA"), 1, 0, nullptr};
-    auto* b = new FileEntry{catalog::NameString("B"), 2, 0, nullptr};
-    aa->next = b;
-    catalog::catalogHead = aa;
-    world.catalogRecords = {aa, b};
-    catalog::indexRoot = buildBalanced({aa, b}, 0, 1, world);
-    FileEntry stray{catalog::NameString("A"), 2, 0, nullptr};
+    releaseProgramState();
+    catalog::collectFile("AA", 1);
+    catalog::collectFile("B", 2);
+    catalog::buildIndex(2);
+    CatalogEntry stray = catalog::makeCatalogEntry("A", 2);
     search::addToList(stray, 1);
     fileops::beginDeletionMarks(1);
     fileops::markDeletedInCatalog(*catalog::listHead[1]);
     fileops::markDeletedInLists(*catalog::listHead[1]);
-    EXPECT_EQ(aa->deleted, 0);
-    EXPECT_EQ(b->deleted, 0);
-    release(world);
+    EXPECT_EQ(catalog::catalogHead[0].deleted(), 0);
+    EXPECT_EQ(catalog::catalogHead[1].deleted(), 0);
+    releaseProgramState();
 }
 
 }  // namespace

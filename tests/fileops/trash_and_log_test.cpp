@@ -130,6 +130,33 @@ TEST_F(TrashAndLog, SecureModeWipesAndErasesAndNeverTrashes) {
     }));
 }
 
+// Gone before its turn: erased as far as the window and the catalog go, but the log says what
+// was done, which is nothing.
+TEST_F(TrashAndLog, AFileGoneBeforeItsTurnIsRecordedAsNotErased) {
+    for (bool trash : {true, false}) {
+        SCOPED_TRACE(trash ? "with the trash" : "erasing");
+        FixtureTree tree;
+        tree.file("TMP1.TXT");
+        std::remove(log.c_str());
+        platform::MachineSetup setup = machine(trash);
+        setup.driveDirectory[3] = tree.root();
+        Script script;
+        script.type(" ");
+        scanDrive(script);
+        search(script, 'F', {"TMP"});
+        tagLists(script, "A");
+        script.act([&] { tree.remove("TMP1.TXT"); });
+        script.type("FD").type("Y").shot("done").escape();
+        RunResult run = runToExit(script, setup);
+
+        EXPECT_TRUE(rowsMatch(run.shot("done"), {deletionRow(8, "delete (y/n)"), deletionRow(9, "press any key")}));
+        EXPECT_EQ(deletedInCatalog(), std::vector<std::string>{"C:\\TMP1.TXT"});
+        std::vector<std::string> events = logEvents(log);
+        ASSERT_EQ(events.size(), 2u);
+        EXPECT_EQ(events[1], fileEvent("not erased", "C:\\TMP1.TXT", tree.hostPath("TMP1.TXT"), "", "file not found"));
+    }
+}
+
 // An append-only directory lets no name out, neither by an erase nor by a move.
 TEST_F(TrashAndLog, ARefusalIsSaidOnScreenAndRecordedWithTheHostsReason) {
     for (bool trash : {true, false}) {

@@ -39,7 +39,7 @@ Names slotsNow() {
     Names out;
     for (std::int16_t slot = 1; slot <= catalog::kMaxLists; ++slot) {
         if (catalog::listHead[slot] == nullptr) continue;
-        out.push_back(catalog::listHead[slot]->name.str() + (listTagged[slot] ? "+" : "-"));
+        out.push_back(std::string(catalog::listHead[slot]->name()) + (listTagged[slot] ? "+" : "-"));
     }
     return out;
 }

@@ -15,23 +15,24 @@ namespace zelkor::test {
 namespace {
 
 using namespace zelkor::search;
+using catalog::CatalogEntry;
 using catalog::FileEntry;
 using catalog::listHead;
 
 // The addition as the list store's contract states it: the absence test walks the whole list,
 // the insertion walks from the first entry.
-void plainAdd(FileEntry*& head, const FileEntry& entry) {
+void plainAdd(FileEntry*& head, const CatalogEntry& entry) {
     for (const FileEntry* p = head; p != nullptr; p = p->next) {
-        if (sameText(p->name, entry.name) && p->dirIndex == entry.dirIndex) return;
+        if (sameText(p->name(), entry.name()) && p->dirIndex() == entry.dirIndex()) return;
     }
-    auto* added = new FileEntry{entry.name, entry.dirIndex, entry.deleted, nullptr};
-    if (head == nullptr || compareText(head->name, added->name) > 0) {
+    auto* added = new FileEntry{&entry, nullptr, entry.deleted(), 0};
+    if (head == nullptr || compareText(head->name(), added->name()) > 0) {
         added->next = head;
         head = added;
         return;
     }
     FileEntry* q = head;
-    while (q->next != nullptr && compareText(q->next->name, added->name) < 0) q = q->next;
+    while (q->next != nullptr && compareText(q->next->name(), added->name()) < 0) q = q->next;
     added->next = q->next;
     q->next = added;
 }
@@ -39,17 +40,17 @@ void plainAdd(FileEntry*& head, const FileEntry& entry) {
 std::vector<std::string> chainOf(const FileEntry* p) {
     std::vector<std::string> out;
     for (; p != nullptr; p = p->next) {
-        out.push_back(p->name.str() + "@" + std::to_string(p->dirIndex) + (p->deleted ? "*" : ""));
+        out.push_back(std::string(p->name()) + "@" + std::to_string(p->dirIndex()) + (p->deleted ? "*" : ""));
     }
     return out;
 }
 
 // Names over a tiny alphabet, so that equal names, prefixes and long runs are common: short
-// ones, and ones of up to twelve bytes that share a prefix longer than eight. A byte above 127
-// checks that bytes order unsigned.
+// ones, and ones of up to sixteen bytes that share a prefix longer than eight (those past twelve
+// lie outside their records). A byte above 127 checks that bytes order unsigned.
 std::string randomName(std::mt19937& rng) {
     static const char kLetters[] = {'A', 'B', '.', '\xE9'};
-    std::uniform_int_distribution<int> shortLength(1, 3), longLength(9, 12), letter(0, 3);
+    std::uniform_int_distribution<int> shortLength(1, 3), longLength(9, 16), letter(0, 3);
     bool isLong = rng() % 4 == 0;
     std::string name = isLong ? "AB.AB.AB" : "";
     int length = isLong ? longLength(rng) : shortLength(rng);
@@ -57,28 +58,30 @@ std::string randomName(std::mt19937& rng) {
     return name;
 }
 
-std::int16_t randomDir(std::mt19937& rng, int dirs) {
-    // Now and then an index the point's directory set cannot hold, to walk the run instead.
+std::int32_t randomDir(std::mt19937& rng, int dirs) {
+    // Now and then an index past the catalog's directories, which the point's stamps do not
+    // hold, to walk the run instead.
     if (std::uniform_int_distribution<int>(0, 200)(rng) == 0) return 600;
-    return static_cast<std::int16_t>(std::uniform_int_distribution<int>(0, dirs - 1)(rng));
+    return std::uniform_int_distribution<int>(0, dirs - 1)(rng);
 }
 
-// A catalog chain in memory: sorted by name, unique (name, directory), runs in random order.
-std::vector<FileEntry> randomCatalog(std::mt19937& rng, int files, int dirs) {
+// A catalog chain in memory: sorted by name, unique (name, directory), runs in random order. The
+// catalog's directories are 0 .. dirs - 1.
+std::vector<CatalogEntry> randomCatalog(std::mt19937& rng, int files, int dirs) {
+    catalog::dirCount = dirs - 1;
     std::set<std::pair<std::string, int>> seen;
-    std::vector<FileEntry> chain;
+    std::vector<std::pair<std::string, CatalogEntry>> named;
     for (int i = 0; i < files; ++i) {
         std::string name = randomName(rng);
-        std::int16_t dir = randomDir(rng, dirs);
+        std::int32_t dir = randomDir(rng, dirs);
         if (!seen.insert({name, dir}).second) continue;
-        // The bytes past a name's length hold whatever a longer text left there.
-        catalog::NameString stored(rng() % 2 == 0 ? "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF" : "");
-        stored.assign(name);
-        chain.push_back(FileEntry{stored, dir, static_cast<std::uint8_t>(rng() % 4 == 0 ? 1 : 0), nullptr});
+        CatalogEntry e = catalog::makeCatalogEntry(name, dir);
+        if (rng() % 4 == 0) e.markDeleted();
+        named.emplace_back(name, e);
     }
-    std::stable_sort(chain.begin(), chain.end(), [](const FileEntry& a, const FileEntry& b) {
-        return compareText(a.name, b.name) < 0;
-    });
+    std::stable_sort(named.begin(), named.end(), [](const auto& a, const auto& b) { return compareText(a.first, b.first) < 0; });
+    std::vector<CatalogEntry> chain;
+    for (const auto& n : named) chain.push_back(n.second);
     return chain;
 }
 
@@ -97,11 +100,11 @@ TEST_F(ListStoreAgainstPlainWalk, SearchesOfSeveralStringsBuildTheSameList) {
     for (int trial = 0; trial < 3000; ++trial) {
         releaseProgramState();
         catalog::releaseChain(reference);
-        std::vector<FileEntry> catalogChain = randomCatalog(rng, 1 + static_cast<int>(rng() % 120),
+        std::vector<CatalogEntry> catalogChain = randomCatalog(rng, 1 + static_cast<int>(rng() % 120),
                                                             1 + static_cast<int>(rng() % 12));
         // Some trials start from a list that is already there (built the plain way).
         if (rng() % 3 == 0) {
-            for (const FileEntry& e : catalogChain) {
+            for (const CatalogEntry& e : catalogChain) {
                 if (rng() % 4 == 0) {
                     plainAdd(reference, e);
                     plainAdd(listHead[4], e);
@@ -112,7 +115,7 @@ TEST_F(ListStoreAgainstPlainWalk, SearchesOfSeveralStringsBuildTheSameList) {
         int passes = 1 + static_cast<int>(rng() % 4);
         for (int pass = 0; pass < passes; ++pass) {
             unsigned keep = 1 + rng() % 4;  // how densely this string matches
-            for (const FileEntry& e : catalogChain) {
+            for (const CatalogEntry& e : catalogChain) {
                 if (rng() % keep != 0) continue;
                 plainAdd(reference, e);
                 addToList(e, 4, point);
@@ -127,12 +130,12 @@ TEST_F(ListStoreAgainstPlainWalk, AdditionsInAnyOrderBuildTheSameList) {
     for (int trial = 0; trial < 3000; ++trial) {
         releaseProgramState();
         catalog::releaseChain(reference);
-        std::vector<FileEntry> pool = randomCatalog(rng, 1 + static_cast<int>(rng() % 60),
+        std::vector<CatalogEntry> pool = randomCatalog(rng, 1 + static_cast<int>(rng() % 60),
                                                     1 + static_cast<int>(rng() % 6));
         InsertionPoint point;
         int additions = static_cast<int>(rng() % 150);
         for (int i = 0; i < additions; ++i) {
-            const FileEntry& e = pool[rng() % pool.size()];
+            const CatalogEntry& e = pool[rng() % pool.size()];
             plainAdd(reference, e);
             if (rng() % 5 == 0) {
                 addToList(e, 2);  // the plain call: no point of its own
@@ -149,7 +152,7 @@ TEST_F(ListStoreAgainstPlainWalk, APointGivenAnotherSlotOrAnEmptiedListStartsAfr
     std::mt19937 rng(99);
     for (int trial = 0; trial < 1000; ++trial) {
         releaseProgramState();
-        std::vector<FileEntry> pool = randomCatalog(rng, 80, 5);
+        std::vector<CatalogEntry> pool = randomCatalog(rng, 80, 5);
         FileEntry* expected[3] = {};
         InsertionPoint point;  // one point shared by two lists, and kept across a drop
         for (int i = 0; i < 200; ++i) {
@@ -159,7 +162,7 @@ TEST_F(ListStoreAgainstPlainWalk, APointGivenAnotherSlotOrAnEmptiedListStartsAfr
                 catalog::releaseChain(expected[slot]);
                 continue;
             }
-            const FileEntry& e = pool[rng() % pool.size()];
+            const CatalogEntry& e = pool[rng() % pool.size()];
             plainAdd(expected[slot], e);
             addToList(e, slot, point);
         }

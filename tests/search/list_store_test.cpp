@@ -9,6 +9,7 @@ namespace zelkor::test {
 namespace {
 
 using namespace zelkor::search;
+using catalog::CatalogEntry;
 using catalog::FileEntry;
 using catalog::listHead;
 using catalog::listTagged;
@@ -20,8 +21,11 @@ protected:
     void TearDown() override { releaseProgramState(); }
 };
 
-FileEntry file(std::string_view name, std::int16_t dir, std::uint8_t deleted = 0) {
-    return FileEntry{catalog::NameString(name), dir, deleted, nullptr};
+// A catalog record to add, kept in place while the lists copy it.
+const CatalogEntry& file(const std::string& name, std::int32_t dir, std::uint8_t deleted = 0) {
+    looseRecords().push_back(catalog::makeCatalogEntry(name, dir));
+    if (deleted) looseRecords().back().markDeleted();
+    return looseRecords().back();
 }
 
 // One-entry lists in the given slots; each list's entry is named after its slot.
@@ -33,7 +37,7 @@ void listsInSlots(std::initializer_list<int> slots) {
 std::vector<int> slotOrigins() {
     std::vector<int> out;
     for (int i = 1; i <= catalog::kMaxLists; ++i) {
-        out.push_back(listHead[i] == nullptr ? 0 : std::stoi(listHead[i]->name.str().substr(1)));
+        out.push_back(listHead[i] == nullptr ? 0 : std::stoi(std::string(listHead[i]->name()).substr(1)));
     }
     return out;
 }
@@ -86,14 +90,13 @@ TEST_F(ListStore, AddToListKeepsNameOrderWithItsTieRuleAndNoRepeats) {
 
 TEST_F(ListStore, AddToListIgnoresSlotsOutsideOneToTen) {
     listsInSlots({1, 10});
-    FileEntry e = file("TMP", 4);
+    const CatalogEntry& e = file("TMP", 4);
     addToList(e, 0);
     addToList(e, 11);
     addToList(e, -1);
     EXPECT_EQ(listOf(1), Names{"L1@0"});
     EXPECT_EQ(listOf(10), Names{"L10@0"});
     EXPECT_EQ(listsInUse(), 2);
-    EXPECT_EQ(e.next, nullptr);  // the source record is not linked anywhere
 }
 
 struct CompactCase {
@@ -130,7 +133,7 @@ TEST_F(ListStore, AListKeepsItsTagWhenItMovesAndTheEmptiedSlotIsUntagged) {
 }
 
 TEST_F(ListStore, PurgeRemovesMarkedEntriesKeepsOrderAndClearsTheTag) {
-    installList(1, {{"A", 0}, {std::string(kDroppedMarker), 1}, {"B", 2, 1}, {std::string(kDroppedMarker), 3}, {"C", 4}}, 1);
+    installList(1, {{"A", 0}, {"A", 1, 0, 1}, {"B", 2, 1}, {"B", 3, 0, 1}, {"C", 4}}, 1);
     purgeDroppedEntries(1);
     EXPECT_EQ(listOf(1), (Names{"A@0", "B@2*", "C@4"}));
     EXPECT_EQ(listTagged[1], 0);
@@ -142,10 +145,9 @@ TEST_F(ListStore, PurgeRemovesMarkedEntriesKeepsOrderAndClearsTheTag) {
 }
 
 TEST_F(ListStore, PurgeOfAnAllMarkerListFreesTheSlotForTheHighestList) {
-    std::string marker(kDroppedMarker);
     listsInSlots({1, 3, 4});
     catalog::releaseChain(listHead[1]);
-    installList(1, {{marker, 0}, {marker, 2}}, 1);
+    installList(1, {{"L1", 0, 0, 1}, {"M", 2, 0, 1}}, 1);
     listTagged[4] = 1;
     purgeDroppedEntries(1);
     EXPECT_EQ(slotOrigins(), (std::vector<int>{4, 3, 0, 0, 0, 0, 0, 0, 0, 0}));
@@ -154,7 +156,7 @@ TEST_F(ListStore, PurgeOfAnAllMarkerListFreesTheSlotForTheHighestList) {
     releaseProgramState();
     listsInSlots({1, 2});
     catalog::releaseChain(listHead[2]);
-    installList(2, {{marker, 0}});
+    installList(2, {{"L2", 0, 0, 1}});
     purgeDroppedEntries(2);  // the highest list emptied: nothing moves
     EXPECT_EQ(slotOrigins(), (std::vector<int>{1, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }

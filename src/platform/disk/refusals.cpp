@@ -26,11 +26,11 @@ std::string_view reasonOfCode(std::int16_t code) {
 
 void clearRefusal() { reason.clear(); }
 
+// A name that is gone reads the same whether the listing or the host found it gone.
 std::int16_t refuseForErrno(int error) {
-    reason = std::strerror(error);
-    if (error == ENOENT) return kFileNotFound;
-    if (error == ENOTDIR) return kPathNotFound;
-    return kAccessDenied;
+    std::int16_t code = error == ENOENT ? kFileNotFound : error == ENOTDIR ? kPathNotFound : kAccessDenied;
+    reason = code == kAccessDenied ? std::strerror(error) : reasonOfCode(code);
+    return code;
 }
 
 std::int16_t refuseBecause(std::int16_t code, std::string_view why) {

@@ -13,7 +13,8 @@ namespace zelkor::platform {
 void clearRefusal();
 
 // The DOS code of a host error (ENOENT file not found, ENOTDIR path not found, anything else
-// access denied), with the host's text for it kept as the reason.
+// access denied), with the host's text for it kept as the reason ("file not found" and "path
+// not found" for the first two, as when the listing finds a name gone).
 std::int16_t refuseForErrno(int error);
 
 // A refusal of the disk services' own, with its reason (a short text that lives for the run).

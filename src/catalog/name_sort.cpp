@@ -1,0 +1,149 @@
+// A most-significant-digit radix sort in place (each level counts the records per byte value,
+// then moves every record into its bucket by cycles of swaps), with an insertion sort for the
+// small buckets it leaves.
+//
+// Each record stands for a key, a string of bytes read one depth at a time:
+//   - byte-wise names: the name padded with zero bytes to 12 (a longer name followed by one
+//     zero byte), then the directory index in 4 big-endian bytes;
+//   - folded names: the name with ASCII letters folded, a zero byte, the name itself, a zero
+//     byte, then the directory index.
+// A name holds no zero byte, so a proper prefix comes first, and the keys order the records as
+// name_order.h does, ties by directory. (name, directory) is unique, so every key is.
+#include "catalog/name_sort.h"
+
+#include <cstdint>
+#include <utility>
+
+#include "catalog/name_order.h"
+
+namespace zelkor::catalog {
+
+namespace {
+
+constexpr std::size_t kSmallBucket = 24;
+// Past the longest key every record reads zero bytes: equal keys, which unique keys never are.
+constexpr std::size_t kLongestKey = 2 * 255 + 6;
+
+unsigned directoryByte(const CatalogEntry& r, std::size_t i) {  // i: 0 (highest) to 3
+    return (r.place >> (24 - 8 * i)) & 0xFFu;
+}
+
+template <bool kFolded>
+struct Key;
+
+template <>
+struct Key<false> {
+    static unsigned at(const CatalogEntry& r, std::size_t d) {
+        if (r.key[0] != 0) {
+            if (d < kInlineName) return static_cast<unsigned char>(r.key[d]);
+            return d < kInlineName + 4 ? directoryByte(r, d - kInlineName) : 0u;
+        }
+        std::string_view name = r.name();
+        if (d < name.size()) return static_cast<unsigned char>(name[d]);
+        if (d == name.size()) return 0;
+        std::size_t i = d - name.size() - 1;
+        return i < 4 ? directoryByte(r, i) : 0u;
+    }
+    static std::size_t length(const CatalogEntry& r) {
+        return r.key[0] != 0 ? kInlineName + 4 : r.name().size() + 5;
+    }
+};
+
+template <>
+struct Key<true> {
+    static unsigned at(const CatalogEntry& r, std::size_t d) {
+        // The common case first: a folded byte of the name, without measuring it.
+        if (r.key[0] != 0) {
+            if (d < kInlineName && r.key[d] != 0) return foldedByte(static_cast<unsigned char>(r.key[d]));
+        } else if (d < 3) {
+            return static_cast<unsigned char>(r.key[1 + d]);  // the folded start kept in the record
+        }
+        std::string_view name = r.name();
+        std::size_t n = name.size();
+        if (d < n) return foldedByte(static_cast<unsigned char>(name[d]));
+        if (d == n || d == 2 * n + 1) return 0;
+        if (d <= 2 * n) return static_cast<unsigned char>(name[d - n - 1]);
+        std::size_t i = d - 2 * n - 2;
+        return i < 4 ? directoryByte(r, i) : 0u;
+    }
+    static std::size_t length(const CatalogEntry& r) { return 2 * r.name().size() + 6; }
+};
+
+// Whether a's key sorts before b's, both equal before depth d.
+template <bool kFolded>
+bool keyLess(const CatalogEntry& a, const CatalogEntry& b, std::size_t d) {
+    std::size_t end = Key<kFolded>::length(a);
+    for (; d < end; ++d) {
+        unsigned x = Key<kFolded>::at(a, d), y = Key<kFolded>::at(b, d);
+        if (x != y) return x < y;
+    }
+    return false;
+}
+
+template <bool kFolded>
+void insertionSort(CatalogEntry* first, std::size_t count, std::size_t d) {
+    for (std::size_t i = 1; i < count; ++i) {
+        CatalogEntry held = first[i];
+        std::size_t j = i;
+        for (; j > 0 && keyLess<kFolded>(held, first[j - 1], d); --j) first[j] = first[j - 1];
+        first[j] = held;
+    }
+}
+
+template <bool kFolded>
+void radixSort(CatalogEntry* first, std::size_t count, std::size_t d) {
+    while (count > kSmallBucket && d < kLongestKey) {
+        std::uint32_t sizes[256] = {};  // 32-bit: 2^32 records would take 64 GB
+        for (std::size_t i = 0; i < count; ++i) ++sizes[Key<kFolded>::at(first[i], d)];
+        // All in one bucket: the keys go on alike at this depth.
+        unsigned only = Key<kFolded>::at(first[0], d);
+        if (sizes[only] == count) {
+            ++d;
+            continue;
+        }
+        std::uint32_t next[256];  // the next place to fill in each bucket
+        std::uint32_t end[256];
+        std::uint32_t at = 0;
+        for (unsigned b = 0; b < 256; ++b) {
+            next[b] = at;
+            at += sizes[b];
+            end[b] = at;
+        }
+        for (unsigned b = 0; b < 256; ++b) {
+            while (next[b] < end[b]) {
+                unsigned v = Key<kFolded>::at(first[next[b]], d);
+                if (v == b) {
+                    ++next[b];
+                    continue;
+                }
+                // Carry the record to its bucket, and the one found there on, until one belongs here.
+                CatalogEntry carried = first[next[b]];
+                while (v != b) {
+                    std::swap(carried, first[next[v]++]);
+                    v = Key<kFolded>::at(carried, d);
+                }
+                first[next[b]++] = carried;
+            }
+        }
+        std::size_t start = 0;
+        for (unsigned b = 0; b < 256; ++b) {
+            if (sizes[b] > 1) radixSort<kFolded>(first + start, sizes[b], d + 1);
+            start += sizes[b];
+        }
+        return;
+    }
+    if (d < kLongestKey) insertionSort<kFolded>(first, count, d);
+}
+
+}  // namespace
+
+void sortByNameAndDirectory(CatalogEntry* first, std::size_t count) {
+    if (count < 2) return;
+    if (foldedNames != 0) {
+        radixSort<true>(first, count, 0);
+    } else {
+        radixSort<false>(first, count, 0);
+    }
+}
+
+}  // namespace zelkor::catalog

@@ -1,0 +1,140 @@
+// The catalog chain the scan's collection is ordered into: whatever order the names of each
+// directory arrive in, the chain is sorted, and each name run starts with the first occurrence
+// found and goes on with the others, newest first. Short names order byte-wise; host names with
+// ASCII letters folded, the bytes deciding a tie; names too long for a record order the same.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "catalog/name_index.h"
+#include "catalog/name_order.h"
+#include "catalog/records.h"
+#include "support/program_state.h"
+
+namespace zelkor::test {
+namespace {
+
+using namespace zelkor::catalog;
+
+using Arrival = std::pair<std::string, std::int32_t>;  // (name, directory) as the scan finds it
+
+void collectAll(const std::vector<Arrival>& arrivals) {
+    for (const auto& [name, dir] : arrivals) collectFile(name, dir);
+}
+
+// The catalog chain the arrivals must give: names ascending in the catalog's order; within a
+// run the first arrival, then the later ones, newest first.
+std::vector<Arrival> expectedChain(const std::vector<Arrival>& arrivals) {
+    auto order = [](const std::string& x, const std::string& y) { return compareNames(x, y) < 0; };
+    std::map<std::string, std::vector<std::int32_t>, decltype(order)> runs(order);
+    for (const auto& [name, dir] : arrivals) runs[name].push_back(dir);
+    std::vector<Arrival> chain;
+    for (const auto& [name, dirs] : runs) {
+        chain.emplace_back(name, dirs.front());
+        for (auto it = dirs.rbegin(); it + 1 != dirs.rend(); ++it) chain.emplace_back(name, *it);
+    }
+    return chain;
+}
+
+std::vector<Arrival> chainContents() {
+    std::vector<Arrival> chain;
+    for (const CatalogEntry* e = catalogHead; e != catalogEnd; ++e) {
+        chain.emplace_back(std::string(e->name()), e->dirIndex());
+        EXPECT_EQ(e->deleted(), 0);
+    }
+    return chain;
+}
+
+std::string nameNumber(int i) {
+    char text[48];
+    // "N00012" and "N00012.X": a name and a longer one it is a prefix of; lower case, and names
+    // longer than a record holds (sharing their first 16 bytes)
+    const char* form = i % 3 == 0 ? "N%05d.X" : (i % 7 == 0 ? "n%05d" : (i % 11 == 0 ? "LONGNAMESHARED--%05d.txt" : "N%05d"));
+    std::snprintf(text, sizeof text, form, i);
+    return text;
+}
+
+// The scan reads directory after directory, ascending: each directory's names arrive together,
+// in the order its listing gives (ascending, descending, or any).
+std::vector<Arrival> directoryByDirectory(int names, int directories, int order, std::mt19937& rng) {
+    std::vector<Arrival> arrivals;
+    for (int d = 0; d < directories; ++d) {
+        std::vector<std::string> listing;
+        for (int i = d; i < names; i += 1 + d % 3) listing.push_back(nameNumber(i));
+        if (order == 0) std::sort(listing.begin(), listing.end());
+        if (order == 1) std::sort(listing.rbegin(), listing.rend());
+        if (order == 2) std::shuffle(listing.begin(), listing.end(), rng);
+        for (const std::string& name : listing) arrivals.emplace_back(name, d);
+    }
+    return arrivals;
+}
+
+TEST(CatalogOrder, ChainAndRunsForEveryListingOrderInBothRules) {
+    std::mt19937 rng(12345);
+    for (std::uint8_t folded : {std::uint8_t{0}, std::uint8_t{1}}) {
+        for (int order : {0, 1, 2}) {
+            SCOPED_TRACE(std::string(folded ? "folded" : "byte-wise") + " order " + std::to_string(order));
+            releaseProgramState();
+            foldedNames = folded;
+            std::vector<Arrival> arrivals = directoryByDirectory(20000, 6, order, rng);
+            collectAll(arrivals);
+            sortCatalog();
+            std::vector<Arrival> expected = expectedChain(arrivals);
+            std::int32_t distinct = 0;
+            for (std::size_t i = 0; i < expected.size(); ++i) distinct += i == 0 || expected[i].first != expected[i - 1].first;
+            EXPECT_EQ(distinctNameCount, distinct);
+            EXPECT_TRUE(chainContents() == expected);
+        }
+    }
+    releaseProgramState();
+}
+
+struct RuleCase {
+    std::uint8_t folded;
+    std::vector<Arrival> arrivals;
+    std::vector<Arrival> chain;
+};
+
+TEST(CatalogOrder, OneRunPerNameFirstFoundThenNewestFirst) {
+    const std::string longer = "package-lock.backup.json";  // longer than a record holds
+    const RuleCase cases[] = {
+        // byte-wise: upper case before lower case, a prefix first
+        {0,
+         {{"README", 0}, {"A.TXT", 0}, {"README", 2}, {"readme", 1}, {"README", 5}, {"README.TXT", 3}},
+         {{"A.TXT", 0}, {"README", 0}, {"README", 5}, {"README", 2}, {"README.TXT", 3}, {"readme", 1}}},
+        // folded: names equal but for case stand together, the bytes ordering them; '_' after
+        // the letters as upper case has it
+        {1,
+         {{"readme", 0}, {"README", 0}, {"Readme", 1}, {"read_me", 1}, {"README.txt", 2}, {"readme", 3}},
+         {{"README", 0}, {"Readme", 1}, {"readme", 0}, {"readme", 3}, {"README.txt", 2}, {"read_me", 1}}},
+        {1,
+         {{longer, 0}, {"Package-Lock.json", 0}, {longer, 1}, {"PACKAGE", 2}, {longer, 2}, {"package-lock.backup.JSON", 3}},
+         {{"PACKAGE", 2}, {"package-lock.backup.JSON", 3}, {longer, 0}, {longer, 2}, {longer, 1},
+          {"Package-Lock.json", 0}}},
+    };
+    for (const RuleCase& c : cases) {
+        releaseProgramState();
+        foldedNames = c.folded;
+        collectAll(c.arrivals);
+        sortCatalog();
+        EXPECT_TRUE(chainContents() == c.chain) << c.chain.front().first;
+    }
+    releaseProgramState();
+}
+
+TEST(CatalogOrder, NoFilesLeaveTheChainEmpty) {
+    releaseProgramState();
+    sortCatalog();
+    EXPECT_EQ(catalogHead, nullptr);
+    EXPECT_EQ(catalogEnd, nullptr);
+    EXPECT_EQ(distinctNameCount, 0);
+}
+
+}  // namespace
+}  // namespace zelkor::test
