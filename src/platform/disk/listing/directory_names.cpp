@@ -49,6 +49,11 @@ void keepWithinBudget(const DirectoryNames& inUse) {
 
 DirectoryNames& directoryNames(const DirectoryIdentity& directory) { return registry[directory]; }
 
+DirectoryNames& namesOf(const SubdirectoryName& sub) {
+    if (sub.names == nullptr) sub.names = &directoryNames(sub.identity);
+    return *sub.names;
+}
+
 void forgetAllDirectoryNames() {
     registry.clear();
     keptEntries = 0;
@@ -90,7 +95,7 @@ void noteSubdirectories(DirectoryNames& names, const DirectoryListing& listing) 
     for (const ListedEntry& entry : listing.entries) {
         if (entry.kind != EntryKind::directory) continue;
         if (known > 0 && withCode(table, known, entry.code) != nullptr) continue;
-        table.push_back({entry.code, std::string(listing.hostName(entry)), identityOf(listing, entry)});
+        table.push_back({entry.code, std::string(listing.hostName(entry)), identityOf(listing, entry), nullptr});
     }
     if (table.size() == known) return;
     std::sort(table.begin(), table.end(), byCode);
