@@ -87,7 +87,7 @@ bool openKnownDirectory(const DriveRoot& root, const std::string_view* steps, in
         keepable = keepable && watchOnTheWay(root, std::string_view(hostPath, used));
         hostPath[used++] = '/';
         expected = sub->identity;
-        names = &directoryNames(expected);
+        names = &namesOf(*sub);
     }
     hostPath[used - 1] = '\0';
     open_how how{};
@@ -182,26 +182,36 @@ bool isCreatableName(std::string_view component) {
            component.find('\0') == std::string_view::npos;
 }
 
-std::int16_t openContainingDirectory(std::string_view path, OpenedDirectory& directory,
-                                     std::string_view& lastComponent) {
-    int drive = currentDrive();
+namespace {
+
+// A path taken apart: its drive, its directory steps ('.' and '..' applied) and its last
+// component.
+struct PathSteps {
+    int drive = 0;
+    const DriveRoot* root = nullptr;
+    std::string_view steps[kMaxDepth];
+    int depth = 0;
+    std::string_view last;
+};
+
+// False when the drive is not mapped or the path holds more directories than any can.
+bool splitPath(std::string_view path, PathSteps& split) {
+    split.drive = currentDrive();
     if (path.size() >= 2 && path[1] == ':') {
         char letter = path[0];
         if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
         if (letter >= 'A' && letter <= 'Z') {
-            drive = letter <= 'J' ? letter - 'A' + 1 : 0;
+            split.drive = letter <= 'J' ? letter - 'A' + 1 : 0;
             path.remove_prefix(2);
         }
     }
-    const DriveRoot* root = driveRoot(drive);
-    if (root == nullptr) return kPathNotFound;
+    split.root = driveRoot(split.drive);
+    if (split.root == nullptr) return false;
 
     std::size_t cut = path.find_last_of("\\/");
-    lastComponent = cut == std::string_view::npos ? path : path.substr(cut + 1);
+    split.last = cut == std::string_view::npos ? path : path.substr(cut + 1);
     std::string_view rest = cut == std::string_view::npos ? std::string_view{} : path.substr(0, cut);
-
-    std::string_view steps[kMaxDepth];
-    int depth = 0;
+    split.depth = 0;
     while (!rest.empty()) {
         std::size_t end = 0;
         while (end < rest.size() && !isSeparator(rest[end])) ++end;
@@ -209,12 +219,25 @@ std::int16_t openContainingDirectory(std::string_view path, OpenedDirectory& dir
         rest.remove_prefix(end < rest.size() ? end + 1 : end);
         if (step.empty() || step == ".") continue;
         if (step == "..") {
-            if (depth > 0) --depth;
+            if (split.depth > 0) --split.depth;
             continue;
         }
-        if (depth == kMaxDepth) return kPathNotFound;
-        steps[depth++] = step;
+        if (split.depth == kMaxDepth) return false;
+        split.steps[split.depth++] = step;
     }
+    return true;
+}
+
+}  // namespace
+
+std::int16_t openContainingDirectory(std::string_view path, OpenedDirectory& directory,
+                                     std::string_view& lastComponent) {
+    PathSteps split;
+    if (!splitPath(path, split)) return kPathNotFound;
+    lastComponent = split.last;
+    const DriveRoot* root = split.root;
+    const int depth = split.depth;
+    const std::string_view* steps = split.steps;
 
     directory.drive = root;
     directory.isRoot = depth == 0;
@@ -223,7 +246,7 @@ std::int16_t openContainingDirectory(std::string_view path, OpenedDirectory& dir
         directory.names = &directoryNames(root->identity);
         return kDosOk;
     }
-    std::string key(1, static_cast<char>('@' + drive));
+    std::string key(1, static_cast<char>('@' + split.drive));
     for (int i = 0; i < depth; ++i) key.append(steps[i]).push_back('\\');
     if (const KeptDirectory* kept = findKeptDirectory(key)) {
         directory.fd = kept->fd;
@@ -234,6 +257,26 @@ std::int16_t openContainingDirectory(std::string_view path, OpenedDirectory& dir
     }
     if (openKnownDirectory(*root, steps, depth, key, directory)) return kDosOk;
     return walkToDirectory(*root, steps, depth, directory);
+}
+
+bool knownContainingDirectory(std::string_view path, KnownDirectory& known, std::string_view& lastComponent) {
+    PathSteps split;
+    if (!splitPath(path, split)) return false;
+    lastComponent = split.last;
+    known.drive = split.root;
+    known.isRoot = split.depth == 0;
+    known.identity = split.root->identity;
+    known.names = &directoryNames(known.identity);
+    known.hostPath.clear();
+    for (int i = 0; i < split.depth; ++i) {
+        const SubdirectoryName* sub = findSubdirectory(*known.names, split.steps[i]);
+        if (sub == nullptr) return false;
+        if (i > 0) known.hostPath.push_back('/');
+        known.hostPath.append(sub->hostName);
+        known.identity = sub->identity;
+        known.names = &namesOf(*sub);
+    }
+    return true;
 }
 
 bool findEntry(OpenedDirectory& directory, std::string_view component, FoundEntry& found, std::int16_t& code) {

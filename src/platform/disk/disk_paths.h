@@ -51,6 +51,21 @@ private:
 std::int16_t openContainingDirectory(std::string_view path, OpenedDirectory& directory,
                                      std::string_view& lastComponent);
 
+// A directory the subdirectory tables know all the way from the drive's root, found without
+// touching the disk: where its parent's listing found it, and its host path below the root.
+struct KnownDirectory {
+    const DriveRoot* drive = nullptr;
+    DirectoryNames* names = nullptr;
+    DirectoryIdentity identity;
+    std::string hostPath;  // "" for the root
+    bool isRoot = true;
+};
+
+// The directory that holds the path's last component, as the tables know it, and that
+// component; false when the drive is not mapped or a directory on the way is not in the tables
+// (then openContainingDirectory finds out what the disk holds).
+bool knownContainingDirectory(std::string_view path, KnownDirectory& known, std::string_view& lastComponent);
+
 // An entry a last component names, as found in the directory's kept listing.
 struct FoundEntry {
     std::string hostName;

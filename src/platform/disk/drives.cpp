@@ -111,6 +111,7 @@ bool mapDrive(int drive, const std::string& hostDirectory, std::string& error) {
 void beginDriveScan(int drive) {
     beginNamingRound();
     forgetKeptDirectories();  // each was opened under the identities of the round before
+    dropReadAhead();          // and each listing read ahead under the mount table before
     if (drive >= 1 && drive <= 10 && drives[drive].fd >= 0) drives[drive].mounts = readMountPoints(drives[drive].fd);
 }
 

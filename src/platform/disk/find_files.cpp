@@ -46,9 +46,7 @@ struct FindState {
     std::uint8_t readOnly = 0;
     std::uint64_t size = 0;
 
-    ~FindState() {
-        if (fd >= 0) close(fd);
-    }
+    ~FindState() { closeListedDirectory(fd); }
 };
 
 void FindStateRelease::operator()(FindState* state) const { delete state; }
@@ -154,15 +152,16 @@ bool handsOut(const FindState& state, const ListedEntry& entry, bool& hidden) {
 
 // The subdirectories the search will hand out, in its order, go to the read-ahead: a listing
 // that walks the drive breadth-first asks for them next.
-void readAheadHandedOut(const FindState& state, const DriveRoot& root) {
+void readAheadHandedOut(const FindState& state, const DriveRoot& root, std::string_view hostPath) {
     if ((state.mask & kAttrDirectory) == 0) return;
-    std::vector<QueuedDirectory> directories;
+    static std::vector<QueuedDirectory> directories;  // kept for the next listing
+    directories.clear();
     for (const ListedEntry& entry : state.listing.entries) {
         bool hidden = false;
         if (entry.kind != EntryKind::directory || !handsOut(state, entry, hidden)) continue;
         directories.push_back({state.listing.hostName(entry), identityOf(state.listing, entry)});
     }
-    readAheadSubdirectories(state.fd, root, directories);
+    readAheadSubdirectories(root, hostPath, directories);
 }
 
 // Moves the search to the next entry that the pattern and the mask admit.
@@ -199,23 +198,34 @@ bool advance(SearchRecord& record) {
     }
 }
 
-std::int16_t findByWildcard(OpenedDirectory& directory, std::string_view last, std::uint8_t mask,
-                            SearchRecord& record) {
+// A directory the tables know is taken from the read-ahead when it has the listing; any other
+// is opened and listed here.
+std::int16_t findByWildcard(std::string_view pattern, std::uint8_t mask, SearchRecord& record) {
     std::unique_ptr<FindState, FindStateRelease> state(new FindState);
-    state->fd = directory.release();
-    if (state->fd < 0) return outOfDescriptors(errno) ? std::int16_t{kTooManyOpenFiles} : std::int16_t{kAccessDenied};
-    const DriveRoot& root = *directory.drive;
-    std::int16_t code = takeReadAhead(state->fd, root, *directory.names, state->listing)
-                            ? std::int16_t{kDosOk}
-                            : listDirectory(state->fd, root, *directory.names, state->listing);
-    if (code != kDosOk) return code;
+    KnownDirectory known;
+    std::string_view last;
+    const bool isKnown = knownContainingDirectory(pattern, known, last);
+    if (isKnown) state->fd = takeReadAhead(known.identity, *known.drive, *known.names, state->listing);
+    const DriveRoot* root = known.drive;
+    bool isRoot = known.isRoot;
+    if (state->fd < 0) {
+        OpenedDirectory directory;
+        std::int16_t code = openContainingDirectory(pattern, directory, last);
+        if (code != kDosOk) return code;
+        root = directory.drive;
+        isRoot = directory.isRoot;
+        state->fd = directory.release();
+        if (state->fd < 0) return outOfDescriptors(errno) ? std::int16_t{kTooManyOpenFiles} : std::int16_t{kAccessDenied};
+        code = listDirectory(state->fd, *root, *directory.names, state->listing);
+        if (code != kDosOk) return code;
+    }
     patternFields(last, state->pattern);
     state->longPattern = last;
     state->everyName = std::all_of(state->pattern, state->pattern + 11, [](char c) { return c == '?'; });
     state->mask = mask;
-    readAheadHandedOut(*state, root);
+    if (isKnown) readAheadHandedOut(*state, *root, known.hostPath);
     state->searching = true;
-    state->next = directory.isRoot ? 0 : kDotEntry;
+    state->next = isRoot ? 0 : kDotEntry;
     record.state = std::move(state);
     if (advance(record)) return kDosOk;
     record.state.reset();
@@ -280,12 +290,15 @@ bool SearchRecord::isDirectory() const { return state && state->kind == EntryKin
 std::int16_t findFirst(std::string_view pattern, std::uint8_t mask, SearchRecord& record) {
     record.state.reset();
     record.name.clear();
+    std::size_t cut = pattern.find_last_of("\\/");
+    std::string_view lastText = cut == std::string_view::npos ? pattern : pattern.substr(cut + 1);
+    if (hasWildcard(lastText)) return findByWildcard(pattern, mask, record);
     OpenedDirectory directory;
     std::string_view last;
     std::int16_t code = openContainingDirectory(pattern, directory, last);
     if (code != kDosOk) return code;
     if (last.empty()) return kPathNotFound;
-    return hasWildcard(last) ? findByWildcard(directory, last, mask, record) : findOne(directory, last, mask, record);
+    return findOne(directory, last, mask, record);
 }
 
 std::int16_t findNext(SearchRecord& record) {

@@ -22,6 +22,7 @@
 #include "platform/disk/disk.h"
 #include "platform/disk/disk_fixture.h"
 #include "platform/disk/listing/readahead.h"
+#include "support/descriptor_limit.h"
 #include "support/fixture_tree.h"
 
 namespace zelkor::test {
@@ -219,6 +220,25 @@ TEST_F(ReadAheadTest, AChangeAfterADirectoryWasReadAheadIsSeenAsItIsNow) {
     }
 }
 
+// A queued directory renamed away and replaced by another of its name before a worker reads
+// it: the worker finds another directory than the parent's listing found, and the path through
+// it is not found, as for every service. With a descriptor limit of 20 the read-ahead reads one
+// listing ahead, so ALPHA is begun only once BETALO~1 has been taken.
+TEST_F(ReadAheadTest, ADirectoryReplacedBeforeItWasReadAheadIsNotFound) {
+    DescriptorLimit limit(20);
+    mapDriveC();
+    listing("C:\\");
+    ASSERT_TRUE(readAheadReaches(1)) << "the worker never read ahead";
+    ASSERT_EQ(rename(host("alpha").c_str(), host("alpha-away").c_str()), 0);
+    makeDirectory("alpha");
+    makeFile("alpha/new.txt", "new");
+    settle({"alpha"});
+    listing("C:\\HIDDEN~1\\");
+    listing("C:\\BETALO~1\\");
+    ASSERT_TRUE(readAheadReaches(1)) << "the worker never read ahead";
+    EXPECT_EQ(listing("C:\\ALPHA\\"), (Lines{"C:\\ALPHA\\ ends 3"}));
+}
+
 // A directory modified a moment before it was read may be modified again within the same tick
 // of the file system's clock, unseen in its times: its listing read ahead is never used.
 TEST_F(ReadAheadTest, ADirectoryModifiedJustBeforeItWasReadIsListedByTheProgram) {
@@ -234,17 +254,33 @@ TEST_F(ReadAheadTest, ADirectoryModifiedJustBeforeItWasReadIsListedByTheProgram)
     EXPECT_EQ(alpha, listingAfresh("C:\\ALPHA\\"));
 }
 
-// The break and the ending signals go to the program's thread, never to a worker of the file
-// services; the faults cannot be blocked and are left alone.
-TEST_F(ReadAheadTest, TheWorkersBlockTheProgramsSignals) {
+// The workers of the file services: none takes the break or the ending signals, which go to the
+// program's thread (the faults cannot be blocked and are left alone), and once nothing is left
+// to read they sleep, so that an idle program costs no processor time.
+TEST_F(ReadAheadTest, TheWorkersBlockTheProgramsSignalsAndSleepWhenNothingIsLeft) {
     std::vector<std::string> directories;
     walk(directories);
-    int workers = 0;
-    DIR* tasks = opendir("/proc/self/task");
-    ASSERT_NE(tasks, nullptr);
-    while (const dirent* task = readdir(tasks)) {
-        if (task->d_name[0] == '.' || std::stoi(task->d_name) == getpid()) continue;
-        std::ifstream status(std::string("/proc/self/task/") + task->d_name + "/status");
+    auto workerTasks = [] {
+        std::vector<std::string> tasks;
+        DIR* dir = opendir("/proc/self/task");
+        while (const dirent* task = dir != nullptr ? readdir(dir) : nullptr) {
+            if (task->d_name[0] != '.' && std::stoi(task->d_name) != getpid()) tasks.push_back(task->d_name);
+        }
+        if (dir != nullptr) closedir(dir);
+        return tasks;
+    };
+    // utime and stime, fields 14 and 15 of the task's stat (the name in field 2 has no blank).
+    auto processorTicks = [](const std::string& task) {
+        std::ifstream stat("/proc/self/task/" + task + "/stat");
+        std::string field;
+        long ticks = 0;
+        for (int i = 1; i <= 15 && stat >> field; ++i) ticks += i >= 14 ? std::stol(field) : 0;
+        return ticks;
+    };
+    std::vector<std::string> tasks = workerTasks();
+    ASSERT_FALSE(tasks.empty());
+    for (const std::string& task : tasks) {
+        std::ifstream status("/proc/self/task/" + task + "/status");
         std::string line;
         while (std::getline(status, line)) {
             if (line.rfind("SigBlk:", 0) != 0) continue;
@@ -252,11 +288,13 @@ TEST_F(ReadAheadTest, TheWorkersBlockTheProgramsSignals) {
             auto has = [blocked](int signal) { return (blocked >> (signal - 1) & 1) != 0; };
             EXPECT_TRUE(has(SIGINT) && has(SIGTERM) && has(SIGHUP) && has(SIGWINCH) && has(SIGCONT)) << line;
             EXPECT_FALSE(has(SIGSEGV) || has(SIGBUS) || has(SIGFPE)) << line;
-            ++workers;
         }
     }
-    closedir(tasks);
-    EXPECT_GT(workers, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the last listings let go
+    std::vector<long> before;
+    for (const std::string& task : tasks) before.push_back(processorTicks(task));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (std::size_t i = 0; i < tasks.size(); ++i) EXPECT_EQ(processorTicks(tasks[i]), before[i]) << tasks[i];
 }
 
 }  // namespace

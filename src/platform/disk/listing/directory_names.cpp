@@ -50,6 +50,11 @@ void keepWithinBudget(const DirectoryNames& inUse) {
 
 DirectoryNames& directoryNames(const DirectoryIdentity& directory) { return registry[directory]; }
 
+DirectoryNames& namesOf(const SubdirectoryName& sub) {
+    if (sub.names == nullptr) sub.names = &directoryNames(sub.identity);
+    return *sub.names;
+}
+
 void forgetAllDirectoryNames() {
     registry.clear();
     keptEntries = 0;
@@ -106,7 +111,8 @@ void noteSubdirectories(DirectoryNames& names, const DirectoryListing& listing) 
     const std::size_t known = table.size();
     for (const ListedEntry& entry : listing.entries) {
         if (entry.kind != EntryKind::directory || alreadyThere(table, known, listing, entry) != nullptr) continue;
-        table.push_back({entry.code, std::string(listing.hostName(entry)), identityOf(listing, entry), entry.byAlias});
+        table.push_back({entry.code, std::string(listing.hostName(entry)), identityOf(listing, entry), entry.byAlias,
+                         nullptr});
     }
     if (table.size() == known) return;
     std::sort(table.begin(), table.end(), longNames() ? byHostName : byCode);

@@ -28,11 +28,14 @@
 
 namespace zelkor::platform {
 
+struct DirectoryNames;
+
 struct SubdirectoryName {
     ShortCode code;
     std::string hostName;
     DirectoryIdentity identity;  // as the listing found it
     std::uint8_t byAlias;        // long names: shown by its short name
+    mutable DirectoryNames* names = nullptr;  // its record, once looked up (see namesOf)
 };
 
 struct DirectoryNames {
@@ -45,6 +48,11 @@ struct DirectoryNames {
 };
 
 DirectoryNames& directoryNames(const DirectoryIdentity& directory);
+
+// The record of a subdirectory, as directoryNames(sub.identity), remembered in the table so
+// that a walk down known paths looks up each directory once. Records stay where they are until
+// everything is forgotten, and the tables with them.
+DirectoryNames& namesOf(const SubdirectoryName& sub);
 
 // Drops everything remembered: a fresh machine names its directories afresh.
 void forgetAllDirectoryNames();

@@ -1,14 +1,14 @@
 #include "platform/disk/listing/readahead.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
-#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <deque>
@@ -20,50 +20,51 @@
 
 #include "platform/disk/disk.h"
 #include "platform/disk/listing/descriptors.h"
+#include "platform/disk/worker_threads.h"
 
 namespace zelkor::platform {
 
 namespace {
 
-// A few directories or a few MB ahead of the program, whichever comes first.
-constexpr std::size_t kListingsAhead = 4;
-constexpr std::size_t kBytesAhead = std::size_t{8} << 20;
-// Queued directories are small records; parents held open cost descriptors, so few are held.
-constexpr std::size_t kMostPending = 4096;
+// Each worker reads a few directories ahead (each held open until it is taken; at most a
+// sixteenth of the descriptors the process may have), all of them together a few MB at most.
+constexpr std::size_t kListingsAheadPerWorker = 8;
+constexpr std::size_t kBytesAhead = std::size_t{2} << 20;
+// How far past the queue's front a directory the program asks for is looked for among those
+// not begun yet; a directory further on (or not queued at all) the program reads itself.
+constexpr std::size_t kLookedForAhead = 64;
+// Descriptors the program is done with wait for a worker to close them, a few at most.
+constexpr std::size_t kMostRetired = 64;
 // A directory modified this shortly before it was read may be modified again within the same
 // tick of the file system's clock, which its times would not show: such a listing is not used.
 constexpr std::int64_t kSettledNanoseconds = 100'000'000;
-constexpr std::size_t kSignalStackSize = 64 * 1024;
 
-std::atomic<std::size_t> parentsHeld{0};
 std::uint32_t listingsTaken = 0;
 
-std::size_t mostParents() { return descriptorShare(16, 64); }
+// The subdirectories one listing handed out, in its order, not all of them begun yet.
+struct Batch {
+    DriveRoot root;              // its fd is the read-ahead's own duplicate
+    std::string parentPath;      // host path below the drive's root, "" for the root
+    std::string names;           // the subdirectories' host names, back to back
+    std::vector<std::uint32_t> nameEnds;
+    std::vector<DirectoryIdentity> identities;
+    std::size_t next = 0;        // the first not begun
 
-// A descriptor of a directory whose subdirectories are queued, held until the last of them is
-// opened.
-struct ParentDirectory {
-    int fd;
-    explicit ParentDirectory(int descriptor) : fd(descriptor) { ++parentsHeld; }
-    ParentDirectory(const ParentDirectory&) = delete;
-    ParentDirectory& operator=(const ParentDirectory&) = delete;
-    ~ParentDirectory() {
-        close(fd);
-        --parentsHeld;
+    std::string_view name(std::size_t i) const {
+        std::uint32_t begin = i == 0 ? 0 : nameEnds[i - 1];
+        return std::string_view(names).substr(begin, nameEnds[i] - begin);
     }
 };
 
-enum class JobState : std::uint8_t { waiting, reading, done };
+enum class JobState : std::uint8_t { reading, done };
 
-// One queued directory. What the queue holds is set when it is queued; what the worker finds
-// is written by the worker alone while the job is reading and read by the program only once it
-// is done (both under the lock's ordering).
+// One directory begun by a worker. What the worker finds is written by it alone while the job
+// is reading, and read by the program only once it is done (both under the lock's ordering).
 struct Job {
-    std::shared_ptr<ParentDirectory> parent;
-    std::string hostName;
+    std::string hostPath;
     DirectoryIdentity identity;
-    DriveRoot root;  // its fd is not used
-    JobState state = JobState::waiting;
+    DriveRoot root;
+    JobState state = JobState::reading;
     bool queued = true;  // still in the queue; counted ahead once done
 
     int fd = -1;  // the directory read, held so that its inode stays its own
@@ -90,13 +91,17 @@ bool sameDrive(const DriveRoot& a, const DriveRoot& b) {
     return a.identity == b.identity && a.mountId == b.mountId && a.mountIdKnown == b.mountIdKnown;
 }
 
-// Opens and reads one queued directory, the same checks applied as when a path is walked.
+// Opens and reads one queued directory with the checks of a path opened the quick way: from the
+// drive's root, beneath it, through no link and no other mount, and the very directory (device
+// and inode) that its parent's listing found.
 void readJob(Job& job, char* buffer) {
-    int fd = openat(job.parent->fd, job.hostName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    job.parent.reset();
+    open_how how{};
+    how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_XDEV | RESOLVE_NO_MAGICLINKS;
+    int fd = static_cast<int>(syscall(SYS_openat2, job.root.fd, job.hostPath.c_str(), &how, sizeof how));
     if (fd < 0) return;
     job.fd = fd;
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     std::int64_t nowBeforeLooking = std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
     struct statx sx {};
@@ -118,18 +123,26 @@ void readJob(Job& job, char* buffer) {
     job.usable = true;
 }
 
-// Whether every subdirectory of a listing read ahead is still what it was: a change to a
-// subdirectory's mode or a mount on it leaves its parent's times as they were.
-bool subdirectoriesUnchanged(int fd, const DriveRoot& root, const DirectoryListing& listing) {
+// Whether the directory read ahead is still as it was read: its own times (any entry added,
+// removed or renamed changes them), and every subdirectory in it the same directory, on the
+// drive, with the same read-only bit (a change to a subdirectory's mode or a mount on it leaves
+// its parent's times as they were).
+bool unchangedSinceRead(const Job& job) {
+    struct statx sx {};
+    unsigned int want = STATX_MTIME | STATX_CTIME;
+    if (statx(job.fd, "", AT_EMPTY_PATH, want, &sx) != 0 || (sx.stx_mask & want) != want ||
+        !sameTime(job.modified, sx.stx_mtime) || !sameTime(job.changed, sx.stx_ctime)) {
+        return false;
+    }
+    const DirectoryListing& listing = job.listing;
     for (const ListedEntry& entry : listing.entries) {
         if (entry.kind != EntryKind::directory) continue;
         char name[256];
         std::memcpy(name, listing.names.data() + entry.nameOffset, entry.nameLength);
         name[entry.nameLength] = '\0';
-        struct statx sx {};
-        unsigned int want = STATX_TYPE | STATX_MODE | STATX_INO | STATX_MNT_ID;
-        if (statx(fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, want, &sx) != 0 || !S_ISDIR(sx.stx_mode) ||
-            !onDriveFileSystem(root, sx)) {
+        unsigned int wanted = STATX_TYPE | STATX_MODE | STATX_INO | STATX_MNT_ID;
+        if (statx(job.fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, wanted, &sx) != 0 || !S_ISDIR(sx.stx_mode) ||
+            !onDriveFileSystem(job.root, sx)) {
             return false;
         }
         std::uint8_t readOnly = (sx.stx_mode & S_IWUSR) == 0 ? 1 : 0;
@@ -139,79 +152,73 @@ bool subdirectoriesUnchanged(int fd, const DriveRoot& root, const DirectoryListi
     return true;
 }
 
-// The worker takes none of the signals meant for the program (the break, the end of a
-// session): they go to the program's thread, whose handlers run on its own signal stack. A
-// fault of the worker's own cannot be blocked; its handler runs on a stack the worker brings.
-void shieldWorker(char* stack, std::size_t size) {
-    sigset_t blocked;
-    sigfillset(&blocked);
-    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) sigdelset(&blocked, fault);
-    pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
-    stack_t own{};
-    own.ss_sp = stack;
-    own.ss_size = size;
-    sigaltstack(&own, nullptr);
-}
-
-void unshieldWorker() {
-    stack_t none{};
-    none.ss_flags = SS_DISABLE;
-    sigaltstack(&none, nullptr);
-}
-
+// The queue, in the order the program will ask: the jobs begun (reading or done), then the
+// batches' directories not begun yet. Workers begin the first directory not begun whenever
+// there is room ahead, so every job begun comes before every directory not begun.
 class ReadAhead {
 public:
     ~ReadAhead() { stop(); }
 
     bool idle() const { return !started; }
 
-    void queue(int parentFd, const DriveRoot& root, const std::vector<QueuedDirectory>& directories) {
-        if (directories.empty() || parentsHeld.load() >= mostParents()) return;
+    void queue(const DriveRoot& root, std::string_view parentPath, const std::vector<QueuedDirectory>& directories) {
+        if (directories.empty()) return;
         {
             std::lock_guard<std::mutex> hold(lock);
-            if (jobs.size() + directories.size() > kMostPending) return;
+            if (!startWorkers()) return;
         }
-        int fd = fcntl(parentFd, F_DUPFD_CLOEXEC, 0);
-        if (fd < 0) return;
-        auto parent = std::make_shared<ParentDirectory>(fd);
-        std::vector<std::shared_ptr<Job>> made;
-        made.reserve(directories.size());
+        int rootFd = rootDuplicate(root);
+        if (rootFd < 0) return;
+        auto batch = std::make_unique<Batch>();
+        batch->root = root;
+        batch->root.fd = rootFd;
+        batch->parentPath.assign(parentPath);
+        batch->nameEnds.reserve(directories.size());
+        batch->identities.reserve(directories.size());
         for (const QueuedDirectory& d : directories) {
-            auto job = std::make_shared<Job>();
-            job->parent = parent;
-            job->hostName.assign(d.hostName);
-            job->identity = d.identity;
-            job->root = root;
-            job->root.fd = -1;
-            made.push_back(std::move(job));
+            batch->names.append(d.hostName);
+            batch->nameEnds.push_back(static_cast<std::uint32_t>(batch->names.size()));
+            batch->identities.push_back(d.identity);
         }
-        parent.reset();
-        std::lock_guard<std::mutex> hold(lock);
-        if (!startWorker()) return;
-        for (auto& job : made) jobs.push_back(std::move(job));
-        wake.notify_one();
+        std::unique_lock<std::mutex> hold(lock);
+        batches.push_back(std::move(batch));
+        std::size_t room = mostAhead - std::min(mostAhead, doneAhead + jobsInHand);
+        std::size_t wakes = std::min({idleWorkers, room, directories.size()});
+        hold.unlock();
+        for (std::size_t i = 0; i < wakes; ++i) wake.notify_one();
     }
 
-    // The done job for identity on root, the jobs queued before it dropped; nullptr when it is
-    // not queued or the worker has not begun it.
+    // The done job for identity on root, everything queued before it dropped; nullptr when it
+    // is not queued near the front or no worker has begun it.
     std::shared_ptr<Job> take(const DirectoryIdentity& identity, const DriveRoot& root) {
         std::unique_lock<std::mutex> hold(lock);
-        auto at = std::find_if(jobs.begin(), jobs.end(), [&](const std::shared_ptr<Job>& j) {
+        auto at = std::find_if(begun.begin(), begun.end(), [&](const std::shared_ptr<Job>& j) {
             return j->identity == identity && sameDrive(j->root, root);
         });
-        if (at == jobs.end()) return nullptr;
+        if (at == begun.end()) {
+            if (skipNotBegun(identity, root)) wakeAtLowWater();
+            return nullptr;
+        }
         std::shared_ptr<Job> job = *at;
-        for (auto it = jobs.begin(); it != at + 1; ++it) unqueue(**it);
-        jobs.erase(jobs.begin(), at + 1);
-        wake.notify_one();
-        if (job->state == JobState::waiting) return nullptr;
+        for (auto it = begun.begin(); it != at + 1; ++it) unqueue(**it);
+        begun.erase(begun.begin(), at + 1);
+        wakeAtLowWater();
+        ++waiting;
         finished.wait(hold, [&] { return job->state == JobState::done; });
+        --waiting;
         return job;
     }
 
-    bool anyQueued() {
-        std::lock_guard<std::mutex> hold(lock);
-        return !jobs.empty();
+    // Closes fd on a worker, or here when the workers are not running, many are waiting, or a
+    // worker holds the lock (the program does not wait for it to close a descriptor).
+    void retire(int fd) {
+        std::unique_lock<std::mutex> hold(lock, std::try_to_lock);
+        if (!hold.owns_lock() || !started || retired.size() >= kMostRetired) {
+            if (hold.owns_lock()) hold.unlock();
+            close(fd);
+            return;
+        }
+        retired.push_back(fd);
     }
 
     std::size_t ready() {
@@ -221,43 +228,83 @@ public:
 
     void drop() {
         std::lock_guard<std::mutex> hold(lock);
-        for (auto& job : jobs) unqueue(*job);
-        jobs.clear();
+        dropQueue();
     }
 
-    // Drops everything and waits until no job is held by the worker any more.
+    // Drops everything and waits until the workers hold no job, then closes the duplicates of
+    // the drives' roots and the descriptors retired.
     void release() {
         std::unique_lock<std::mutex> hold(lock);
-        for (auto& job : jobs) unqueue(*job);
-        jobs.clear();
-        finished.wait(hold, [&] { return !workerHolds; });
+        dropQueue();
+        ++waiting;
+        finished.wait(hold, [&] { return jobsInHand == 0; });
+        --waiting;
+        closeRootDuplicates();
+        closeRetired();
     }
 
     void stop() {
         if (!started) return;
         {
             std::lock_guard<std::mutex> hold(lock);
-            for (auto& job : jobs) unqueue(*job);
-            jobs.clear();
+            dropQueue();
             stopping = true;
         }
-        wake.notify_one();
-        worker.join();
+        wake.notify_all();
+        for (std::thread& worker : workers) worker.join();
+        workers.clear();
+        closeRootDuplicates();
+        closeRetired();
         stopping = false;
         started = false;
     }
 
 private:
-    // Under the lock.
-    bool startWorker() {
+    // Under the lock. As many workers as can be had, none at all meaning that every directory
+    // is read by the program; none either when the process may have so few descriptors that not
+    // one listing could be held ahead.
+    bool startWorkers() {
         if (started) return true;
-        try {
-            worker = std::thread([this] { run(); });
-        } catch (const std::system_error&) {
-            return false;  // no thread to be had: every directory is read by the program
+        if (descriptorShare(16, 64) == 0) return false;
+        for (unsigned i = 0; i < workerCount(); ++i) {
+            try {
+                workers.emplace_back([this] { run(); });
+            } catch (const std::system_error&) {
+                break;
+            }
         }
-        started = true;
-        return true;
+        started = !workers.empty();
+        mostAhead = std::min(kListingsAheadPerWorker * workers.size(), descriptorShare(16, 64));
+        return started;
+    }
+
+    // The read-ahead's own descriptor of a drive's root, so that a worker never uses one the
+    // program may close. Only the program's thread calls it.
+    int rootDuplicate(const DriveRoot& root) {
+        for (const auto& [known, fd] : roots) {
+            if (sameDrive(known, root)) return fd;
+        }
+        int fd = fcntl(root.fd, F_DUPFD_CLOEXEC, 0);
+        if (fd >= 0) roots.emplace_back(root, fd);
+        return fd;
+    }
+
+    // With no batch left that uses them (the queue is empty, or the workers are stopped).
+    void closeRootDuplicates() {
+        for (const auto& [known, fd] : roots) close(fd);
+        roots.clear();
+    }
+
+    // Under the lock. Idle workers are woken only once the listings ahead have fallen to half the
+    // most, and then all of them: one wake for each listing taken would cost the program more
+    // than the listing.
+    void wakeAtLowWater() {
+        if (idleWorkers > 0 && doneAhead + jobsInHand <= mostAhead / 2) wake.notify_all();
+    }
+
+    void closeRetired() {
+        for (int fd : retired) close(fd);
+        retired.clear();
     }
 
     // Under the lock: the job leaves the queue.
@@ -269,79 +316,127 @@ private:
         job.queued = false;
     }
 
-    std::shared_ptr<Job> nextWaiting() const {
-        for (const auto& job : jobs) {
-            if (job->state == JobState::waiting) return job;
-        }
-        return nullptr;
+    // Under the lock.
+    void dropQueue() {
+        for (auto& job : begun) unqueue(*job);
+        begun.clear();
+        batches.clear();
     }
 
+    // Under the lock, with no job begun for identity: when it is among the next directories not
+    // begun, everything before it and it itself leave the queue (the program reads it itself).
+    bool skipNotBegun(const DirectoryIdentity& identity, const DriveRoot& root) {
+        std::size_t looked = 0;
+        for (std::size_t b = 0; b < batches.size() && looked < kLookedForAhead; ++b) {
+            Batch& batch = *batches[b];
+            if (!sameDrive(batch.root, root)) {
+                looked += batch.identities.size() - batch.next;
+                continue;
+            }
+            for (std::size_t i = batch.next; i < batch.identities.size() && looked < kLookedForAhead; ++i, ++looked) {
+                if (batch.identities[i] != identity) continue;
+                for (auto& job : begun) unqueue(*job);
+                begun.clear();
+                batches.erase(batches.begin(), batches.begin() + static_cast<std::ptrdiff_t>(b));
+                batch.next = i + 1;
+                if (batch.next == batch.identities.size()) batches.pop_front();
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Under the lock: the next directory not begun, as a job now begun; nullptr when none is left
+    // or there is no room ahead.
+    std::shared_ptr<Job> beginNext() {
+        if (batches.empty() || doneAhead + jobsInHand >= mostAhead || bytesAhead >= kBytesAhead) return nullptr;
+        Batch& batch = *batches.front();
+        auto job = std::make_shared<Job>();
+        std::string_view name = batch.name(batch.next);
+        job->hostPath.reserve(batch.parentPath.size() + 1 + name.size());
+        job->hostPath.assign(batch.parentPath);
+        if (!job->hostPath.empty()) job->hostPath.push_back('/');
+        job->hostPath.append(name);
+        job->identity = batch.identities[batch.next];
+        job->root = batch.root;
+        if (++batch.next == batch.identities.size()) batches.pop_front();
+        begun.push_back(job);
+        return job;
+    }
+
+    // One pass of the lock a directory: the job read before is marked done, the next is begun.
     void run() {
-        std::unique_ptr<char[]> signalStack(new char[kSignalStackSize]);
-        shieldWorker(signalStack.get(), kSignalStackSize);
+        WorkerSignals signals;
         std::unique_ptr<char[]> buffer(new char[kDirentBufferSize]);
+        std::shared_ptr<Job> job;
+        std::vector<int> toClose;
         std::unique_lock<std::mutex> hold(lock);
         while (true) {
-            std::shared_ptr<Job> job;
-            wake.wait(hold, [&] {
-                if (stopping) return true;
-                if (doneAhead >= kListingsAhead || bytesAhead >= kBytesAhead) return false;
-                job = nextWaiting();
-                return job != nullptr;
-            });
+            if (job) {
+                job->state = JobState::done;
+                if (job->queued) {
+                    ++doneAhead;
+                    bytesAhead += job->bytes;
+                }
+                --jobsInHand;
+                if (waiting > 0) finished.notify_all();
+            }
+            std::shared_ptr<Job> read = std::move(job);  // let go outside the lock
+            job = beginNext();
+            if (!job && !stopping) {
+                hold.unlock();
+                read.reset();  // a job dropped while it was read closes here
+                hold.lock();
+                ++idleWorkers;
+                wake.wait(hold, [&] { return stopping || (job = beginNext()) != nullptr; });
+                --idleWorkers;
+            }
             if (stopping) break;
-            job->state = JobState::reading;
-            workerHolds = true;
+            ++jobsInHand;
+            toClose.swap(retired);
             hold.unlock();
+            read.reset();
+            for (int fd : toClose) close(fd);
+            toClose.clear();
             readJob(*job, buffer.get());
             hold.lock();
-            job->state = JobState::done;
-            if (job->queued) {
-                ++doneAhead;
-                bytesAhead += job->bytes;
-            }
-            finished.notify_all();
-            hold.unlock();
-            job.reset();  // a job dropped while it was read goes here, outside the lock
-            hold.lock();
-            workerHolds = false;
-            finished.notify_all();
         }
         hold.unlock();
-        unshieldWorker();
+        job.reset();
     }
 
     std::mutex lock;
-    std::condition_variable wake;      // the worker: room ahead, a job queued, or stop
-    std::condition_variable finished;  // the program: a job done
-    std::deque<std::shared_ptr<Job>> jobs;
+    std::condition_variable wake;      // the workers: room ahead, a directory queued, or stop
+    std::condition_variable finished;  // the program: a job done or let go
+    std::deque<std::shared_ptr<Job>> begun;
+    std::deque<std::unique_ptr<Batch>> batches;
     std::size_t doneAhead = 0;
     std::size_t bytesAhead = 0;
+    std::size_t jobsInHand = 0;  // jobs, and with them descriptors, not yet let go by a worker
+    std::size_t idleWorkers = 0;    // waiting for a directory to read
+    std::size_t waiting = 0;        // the program, waiting for a job to be done or let go
+    std::size_t mostAhead = 0;      // listings read ahead or in hand at a time
     bool stopping = false;
-    bool workerHolds = false;  // a job, and with it descriptors, not yet let go by the worker
-    bool started = false;  // the program's thread alone reads and writes it
-    std::thread worker;
+    bool started = false;        // the program's thread alone reads and writes it
+    std::vector<std::pair<DriveRoot, int>> roots;  // the program's thread alone, too
+    std::vector<int> retired;                       // descriptors for a worker to close
+    std::vector<std::thread> workers;
 };
 
 ReadAhead readAhead;
 
 }  // namespace
 
-void readAheadSubdirectories(int parentFd, const DriveRoot& root, const std::vector<QueuedDirectory>& directories) {
-    readAhead.queue(parentFd, root, directories);
+void readAheadSubdirectories(const DriveRoot& root, std::string_view hostPath,
+                             const std::vector<QueuedDirectory>& directories) {
+    readAhead.queue(root, hostPath, directories);
 }
 
-bool takeReadAhead(int fd, const DriveRoot& root, DirectoryNames& names, DirectoryListing& listing) {
-    if (readAhead.idle() || !readAhead.anyQueued()) return false;
-    struct statx sx {};
-    unsigned int want = STATX_INO | STATX_MTIME | STATX_CTIME;
-    if (statx(fd, "", AT_EMPTY_PATH, want, &sx) != 0 || (sx.stx_mask & want) != want) return false;
-    std::shared_ptr<Job> job = readAhead.take({makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino}, root);
-    // Modified since it was read ahead: the program reads what is there now.
-    if (!job || !job->usable || !sameTime(job->modified, sx.stx_mtime) || !sameTime(job->changed, sx.stx_ctime) ||
-        !subdirectoriesUnchanged(fd, root, job->listing)) {
-        return false;
-    }
+int takeReadAhead(const DirectoryIdentity& identity, const DriveRoot& root, DirectoryNames& names,
+                  DirectoryListing& listing) {
+    if (readAhead.idle()) return -1;
+    std::shared_ptr<Job> job = readAhead.take(identity, root);
+    if (!job || !job->usable || !unchangedSinceRead(*job)) return -1;
     ++listingsTaken;
     const NameRecords& known = names.records;
     if (known.ownNames.empty() && known.aliases.empty()) {
@@ -352,7 +447,9 @@ bool takeReadAhead(int fd, const DriveRoot& root, DirectoryNames& names, Directo
     applyShortNames(job->listing, job->codes, names.records);
     noteSubdirectories(names, job->listing);
     listing = std::move(job->listing);
-    return true;
+    int fd = job->fd;
+    job->fd = -1;
+    return fd;
 }
 
 void dropReadAhead() {
@@ -371,5 +468,14 @@ void stopReadAhead() {
 std::uint32_t readAheadListingsTaken() { return listingsTaken; }
 
 std::size_t readAheadListingsReady() { return readAhead.ready(); }
+
+void closeListedDirectory(int fd) {
+    if (fd < 0) return;
+    if (readAhead.idle()) {
+        close(fd);
+    } else {
+        readAhead.retire(fd);
+    }
+}
 
 }  // namespace zelkor::platform

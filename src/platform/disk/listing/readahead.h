@@ -1,20 +1,21 @@
 // Directory read-ahead for listings that walk a drive breadth-first (the drive scan).
 //
 // When a wildcard search lists a directory, the subdirectories it will hand out are queued in
-// the order it hands them out. A worker thread of the file services reads the next few of them
-// (getdents, sort, short names given with a fresh set of records) while the program works on
-// what it was given. The worker reads no table of the file services. For each queued directory
-// it:
-//   - opens it from a descriptor of its parent, without following a link;
+// the order it hands them out. Worker threads of the file services (one for each core beside
+// the program's, at most 8, each with its own buffer) read the next few of them (getdents, sort,
+// short names given with a fresh set of records) while the program works on what it was given.
+// The program itself stays single-threaded: the workers read no table of the file services and
+// hand each listing over whole. For each queued directory a worker:
+//   - opens it by its host path from the drive's root, beneath the root, through no symbolic
+//     link and no other mount, as a path is opened the quick way;
 //   - keeps it only when it lies on the drive's file system and is the very directory (device
 //     and inode) that the parent's listing found;
-//   - hands its listing over whole once it is read.
+//   - holds it open from then on, so that its inode cannot be reused.
 //
 // The program uses a listing read ahead only when all of these hold; otherwise it reads the
 // directory itself, exactly as without the read-ahead:
-//   - it is the listing of exactly the directory being listed: same device and inode, same
-//     drive (the read-ahead holds the directory open from the read on, so its inode cannot
-//     be reused);
+//   - it is the listing of the directory the subdirectory tables name (same device and inode,
+//     same drive);
 //   - the directory's change and modification times are still those seen before it was read;
 //   - the directory had not been modified just before it was read (a change within the same
 //     tick of the file system's clock would not show in its times);
@@ -23,6 +24,10 @@
 // Its short names are used as they are only when the directory had none yet; otherwise they
 // are given again with the directory's own records. Queued directories the program passes
 // over are dropped, and the program's own changes to the disk drop everything read ahead.
+//
+// Memory: a queued directory costs its host name and identity until it is begun; at most a few
+// listings per worker, and a few MB in all, are read ahead at a time. Workers with nothing to
+// read sleep.
 //
 // Only the program's thread calls these functions.
 #pragma once
@@ -43,24 +48,31 @@ struct QueuedDirectory {
     DirectoryIdentity identity;
 };
 
-// Queues the subdirectories of the directory open at parentFd (which stays the caller's), in
-// the order they will be asked for. Nothing is queued beyond a bound of pending directories or
-// of parents held open.
-void readAheadSubdirectories(int parentFd, const DriveRoot& root, const std::vector<QueuedDirectory>& directories);
+// Queues the subdirectories of the directory at hostPath below the drive's root ("" for the
+// root), in the order they will be asked for.
+void readAheadSubdirectories(const DriveRoot& root, std::string_view hostPath,
+                             const std::vector<QueuedDirectory>& directories);
 
-// Gives the read-ahead's listing of the directory open at fd, named with names' records and its
-// subdirectory table refreshed, as listDirectory would; false when there is none that may be
-// used, and then the caller lists the directory itself.
-bool takeReadAhead(int fd, const DriveRoot& root, DirectoryNames& names, DirectoryListing& listing);
+// Gives the read-ahead's listing of the directory with this identity (as its parent's
+// subdirectory table has it), named with names' records and its subdirectory table refreshed,
+// as listDirectory would, and returns a readable descriptor of it that the caller owns from now
+// on; -1 when there is none that may be used, and then the caller lists the directory itself.
+int takeReadAhead(const DirectoryIdentity& identity, const DriveRoot& root, DirectoryNames& names,
+                  DirectoryListing& listing);
+
+// Closes the descriptor of a directory the program has listed: on a worker while the read-ahead
+// runs (closing a directory read costs as much as a small listing), else at once.
+void closeListedDirectory(int fd);
 
 // Drops everything queued and read ahead: the program is about to change the disk.
 void dropReadAhead();
 
-// Drops everything, as dropReadAhead, and waits until the worker has closed the directory it
-// was reading: the program is short of descriptors.
+// Drops everything, as dropReadAhead, waits until the workers have closed the directories they
+// were reading, and closes the read-ahead's own descriptors of the drives: the program is short
+// of descriptors.
 void releaseReadAhead();
 
-// Drops everything and stops the worker: the drives are mapped afresh (also done at exit).
+// Drops everything and stops the workers: the drives are mapped afresh (also done at exit).
 void stopReadAhead();
 
 // How many listings came from the read-ahead since the drives were mapped: the drive scan's
