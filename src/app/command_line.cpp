@@ -143,8 +143,8 @@ bool isOption(const char* arg, const char* name) {
 }  // namespace
 
 const char* machineUsage() {
-    return "usage: zelkor [--drive X=DIR]... [--mouse] [--mono] [--max-dirs N] [--trash]\n"
-           "              [--log FILE] [--help] [--version]\n"
+    return "usage: zelkor [--drive X=DIR]... [--mouse] [--mono] [--max-dirs N] [--long-names]\n"
+           "              [--trash] [--log FILE] [--help] [--version]\n"
            "Finds unwanted files on one drive and erases them, in an 80 x 25 terminal.\n"
            "\n"
            "  --drive X=DIR  drive letter X (A to J) is the directory DIR; repeatable.\n"
@@ -153,6 +153,10 @@ const char* machineUsage() {
            "  --mono         a monochrome display\n"
            "  --max-dirs N   the scan reads up to N directories below the root (1 to\n"
            "                 1000000; 499 without it); the help page shows the limit\n"
+           "  --long-names   files are known by their host names (up to 255 bytes, case kept)\n"
+           "                 instead of DOS short names; the name order and every search take\n"
+           "                 ASCII letters in either case as the same; paths may be as long as\n"
+           "                 the host allows (4095 bytes)\n"
            "  --trash        Delete files moves files into the trash (freedesktop.org Trash\n"
            "                 specification) instead of erasing them; trash-restore brings\n"
            "                 them back. A file with no trash on its own file system is not\n"
@@ -168,7 +172,8 @@ const char* machineUsage() {
            "\n"
            "A drive is its directory and everything below it on the same file system; links are\n"
            "never followed and nothing outside the drive is read or changed. Files are shown and\n"
-           "searched by DOS short names (NAME.EXT, long names get aliases such as PACKAG~1.JSO).\n"
+           "searched by DOS short names (NAME.EXT, long names get aliases such as PACKAG~1.JSO),\n"
+           "or with --long-names by their host names.\n"
            "Delete files erases, after a y for each tagged list, the files that list names;\n"
            "directories are never touched. Secure mode first overwrites each file in place with\n"
            "random characters and syncs it; on copy-on-write file systems and flash storage the\n"
@@ -185,6 +190,8 @@ OptionsVerdict parseMachineOptions(int argc, char** argv, MachineSetup& setup, s
             setup.mouse = true;
         } else if (std::strcmp(arg, "--mono") == 0) {
             setup.mono = true;
+        } else if (std::strcmp(arg, "--long-names") == 0) {
+            setup.longNames = true;
         } else if (std::strcmp(arg, "--trash") == 0) {
             setup.trash = true;
         } else if (isOption(arg, "--log")) {

@@ -31,8 +31,11 @@ constexpr std::uint8_t kEveryEntryKind = 63;
 
 bool isDotEntry(std::string_view name) { return name == "." || name == ".."; }
 
-// The longest directory path the catalog keeps, final backslash included.
-std::size_t longestDirectoryPath() { return kMaxPathLength; }
+// The longest directory path the catalog keeps, final backslash included: a PathString, or with
+// long names what the host allows.
+std::size_t longestDirectoryPath() {
+    return platform::longNames() ? static_cast<std::size_t>(kMaxHostPathLength) : static_cast<std::size_t>(kMaxPathLength);
+}
 
 // A subdirectory whose path does not fit the catalog is left out altogether (neither stored
 // nor read, and not counted in dirCount): a cut path could name another directory, or make its
@@ -128,7 +131,7 @@ void driveSelectionDialog() {
 
     std::int32_t fileCount = 0;
     releaseCatalogAndLists();
-    foldedNames = 0;
+    foldedNames = platform::longNames() ? 1 : 0;
     forgetDirectoriesNotRead();
     resetDirectoryTable(letter);
 

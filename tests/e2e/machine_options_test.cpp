@@ -99,11 +99,12 @@ TEST_F(MachineOptions, StreamsThatAreNotATerminalAreRefused) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1) << "a file was made";
 }
 
-TEST_F(MachineOptions, DirectoryLimitsFromOneToAMillionAreTaken) {
+TEST_F(MachineOptions, DirectoryLimitsFromOneToAMillionAndLongNamesAreTaken) {
     // Taken, the options leave only the missing terminal to refuse.
     for (std::vector<std::string> options : {std::vector<std::string>{"--max-dirs", "1"},
                                              std::vector<std::string>{"--max-dirs=499"},
-                                             std::vector<std::string>{"--max-dirs", "1000000"}}) {
+                                             std::vector<std::string>{"--max-dirs", "1000000"},
+                                             std::vector<std::string>{"--long-names"}}) {
         options.push_back("--drive=C=" + dir_);
         ProcessResult r = run(options);
         EXPECT_TRUE(refusedInOneLine(r)) << options[0];

@@ -327,5 +327,63 @@ TEST_F(Session, WithTheMouse) {
     EXPECT_EQ(treeOf(drive_), expected);
 }
 
+TEST_F(Session, WithLongNames) {
+    std::ofstream(drive_ / "docs/caf\xC3\xA9 notes.txt") << "coffee\n";
+    TmuxSession& t = start("--long-names");
+    ASSERT_TRUE(t.play({
+        {typeText("F"), shows("Select drive")},
+        {typeText("S"), shows("Select Drive:")},
+        {typeText("C"), shows("press any key")},
+        {typeText("S"), shows("First letters")},
+        {typeText("F"), shows("Enter string 1:")},
+        {typeLine("read"), shows("Enter string 2:")},
+        {pressKey("Enter"), shows("press any key")},
+        {typeText("P"), hides("success")},  // list A: every name that begins with read, any case
+        {typeLine("\xC3\xA9"), shows("Enter string 2:")},  // an e acute, typed
+        {pressKey("Enter"), shows("press any key")},
+        {pressKey("Escape"), hides("First letters")},
+        {typeText("L"), shows("dRop")},
+        {typeText("D"), shows("Enter list to display")},
+        {typeText("A"), shows("<r> to revise")},
+    }));
+    // Host names, case kept, behind the end of their directory's path.
+    platform::ScreenImage page = screen();
+    EXPECT_TRUE(textAt(page, 35, 7, "1  C:\\docs\\Read me first.txt   ")) << describeScreen(page);
+    EXPECT_TRUE(textAt(page, 35, 8, "2  C:\\docs\\old\\readme.md   "));
+    EXPECT_TRUE(textAt(page, 35, 9, "3  C:\\docs\\readme.md   "));
+    EXPECT_TRUE(textAt(page, 35, 10, "4  C:\\README.TXT   "));
+    ASSERT_TRUE(t.play({
+        {typeText(" "), shows("Enter list to display")},
+        {typeText("B"), shows("<r> to revise")},
+    }));
+    EXPECT_TRUE(screenShows(screen(), "1  C:\\docs\\caf\xC3\xA9 notes.txt"));  // code page 437's e acute
+    ASSERT_TRUE(t.play({
+        {typeText(" "), shows("Enter list to display")},
+        {pressKey("Enter"), hides("Display Lists")},
+        {typeText("T"), shows("List to (un)tag:")},
+        {typeText("A"), shows("List A <tagged>")},
+        {pressKey("Enter"), hides("List to (un)tag:")},
+        {pressKey("Escape"), hides("dRop")},
+        {typeText("F"), shows("Select drive")},
+        {typeText("T"), shows("Enter output filename")},
+        {typeLine("Report of the week.txt"), hides("Text File Output")},
+        {typeText("D"), shows("delete (y/n)")},
+        {typeText("Y"), shows("press any key")},
+        {pressKey("Escape"), hides("Select drive")},
+        {typeText("F"), shows("Select drive")},
+        {typeText("E"), shows("Are you sure(y/n)?")},
+        {typeText("Y"), shows("Thank you for using ZL 2.0")},
+        {typeText("q"), shows("STATUS=0")},
+    }));
+    Tree expected = without(kDrive, {"docs/Read me first.txt", "docs/old/readme.md", "docs/readme.md", "README.TXT"});
+    expected["docs/caf\xC3\xA9 notes.txt"] = "coffee\n";
+    expected["Report of the week.txt"] =
+        "C:\\docs\\Read me first.txt\r\n"
+        "C:\\docs\\old\\readme.md\r\n"
+        "C:\\docs\\readme.md\r\n"
+        "C:\\README.TXT\r\n";
+    EXPECT_EQ(treeOf(drive_), expected);
+}
+
 }  // namespace
 }  // namespace zelkor::test

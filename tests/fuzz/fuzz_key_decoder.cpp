@@ -1,12 +1,15 @@
 // Fuzzes the decoding of terminal input bytes into keys and mouse reports.
 //
-// The first input byte seeds how the rest is cut into pieces. The bytes are decoded whole,
+// The first input byte seeds how the rest is cut into pieces, and its top bit whether the decoder
+// also holds a terminal's own key sequences (some that clash with the built-in forms). The bytes
+// are decoded whole,
 // one at a time and in the seeded pieces, each followed by the escape delay's flush: all three
 // must give the same events, the decoder must never hold more than its bound, and nothing may
 // wait in it after the flush. Every event must be one the decoder can give: a press of the
 // left or right button, cells inside the coordinate range.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/terminal/key_decoder.h"
@@ -17,13 +20,30 @@ namespace {
 
 using namespace zelkor::platform;
 
+// Sequences of the vt52, the Sun console, cons25, mach and an 8-bit CSI, and a few that are not
+// taken (one byte, too long).
+const std::vector<TerminalKey> kTerminalKeys = {
+    {"\x1b" "A", {InputEvent::Kind::extendedKey, 72}}, {"\x1bP", {InputEvent::Kind::extendedKey, 59}},
+    {"\x1b[224z", {InputEvent::Kind::extendedKey, 59}}, {"\x1b[M", {InputEvent::Kind::extendedKey, 59}},
+    {"\x1b[9", {InputEvent::Kind::extendedKey, 83}},    {"\x9b" "A", {InputEvent::Kind::extendedKey, 72}},
+    {"\x1bO", {InputEvent::Kind::key, 13}},             {"\x7f", {InputEvent::Kind::extendedKey, 83}},
+    {"\x1b[" + std::string(30, '1'), {InputEvent::Kind::extendedKey, 59}},
+};
+bool withTerminalKeys = false;
+
+KeyDecoder newDecoder() {
+    KeyDecoder decoder;
+    if (withTerminalKeys) setTerminalKeys(decoder, kTerminalKeys);
+    return decoder;
+}
+
 void feed(KeyDecoder& decoder, const std::uint8_t* bytes, std::size_t count, std::vector<InputEvent>& events) {
     decodeInput(decoder, bytes, count, events);
     FUZZ_CHECK(decoder.pendingCount < kMaxPendingInput, "the decoder holds %zu bytes", decoder.pendingCount);
 }
 
 std::vector<InputEvent> decodeInPieces(const std::uint8_t* bytes, std::size_t count, std::uint32_t seed) {
-    KeyDecoder decoder;
+    KeyDecoder decoder = newDecoder();
     std::vector<InputEvent> events;
     std::size_t at = 0;
     while (at < count) {
@@ -66,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace zelkor::fuzz;
     if (size < 1) return 0;
     std::uint32_t seed = data[0] | 0x100U;
+    withTerminalKeys = (data[0] & 0x80) != 0;
     const std::uint8_t* bytes = data + 1;
     std::size_t count = size - 1;
 
@@ -73,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& event : whole) checkEvent(event);
 
     // One byte at a time: a piece of one byte is what a slow terminal line gives.
-    zelkor::platform::KeyDecoder decoder;
+    zelkor::platform::KeyDecoder decoder = newDecoder();
     std::vector<zelkor::platform::InputEvent> single;
     for (std::size_t i = 0; i < count; ++i) feed(decoder, bytes + i, 1, single);
     zelkor::platform::flushPendingInput(decoder, single);

@@ -15,7 +15,11 @@
 //     own entry in a listing sorted by short name;
 //   - a name once given to a host name is its name in every later listing it is in, present
 //     in the listings between or not, and is never given to another host name, not even to
-//     one whose hash is the same (the seed corpus holds such pairs).
+//     one whose hash is the same (the seed corpus holds such pairs);
+//   - with long names, the same names are given; every host name a long-name DOS could not
+//     hold is shown by its short name, whether an entry is shown so never changes for a host
+//     name, no entry shown by its host name reads as a short name shown for another, and each
+//     name shown finds its own entry.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/disk/drives.h"
 #include "platform/disk/listing/directory_listing.h"
 #include "platform/disk/listing/short_names.h"
 #include "platform/base/text.h"
@@ -162,7 +167,7 @@ void checkLookups(const std::vector<std::string>& hosts, const std::vector<Short
         listing.names += hosts[i];
         listing.entries.push_back(entry);
     }
-    sortByShortName(listing);
+    sortForLookups(listing);
     auto hostFound = [&listing](std::string_view component) -> std::string_view {
         std::int32_t at = findListedEntry(listing, component);
         return at < 0 ? std::string_view("(nothing)") : listing.hostName(listing.entries[static_cast<std::size_t>(at)]);
@@ -183,6 +188,35 @@ void checkLookups(const std::vector<std::string>& hosts, const std::vector<Short
                        hosts[i].c_str());
         }
     }
+}
+
+// With long names: each entry's name as shown finds that entry in a listing kept for lookups.
+void checkLongLookups(const std::vector<std::string>& hosts, const std::vector<ShortCode>& codes,
+                      const std::vector<std::uint8_t>& byAlias) {
+    DirectoryListing listing;
+    for (std::size_t i = 0; i < hosts.size(); ++i) {
+        ListedEntry entry{};
+        entry.code = codes[i];
+        entry.nameOffset = static_cast<std::uint32_t>(listing.names.size());
+        entry.nameLength = static_cast<std::uint8_t>(hosts[i].size());
+        entry.kind = EntryKind::regular;
+        entry.byAlias = byAlias[i];
+        listing.names += hosts[i];
+        listing.entries.push_back(entry);
+    }
+    setLongNames(true);
+    sortForLookups(listing);
+    for (std::size_t i = 0; i < hosts.size(); ++i) {
+        Text shown = dosName(listing, listing.entries[i]);
+        std::int32_t at = findListedEntry(listing, shown.view());
+        FUZZ_CHECK(at == static_cast<std::int32_t>(i), "%s, shown for %s, finds another entry", shown.str().c_str(),
+                   hosts[i].c_str());
+        if (byAlias[i] != 0) {
+            FUZZ_CHECK(findListedEntry(listing, lowered(shown.view())) == static_cast<std::int32_t>(i),
+                       "lower-case %s does not find %s", shown.str().c_str(), hosts[i].c_str());
+        }
+    }
+    setLongNames(false);
 }
 
 }  // namespace
@@ -207,6 +241,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::map<std::string, ShortCode> named;  // host name -> the name it was first given
     std::map<ShortCode, std::string> holder;  // name -> the host name it was first given to
     std::set<ShortCode> givenInRun;
+    zelkor::platform::NameRecords longRecords;  // the same directory named by the long-name services
+    std::map<std::string, std::uint8_t> shownByAlias;  // host name -> shown by its short name
+    std::set<ShortCode> aliasesShown;
     for (int listing = 0; listing < 3; ++listing) {
         // The map's order is the host names' byte order, the order names are given in.
         std::vector<std::string> hosts;
@@ -236,6 +273,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             givenInRun.insert(codes[i]);
         }
         checkLookups(hosts, codes);
+
+        std::vector<ShortCode> longCodes = nameListing(hosts, longRecords);
+        FUZZ_CHECK(longCodes == codes, "the long-name services give other short names in listing %d", listing);
+        std::vector<std::uint8_t> byAlias;
+        zelkor::platform::chooseShownAliases({&hosts, hosts.size(), nameAt}, longCodes, longRecords, byAlias);
+        for (std::size_t i = 0; i < hosts.size(); ++i) {
+            if (!zelkor::platform::holdableLongName(hosts[i])) {
+                FUZZ_CHECK(byAlias[i] == 1, "%s cannot be held but is shown by its host name", hosts[i].c_str());
+            }
+            auto [before, first] = shownByAlias.emplace(hosts[i], byAlias[i]);
+            FUZZ_CHECK(first || before->second == byAlias[i], "%s is shown otherwise in listing %d", hosts[i].c_str(),
+                       listing);
+            if (byAlias[i] != 0) aliasesShown.insert(codes[i]);
+        }
+        for (std::size_t i = 0; i < hosts.size(); ++i) {
+            ShortCode own = zelkor::platform::shortCodeOf(hosts[i]);
+            FUZZ_CHECK(byAlias[i] != 0 || own == zelkor::platform::kNoShortName || aliasesShown.count(own) == 0,
+                       "%s, shown by its host name, reads as a short name shown for another", hosts[i].c_str());
+        }
+        checkLongLookups(hosts, codes, byAlias);
     }
     return 0;
 }

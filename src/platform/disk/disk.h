@@ -57,7 +57,7 @@ struct FindStateRelease {
 // size are asked of the host only when attribute() or size() is called, so a caller that only
 // needs to tell directories from files should ask isDirectory(), which costs nothing.
 struct SearchRecord {
-    BoundedText<12> name;  // the short name, NAME.EXT
+    Text name;  // the short name, NAME.EXT; with long names the host name (up to 255 bytes)
     std::uint8_t attribute() const;
     std::uint32_t size() const;      // as shown: capped at 4,294,967,295
     std::uint64_t hostSize() const;  // the real length, for what must cover all of it (the wipe)

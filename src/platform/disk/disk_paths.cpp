@@ -20,7 +20,7 @@ namespace zelkor::platform {
 
 namespace {
 
-constexpr int kMaxDepth = 128;  // a 255-character path holds fewer directories
+constexpr int kMaxDepth = 2048;  // a path of 4,095 characters holds fewer directories
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -303,6 +303,7 @@ bool findEntry(OpenedDirectory& directory, std::string_view component, FoundEntr
     found.code = entry.code;
     found.kind = entry.kind;
     found.readOnly = entry.readOnly;
+    found.byAlias = entry.byAlias;
     found.index = static_cast<std::uint32_t>(index);
     return true;
 }

@@ -72,6 +72,7 @@ struct FoundEntry {
     ShortCode code = kNoShortName;
     EntryKind kind = EntryKind::gone;
     std::uint8_t readOnly = 0;
+    std::uint8_t byAlias = 0;  // long names: shown by its short name
     std::uint32_t index = 0;
 };
 

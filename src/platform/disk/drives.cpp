@@ -70,6 +70,15 @@ bool onDriveFileSystem(const DriveRoot& root, int fd) {
            onDriveFileSystem(root, sx);
 }
 
+namespace {
+
+bool longNamesOn = false;
+
+}  // namespace
+
+void setLongNames(bool on) { longNamesOn = on; }
+bool longNames() { return longNamesOn; }
+
 void unmapAllDrives() {
     stopReadAhead();  // it holds descriptors of the drives' directories
     stopEraseWorkers();

@@ -8,6 +8,12 @@
 namespace zelkor::platform {
 
 void unmapAllDrives();
+
+// How the disk services name entries, for every drive: by short names (a plain DOS), or, with
+// long names on, by their host names as a long-name DOS would (short_names.h tells the names it
+// could not hold). Set with the drives, before any is listed.
+void setLongNames(bool on);
+bool longNames();
 // drive 1 = A ... 10 = J. Fails with a reason when the directory cannot be opened.
 bool mapDrive(int drive, const std::string& hostDirectory, std::string& error);
 

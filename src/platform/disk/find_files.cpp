@@ -13,6 +13,7 @@
 
 #include "platform/disk/disk.h"
 #include "platform/disk/disk_paths.h"
+#include "platform/disk/drives.h"
 #include "platform/disk/listing/descriptors.h"
 #include "platform/disk/listing/readahead.h"
 
@@ -31,6 +32,7 @@ struct FindState {
     int fd = -1;  // the listed directory, for what is asked of an entry later
     DirectoryListing listing;
     char pattern[11] = {};
+    Text longPattern;  // with long names: the last component as typed, for patterns other than *.*
     bool everyName = false;
     std::uint8_t mask = 0;
     bool searching = false;  // a wildcard search that findNext goes on with
@@ -82,6 +84,28 @@ void patternFields(std::string_view pattern, char fields[11]) {
     }
 }
 
+// A long-name pattern: '*' any run of characters, '?' any one, ASCII letters in either case.
+bool longNameMatch(std::string_view pattern, std::string_view name) {
+    auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    std::size_t p = 0, n = 0, starAt = std::string_view::npos, resumeAt = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || fold(pattern[p]) == fold(name[n]))) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            starAt = p++;
+            resumeAt = n;
+        } else if (starAt != std::string_view::npos) {
+            p = starAt + 1;
+            n = ++resumeAt;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
 bool fieldsMatch(const char* pattern, const char* fields) {
     for (int i = 0; i < 11; ++i) {
         if (pattern[i] != '?' && pattern[i] != fields[i]) return false;
@@ -120,6 +144,7 @@ bool handsOut(const FindState& state, const ListedEntry& entry, bool& hidden) {
     hidden = state.listing.names[entry.nameOffset] == '.';
     if (!admitted(kindBits(entry.kind, hidden), state.mask)) return false;
     if (state.everyName) return true;
+    if (longNames()) return longNameMatch(state.longPattern, dosName(state.listing, entry));
     char fields[11];
     shortNameFields(entry.code, fields);
     return fieldsMatch(state.pattern, fields);
@@ -168,7 +193,7 @@ bool advance(SearchRecord& record) {
         state.readOnly = entry.readOnly;
         state.size = 0;
         state.hostAsked = entry.kind == EntryKind::directory;
-        record.name = shortNameText(entry.code);
+        record.name = dosName(state.listing, entry);
         return true;
     }
 }
@@ -195,6 +220,7 @@ std::int16_t findByWildcard(std::string_view pattern, std::uint8_t mask, SearchR
         if (code != kDosOk) return code;
     }
     patternFields(last, state->pattern);
+    state->longPattern = last;
     state->everyName = std::all_of(state->pattern, state->pattern + 11, [](char c) { return c == '?'; });
     state->mask = mask;
     if (isKnown) readAheadHandedOut(*state, *root, known.hostPath);
@@ -234,7 +260,7 @@ std::int16_t findOne(OpenedDirectory& directory, std::string_view last, std::uin
     state->hidden = found.hostName[0] == '.';
     if (!admitted(kindBits(state->kind, state->hidden), mask)) return kFileNotFound;
     takeHostAnswer(*state, sx.stx_mode, sx.stx_size);
-    record.name = shortNameText(found.code);
+    record.name = longNames() && found.byAlias == 0 ? Text(found.hostName) : Text(shortNameText(found.code).view());
     record.state = std::move(state);
     return kDosOk;
 }

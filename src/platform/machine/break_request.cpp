@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "platform/disk/event_log.h"
 #include "platform/machine/console.h"
 #include "platform/machine/host.h"
 
@@ -14,9 +15,11 @@ std::atomic<bool> inHand{false};
 std::atomic<int> keptStatus{0};  // 0: none kept
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
-// Does not return: the host ends the run.
+// Does not return: the host ends the run. The lines a deletion logged before the break reach the
+// disk as they would at the end of its list.
 void endRun(int status) {
     inHand.store(false);
+    syncEventLog();
     if (status == 130) {
         writeText("^C");
         writeLineEnd();

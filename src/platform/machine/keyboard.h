@@ -1,6 +1,6 @@
 // The keyboard buffer: hosts put keys into it as the PC keyboard would, a printable key as its
 // code page 437 code, an extended key as 0 followed by its scan code. Code 3 (Ctrl-C) is the break
-// key: the console writes "^C" and a line end and the run ends with status 130.
+// key, never a key in the buffer: it ends the run with status 130 (see break_request.h).
 #pragma once
 
 #include <cstdint>

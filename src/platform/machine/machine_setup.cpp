@@ -31,6 +31,7 @@ bool configureMachine(const MachineSetup& setup, std::string& error) {
     resetRandom();
     setHeapBudget(UINT32_MAX);
     unmapAllDrives();
+    setLongNames(setup.longNames);
     for (int d = 1; d <= 10; ++d) {
         if (setup.driveDirectory[d].empty()) continue;
         if (!mapDrive(d, setup.driveDirectory[d], error)) return false;

@@ -138,7 +138,34 @@ struct Parse {
     bool complete;    // the delay passed: nothing more will come for what waits
     bool discarding;  // set by a step that gave up on an over-long sequence
     Events& events;
+    const std::vector<TerminalKey>& terminalKeys;
 };
+
+constexpr std::uint8_t kCsi8 = 0x9B, kSs3_8 = 0x8F;
+
+bool startsTerminalKey(std::uint8_t c) { return c == kEscape || c == kCsi8 || c == kSs3_8; }
+
+// The terminal's own sequences at the front of the bytes: the longest one that is there whole
+// (its length), or kNeedMore while the bytes so far could still become one, or none (npos).
+constexpr std::size_t kNoTerminalKey = static_cast<std::size_t>(-1);
+std::size_t parseTerminalKey(const std::uint8_t* p, std::size_t n, Parse& parse) {
+    const TerminalKey* found = nullptr;
+    bool couldGrow = false;
+    for (const TerminalKey& key : parse.terminalKeys) {
+        std::size_t length = key.bytes.size();
+        std::size_t common = std::min(length, n);
+        if (!std::equal(p, p + common, reinterpret_cast<const std::uint8_t*>(key.bytes.data()))) continue;
+        if (length <= n) {
+            if (found == nullptr || length > found->bytes.size()) found = &key;
+        } else {
+            couldGrow = true;
+        }
+    }
+    if (couldGrow && !parse.complete) return kNeedMore;
+    if (found == nullptr) return kNoTerminalKey;
+    parse.events.push_back(found->event);
+    return found->bytes.size();
+}
 
 // ESC [ ...: returns the bytes used, or kNeedMore.
 std::size_t parseCsi(const std::uint8_t* p, std::size_t n, Parse& parse) {
@@ -247,6 +274,10 @@ std::size_t parseOne(const std::uint8_t* p, std::size_t n, Parse& parse) {
         }
         parse.discarding = false;
     }
+    if (startsTerminalKey(c) && !parse.terminalKeys.empty()) {
+        std::size_t used = parseTerminalKey(p, n, parse);
+        if (used != kNoTerminalKey) return used;
+    }
     if (c == kEscape) return parseEscape(p, n, parse);
     if (c >= 0x80) return parseUtf8(p, n, parse);
     if (c == 0x7F) {
@@ -262,7 +293,7 @@ void decode(KeyDecoder& decoder, const std::uint8_t* bytes, std::size_t count, b
     std::vector<std::uint8_t> work(decoder.pending, decoder.pending + decoder.pendingCount);
     work.insert(work.end(), bytes, bytes + count);
     decoder.pendingCount = 0;
-    Parse parse{complete, decoder.discarding, events};
+    Parse parse{complete, decoder.discarding, events, decoder.terminalKeys};
     std::size_t at = 0;
     while (at < work.size()) {
         std::size_t used = parseOne(work.data() + at, work.size() - at, parse);
@@ -284,6 +315,15 @@ void decode(KeyDecoder& decoder, const std::uint8_t* bytes, std::size_t count, b
 void decodeInput(KeyDecoder& decoder, const std::uint8_t* bytes, std::size_t count,
                  std::vector<InputEvent>& events) {
     decode(decoder, bytes, count, false, events);
+}
+
+void setTerminalKeys(KeyDecoder& decoder, const std::vector<TerminalKey>& keys) {
+    decoder.terminalKeys.clear();
+    for (const TerminalKey& key : keys) {
+        if (key.bytes.size() < 2 || key.bytes.size() > kMaxTerminalKey) continue;
+        if (!startsTerminalKey(static_cast<std::uint8_t>(key.bytes[0]))) continue;
+        decoder.terminalKeys.push_back(key);
+    }
 }
 
 void flushPendingInput(KeyDecoder& decoder, std::vector<InputEvent>& events) {

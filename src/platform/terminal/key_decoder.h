@@ -11,10 +11,15 @@
 // it cannot be shown. Mouse reports are xterm SGR reports (and the older X10 form, which a
 // terminal without SGR sends instead); motion moves the pointer, a left or right press moves it
 // and counts a press; other buttons and the wheel are ignored.
+//
+// The key sequences: the terminal's own, from its terminfo entry (handed in as data by the
+// terminal host, see setTerminalKeys), come first; then the built-in xterm, rxvt and Linux
+// console forms, so that a terminal whose entry is short or missing still works.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace zelkor::platform {
@@ -38,11 +43,26 @@ struct InputEvent {
 // Bytes of a sequence not yet complete. Longer sequences than this are garbage and dropped.
 constexpr std::size_t kMaxPendingInput = 32;
 
+// One key as the terminal's terminfo entry gives it: the bytes it sends and the key it is.
+struct TerminalKey {
+    std::string bytes;
+    InputEvent event;  // a key or an extended key
+};
+
+// The longest terminal key sequence taken; longer ones are left to the built-in forms.
+constexpr std::size_t kMaxTerminalKey = 16;
+
 struct KeyDecoder {
     std::uint8_t pending[kMaxPendingInput] = {};
     std::size_t pendingCount = 0;
     bool discarding = false;  // skipping the rest of an over-long sequence, up to its final byte
+    std::vector<TerminalKey> terminalKeys;
 };
+
+// The terminal's own key sequences. Only sequences of 2 to kMaxTerminalKey bytes that start with
+// ESC, or the 8-bit CSI or SS3, are taken: a single byte (a terminal whose Up sends Ctrl-K, whose
+// Delete sends DEL) would take a key away from the keyboard.
+void setTerminalKeys(KeyDecoder& decoder, const std::vector<TerminalKey>& keys);
 
 // Decodes what can be decoded of the decoder's pending bytes followed by these; appends events.
 void decodeInput(KeyDecoder& decoder, const std::uint8_t* bytes, std::size_t count,

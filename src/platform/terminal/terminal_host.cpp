@@ -23,6 +23,7 @@
 #include "platform/machine/mouse_driver.h"
 #include "platform/machine/screen_memory.h"
 #include "platform/terminal/key_decoder.h"
+#include "platform/terminal/terminal_keys.h"
 #include "platform/terminal/terminal_presenter.h"
 #include "platform/terminal/terminal_signals.h"
 
@@ -233,6 +234,7 @@ std::unique_ptr<Host> openTerminalHost(const TerminalOptions& options, std::stri
         closeStreams();
         return nullptr;
     }
+    setTerminalKeys(terminal.decoder, terminfoKeys());
     if (terminal.mouse) writeToTerminal(kMouseOn);
     terminal.open = true;
     terminal.lastFrame = Clock::now();

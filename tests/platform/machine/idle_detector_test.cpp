@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "platform/machine/console.h"
@@ -19,6 +20,15 @@ namespace {
 using namespace zelkor::platform;
 
 bool pressed(int button) { return driverPressInfo(button).count > 0; }
+// Each poll of a round is made, in order, whichever of them finds something (a braced list is
+// evaluated left to right).
+bool anyFound(std::initializer_list<bool> polls) {
+    for (bool found : polls) {
+        if (found) return true;
+    }
+    return false;
+}
+
 void drain() {
     while (keyPressed()) readKey();
 }
@@ -38,8 +48,8 @@ struct LoopShape {
 
 const LoopShape kShapes[] = {
     {"keys only", -1, [](int) { return keyPressed(); }},
-    {"buttons then key", -1, [](int) { return pressed(0) | pressed(1) | keyPressed(); }},
-    {"key then buttons", 0, [](int) { return keyPressed() | pressed(0) | pressed(1); }},
+    {"buttons then key", -1, [](int) { return anyFound({pressed(0), pressed(1), keyPressed()}); }},
+    {"key then buttons", 0, [](int) { return anyFound({keyPressed(), pressed(0), pressed(1)}); }},
     {"left button only", 0, [](int) { return pressed(0); }},
     {"right button only", 1, [](int) { return pressed(1); }},
     {"key and left button in turn", -1, [](int round) { return round % 2 == 0 ? keyPressed() : pressed(0); }},
@@ -113,7 +123,7 @@ TEST(IdleDetectorAfterAFind, TheRestOfTheRoundThenADrainThenAKeyLoop) {
     int rounds = 0;
     ServiceRun run = onScriptedMachine(script, [&] {
         driverReset();
-        while (!(pressed(0) | pressed(1) | keyPressed())) {
+        while (!anyFound({pressed(0), pressed(1), keyPressed()})) {
         }
         drain();
         while (rounds < 1000 && !keyPressed()) ++rounds;

@@ -44,8 +44,10 @@ struct DecodeCase {
     std::vector<InputEvent> expected;
 };
 
-std::vector<InputEvent> decodePieces(const std::vector<std::string>& pieces, bool delayPassed) {
+std::vector<InputEvent> decodePieces(const std::vector<std::string>& pieces, bool delayPassed,
+                                     const std::vector<platform::TerminalKey>& terminalKeys = {}) {
     platform::KeyDecoder decoder;
+    platform::setTerminalKeys(decoder, terminalKeys);
     std::vector<InputEvent> events;
     for (const std::string& piece : pieces) {
         platform::decodeInput(decoder, reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size(), events);
@@ -138,6 +140,44 @@ TEST(KeyDecoder, ByteByByteGivesTheSameEvents) {
         std::vector<std::string> single;
         for (char ch : all) single.emplace_back(1, ch);
         EXPECT_EQ(describe(decodePieces(single, c.delayPassed)), describe(c.expected)) << c.name;
+    }
+}
+
+// Key sequences of terminals the built-in forms do not know, as their terminfo entries give them
+// (vt52's cursor keys and PF1, the Sun console's F1 and Home, cons25's F1, mach's Delete, an
+// 8-bit CSI), and some an entry may hold that must not be taken.
+const std::vector<platform::TerminalKey> kOtherTerminal = {
+    {"\x1b" "A", X(72)}, {"\x1b" "B", X(80)}, {"\x1bP", X(59)}, {"\x1b[224z", X(59)}, {"\x1b[214z", X(71)},
+    {"\x1b[M", X(60)},  {"\x1b[9", X(83)},   {"\x9b" "A", X(72)},
+    {"\x0b", X(72)},                                   // one byte: Ctrl-K stays Ctrl-K
+    {"\x7f", X(83)},                                   // DEL stays Backspace
+    {"\x1b[" + std::string(20, '1') + "~", X(59)},     // too long to be a key
+};
+
+const DecodeCase kTerminalKeyCases[] = {
+    {"vt52 cursor keys, not Alt+A, Alt+B", {"\x1b" "A\x1b" "B"}, false, {X(72), X(80)}},
+    {"vt52 PF1, not Alt+P", {"\x1bP"}, false, {X(59)}},
+    {"other Alt letters stay", {"\x1b" "C\x1bq"}, false, {X(46), X(16)}},
+    {"Sun function keys", {"\x1b[224z\x1b[214z"}, false, {X(59), X(71)}},
+    {"in pieces", {"\x1b", "[22", "4z"}, false, {X(59)}},
+    {"a key that is a CSI without its final byte", {"\x1b[9x"}, false, {X(83), K('x')}},
+    {"one taken before the X10 mouse form", {"\x1b[M"}, false, {X(60)}},
+    {"8-bit CSI", {"\x9b" "A"}, false, {X(72)}},
+    {"a start torn off at the delay", {"\x1b[22"}, true, {}},
+    {"built-in forms stay", {"\x1b[A\x1bOB\x1b[3~\x1b[<0;4;5M"}, false, {X(72), X(80), X(83), B(4, 5, 0)}},
+    {"single bytes are not taken", {"\x0b\x7f"}, false, {K(11), K(8)}},
+    {"lone Escape after the delay", {"\x1b"}, true, {K(27)}},
+};
+
+TEST(KeyDecoder, TakesTheTerminalsOwnSequencesFirst) {
+    for (const DecodeCase& c : kTerminalKeyCases) {
+        EXPECT_EQ(describe(decodePieces(c.pieces, c.delayPassed, kOtherTerminal)), describe(c.expected)) << c.name;
+        std::string all;
+        for (const std::string& piece : c.pieces) all += piece;
+        std::vector<std::string> single;
+        for (char ch : all) single.emplace_back(1, ch);
+        EXPECT_EQ(describe(decodePieces(single, c.delayPassed, kOtherTerminal)), describe(c.expected))
+            << c.name << ", byte by byte";
     }
 }
 

@@ -26,10 +26,10 @@ const std::string kClick = "\x1b[<0;5;5M\x1b[<0;5;5m";
 
 class TerminalHostRun : public ::testing::Test {
 protected:
-    void open(int columns, int rows) {
+    void open(int columns, int rows, const char* type = "xterm-256color") {
         terminal_ = std::make_unique<PseudoTerminal>(columns, rows);
         ASSERT_TRUE(terminal_->valid()) << "no pseudo-terminal";
-        setenv("TERM", "xterm-256color", 1);
+        setenv("TERM", type, 1);
         releaseProgramState();
         MachineSetup setup;
         setup.mouse = true;
@@ -106,6 +106,19 @@ TEST_F(TerminalHostRun, InputTypedAtTheNoticeAndReadLaterIsDropped) {
     EXPECT_EQ(late.clicks, 0);
     Arrived seen = typeAndTake("c");
     EXPECT_EQ(seen.keys, 1);
+}
+
+// A vt52's Up arrow and PF1 are ESC A and ESC P, which the built-in forms would take for Alt+A
+// and Alt+P: the host hands the decoder the keys of the terminal's own terminfo entry.
+TEST_F(TerminalHostRun, KeysComeAsTheTerminalsTerminfoEntrySaysThem) {
+    open(80, 25, "vt52");
+    ASSERT_TRUE(terminal_->type("\x1b" "A\x1bP"));
+    host_->takeInput();
+    std::uint8_t codes[4] = {};
+    for (std::uint8_t& code : codes) ASSERT_TRUE(takeKey(code));
+    EXPECT_EQ(codes[1], 72);
+    EXPECT_EQ(codes[3], 59);
+    EXPECT_EQ(codes[0] | codes[2], 0);
 }
 
 }  // namespace

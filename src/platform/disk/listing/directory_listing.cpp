@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/disk/disk.h"
+#include "platform/disk/drives.h"
 #include "platform/disk/mount_points.h"
 #include "platform/disk/event_log.h"
 #include "platform/disk/trash.h"
@@ -114,14 +115,22 @@ void giveListingShortNames(const DirectoryListing& listing, NameRecords& records
     giveShortNames(HostNameList{&listing, listing.entries.size(), listedName}, records, codes);
 }
 
-void applyShortNames(DirectoryListing& listing, const std::vector<ShortCode>& codes) {
+void applyShortNames(DirectoryListing& listing, const std::vector<ShortCode>& codes, NameRecords& records) {
+    std::vector<std::uint8_t> byAlias;
+    if (longNames()) chooseShownAliases(HostNameList{&listing, listing.entries.size(), listedName}, codes, records, byAlias);
     std::size_t kept = 0;
     for (std::size_t i = 0; i < listing.entries.size(); ++i) {
         if (codes[i] == kNoShortName) continue;
         listing.entries[kept] = listing.entries[i];
+        listing.entries[kept].byAlias = byAlias.empty() ? 0 : byAlias[i];
         listing.entries[kept++].code = codes[i];
     }
     listing.entries.resize(kept);
+}
+
+Text dosName(const DirectoryListing& listing, const ListedEntry& entry) {
+    if (longNames() && entry.byAlias == 0) return Text(listing.hostName(entry));
+    return Text(shortNameText(entry.code).view());
 }
 
 std::int16_t readDirectory(int fd, const DriveRoot& root, NameRecords& records, DirectoryListing& listing) {
@@ -129,7 +138,7 @@ std::int16_t readDirectory(int fd, const DriveRoot& root, NameRecords& records, 
     if (code != kDosOk) return code;
     std::vector<ShortCode> codes;
     giveListingShortNames(listing, records, codes);
-    applyShortNames(listing, codes);
+    applyShortNames(listing, codes, records);
     return kDosOk;
 }
 
@@ -140,16 +149,36 @@ DirectoryIdentity identityOf(const DirectoryListing& listing, const ListedEntry&
                                                                                       : DirectoryIdentity{};
 }
 
-void sortByShortName(DirectoryListing& listing) {
+void sortForLookups(DirectoryListing& listing) {
+    if (longNames()) return;  // host-name byte order already
     std::sort(listing.entries.begin(), listing.entries.end(),
               [](const ListedEntry& a, const ListedEntry& b) { return a.code < b.code; });
 }
+
+namespace {
+
+// Long names: the entry shown by exactly this host name, else the one shown by this short name
+// (any case), as sortForLookups left the listing.
+std::vector<ListedEntry>::const_iterator findByLongName(const DirectoryListing& listing, std::string_view component) {
+    const auto& entries = listing.entries;
+    auto at = std::lower_bound(entries.begin(), entries.end(), component, [&](const ListedEntry& e, std::string_view c) {
+        return compareText(listing.hostName(e), c) < 0;
+    });
+    if (at != entries.end() && at->byAlias == 0 && sameText(listing.hostName(*at), component)) return at;
+    ShortCode code = shortCodeOf(component);
+    if (code == kNoShortName) return entries.end();
+    return std::find_if(entries.begin(), entries.end(), [code](const ListedEntry& e) { return e.byAlias != 0 && e.code == code; });
+}
+
+}  // namespace
 
 std::int32_t findListedEntry(const DirectoryListing& listing, std::string_view component) {
     const auto& entries = listing.entries;
     auto at = entries.end();
     ShortCode code = shortCodeOf(component);
-    if (code != kNoShortName) {
+    if (longNames()) {
+        at = findByLongName(listing, component);
+    } else if (code != kNoShortName) {
         at = std::lower_bound(entries.begin(), entries.end(), code,
                               [](const ListedEntry& e, ShortCode c) { return e.code < c; });
         if (at != entries.end() && at->code != code) at = entries.end();

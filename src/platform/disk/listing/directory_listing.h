@@ -35,6 +35,7 @@ struct ListedEntry {
     std::uint8_t nameLength;
     EntryKind kind;
     std::uint8_t readOnly;     // directories only: 1 when the owner may not write it
+    std::uint8_t byAlias;      // long names: 1 when the entry is shown by its short name
 };
 
 // Where a listed subdirectory lives, found when it was checked to lie on the drive.
@@ -53,6 +54,10 @@ struct DirectoryListing {
     }
 };
 
+// The name the disk services give an entry: its short name, or with long names its host name
+// unless it is shown by its short name.
+Text dosName(const DirectoryListing& listing, const ListedEntry& entry);
+
 // A getdents buffer: large enough that a directory of a few thousand entries is read in one or
 // two calls.
 constexpr std::size_t kDirentBufferSize = 64 * 1024;
@@ -66,7 +71,8 @@ std::int16_t readHostEntries(int fd, const DriveRoot& root, DirectoryListing& li
 // records (which learn every name given anew); then the listing takes them, leaving out the
 // entries that could not be named.
 void giveListingShortNames(const DirectoryListing& listing, NameRecords& records, std::vector<ShortCode>& codes);
-void applyShortNames(DirectoryListing& listing, const std::vector<ShortCode>& codes);
+// With long names, the records also learn which entries are shown by their short names.
+void applyShortNames(DirectoryListing& listing, const std::vector<ShortCode>& codes, NameRecords& records);
 
 // Reads the directory open at fd (its offset is rewound) and names its entries with the
 // directory's records. Codes: 0; kAccessDenied when the directory may not be read;
@@ -76,12 +82,15 @@ std::int16_t readDirectory(int fd, const DriveRoot& root, NameRecords& records, 
 // The device and inode of a listed directory entry.
 DirectoryIdentity identityOf(const DirectoryListing& listing, const ListedEntry& directory);
 
-// Orders a kept listing by short name, so that a lookup is a binary search.
-void sortByShortName(DirectoryListing& listing);
+// Orders a kept listing for lookups, so that one is a binary search: by short name, or with
+// long names by host name (the order it was read in).
+void sortForLookups(DirectoryListing& listing);
 
-// The entry a last path component names in a listing sorted by short name, -1 when none: a
-// component that is a valid short name names only the entry with that short name; any other
-// names the entry with exactly that host name. An entry the program erased is named by nothing.
+// The entry a last path component names in a listing sorted for lookups, -1 when none. Short
+// names: a component that is a valid short name names only the entry with that short name; any
+// other names the entry with exactly that host name. Long names: a component names the entry
+// shown by exactly that host name, or else the entry shown by that short name (ASCII letters in
+// any case). An entry the program erased is named by nothing.
 std::int32_t findListedEntry(const DirectoryListing& listing, std::string_view component);
 
 }  // namespace zelkor::platform

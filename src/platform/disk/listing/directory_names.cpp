@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "platform/disk/disk.h"
+#include "platform/disk/drives.h"
 
 namespace zelkor::platform {
 
@@ -73,12 +74,30 @@ std::int16_t listDirectory(int fd, const DriveRoot& root, DirectoryNames& names,
 namespace {
 
 bool byCode(const SubdirectoryName& a, const SubdirectoryName& b) { return a.code < b.code; }
+bool byHostName(const SubdirectoryName& a, const SubdirectoryName& b) { return compareText(a.hostName, b.hostName) < 0; }
 
 // In the first count records of the table, which are in order.
 const SubdirectoryName* withCode(const std::vector<SubdirectoryName>& table, std::size_t count, ShortCode code) {
     auto end = table.begin() + static_cast<std::ptrdiff_t>(count);
     auto it = std::lower_bound(table.begin(), end, code, [](const SubdirectoryName& s, ShortCode c) { return s.code < c; });
     return it != end && it->code == code ? &*it : nullptr;
+}
+
+const SubdirectoryName* withHostName(const std::vector<SubdirectoryName>& table, std::size_t count,
+                                     std::string_view host) {
+    auto end = table.begin() + static_cast<std::ptrdiff_t>(count);
+    auto it = std::lower_bound(table.begin(), end, host,
+                               [](const SubdirectoryName& s, std::string_view h) { return compareText(s.hostName, h) < 0; });
+    return it != end && sameText(it->hostName, host) ? &*it : nullptr;
+}
+
+// A short name and its host name belong to each other for the run, so either tells a
+// subdirectory already in the table: the code in a table by short name, the host name in one by
+// host name (long names).
+const SubdirectoryName* alreadyThere(const std::vector<SubdirectoryName>& table, std::size_t count,
+                                     const DirectoryListing& listing, const ListedEntry& entry) {
+    if (count == 0) return nullptr;
+    return longNames() ? withHostName(table, count, listing.hostName(entry)) : withCode(table, count, entry.code);
 }
 
 }  // namespace
@@ -89,22 +108,29 @@ void noteSubdirectories(DirectoryNames& names, const DirectoryListing& listing) 
         table.clear();
         names.round = namingRound;
     }
-    // A short name belongs to one host name for the run, so the code alone tells a subdirectory
-    // already in the table.
     const std::size_t known = table.size();
     for (const ListedEntry& entry : listing.entries) {
-        if (entry.kind != EntryKind::directory) continue;
-        if (known > 0 && withCode(table, known, entry.code) != nullptr) continue;
-        table.push_back({entry.code, std::string(listing.hostName(entry)), identityOf(listing, entry), nullptr});
+        if (entry.kind != EntryKind::directory || alreadyThere(table, known, listing, entry) != nullptr) continue;
+        table.push_back({entry.code, std::string(listing.hostName(entry)), identityOf(listing, entry), entry.byAlias,
+                         nullptr});
     }
     if (table.size() == known) return;
-    std::sort(table.begin(), table.end(), byCode);
+    std::sort(table.begin(), table.end(), longNames() ? byHostName : byCode);
     table.shrink_to_fit();
 }
 
 const SubdirectoryName* findSubdirectory(const DirectoryNames& names, std::string_view component) {
     if (names.round != namingRound) return nullptr;
     ShortCode code = shortCodeOf(component);
+    if (longNames()) {
+        const SubdirectoryName* exact = withHostName(names.subdirectories, names.subdirectories.size(), component);
+        if (exact != nullptr && exact->byAlias == 0) return exact;
+        if (code == kNoShortName) return nullptr;
+        for (const SubdirectoryName& s : names.subdirectories) {
+            if (s.byAlias != 0 && s.code == code) return &s;
+        }
+        return nullptr;
+    }
     if (code != kNoShortName) return withCode(names.subdirectories, names.subdirectories.size(), code);
     for (const SubdirectoryName& s : names.subdirectories) {
         if (sameText(s.hostName, component)) return &s;
@@ -124,7 +150,7 @@ DirectoryListing* readKeptListing(int fd, const DriveRoot& root, DirectoryNames&
     auto listing = std::make_unique<DirectoryListing>();
     code = listDirectory(fd, root, names, *listing);
     if (code != kDosOk) return nullptr;
-    sortByShortName(*listing);
+    sortForLookups(*listing);
     listing->names.shrink_to_fit();
     listing->entries.shrink_to_fit();
     keptEntries += listing->entries.size();

@@ -34,12 +34,14 @@ struct SubdirectoryName {
     ShortCode code;
     std::string hostName;
     DirectoryIdentity identity;  // as the listing found it
+    std::uint8_t byAlias;        // long names: shown by its short name
     mutable DirectoryNames* names = nullptr;  // its record, once looked up (see namesOf)
 };
 
 struct DirectoryNames {
     NameRecords records;
-    std::vector<SubdirectoryName> subdirectories;  // every one seen in this round, by short name
+    // Every one seen in this round, by short name (with long names by host name).
+    std::vector<SubdirectoryName> subdirectories;
     std::uint32_t round = 0;                       // the round the table belongs to
     std::unique_ptr<DirectoryListing> kept;        // listing for lookups, or null
     std::uint64_t lastLookup = 0;
@@ -70,7 +72,7 @@ std::int16_t listDirectory(int fd, const DriveRoot& root, DirectoryNames& names,
 void noteSubdirectories(DirectoryNames& names, const DirectoryListing& listing);
 
 // The subdirectory a path component names in this round's table, or nullptr (also when the
-// directory has not been listed in this round).
+// directory has not been listed in this round); as findListedEntry names entries.
 const SubdirectoryName* findSubdirectory(const DirectoryNames& names, std::string_view component);
 
 // The kept listing of a directory, or nullptr when there is none; a lookup in it counts as a

@@ -448,7 +448,7 @@ int takeReadAhead(const DirectoryIdentity& identity, const DriveRoot& root, Dire
     } else {
         giveListingShortNames(job->listing, names.records, job->codes);  // names it had keep
     }
-    applyShortNames(job->listing, job->codes);
+    applyShortNames(job->listing, job->codes, names.records);
     noteSubdirectories(names, job->listing);
     listing = std::move(job->listing);
     int fd = job->fd;

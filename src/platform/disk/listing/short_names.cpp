@@ -217,7 +217,7 @@ bool ownNameKept(const std::vector<OwnNameRecord>& sorted, ShortCode own, std::s
 }
 
 std::string_view aliasHost(const NameRecords& records, const AliasRecord& alias) {
-    const char* at = records.aliasHosts.data() + alias.hostAt;
+    const char* at = records.aliasHosts.data() + alias.hostOffset();
     return {at + 1, static_cast<unsigned char>(at[0])};
 }
 
@@ -389,6 +389,69 @@ void giveShortNames(const HostNameList& names, NameRecords& records, std::vector
         records.sorted = false;
     }
     if (!newAliases.empty()) keepNewAliases(names, newAliases, records);
+}
+
+bool holdableLongName(std::string_view hostName) {
+    for (char c : hostName) {
+        auto b = static_cast<unsigned char>(c);
+        if (b < 32 || c == '\\' || c == '/' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' ||
+            c == '|') {
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// Marks the alias record of exactly this host name shown; false when it has none.
+bool markShown(NameRecords& records, std::string_view host) {
+    sortRecords(records);
+    std::uint32_t hash = hostNameHash(host);
+    auto it = std::lower_bound(records.aliases.begin(), records.aliases.end(), hash,
+                               [](const AliasRecord& a, std::uint32_t h) { return a.hostHash < h; });
+    for (; it != records.aliases.end() && it->hostHash == hash; ++it) {
+        if (aliasHost(records, *it) == host) {
+            it->hostAt |= AliasRecord::kShownBit;
+            records.anyShown = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isShownAlias(const NameRecords& records, ShortCode code) {
+    for (const AliasRecord& a : records.aliases) {
+        if (a.shown() && a.code() == code) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void chooseShownAliases(const HostNameList& names, const std::vector<ShortCode>& codes, NameRecords& records,
+                        std::vector<std::uint8_t>& byAlias) {
+    std::size_t n = names.count;
+    byAlias.assign(n, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::string_view host = names.nameAt(names.context, i);
+        if (codes[i] != kNoShortName && !holdableLongName(host)) byAlias[i] = markShown(records, host) ? 1 : 0;
+    }
+    if (!records.anyShown) return;
+    // A host name that reads as a shown alias is shown by its own alias; that one may in turn be
+    // read so by another host name, so the pass repeats until nothing changes.
+    bool changed = true;
+    while (changed) {
+        changed = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (byAlias[i] != 0 || codes[i] == kNoShortName) continue;
+            std::string_view host = names.nameAt(names.context, i);
+            ShortCode own = shortCodeOf(host);
+            if (own == kNoShortName || own == codes[i] || !isShownAlias(records, own)) continue;
+            byAlias[i] = markShown(records, host) ? 1 : 0;
+            changed = changed || byAlias[i] != 0;
+        }
+    }
 }
 
 }  // namespace zelkor::platform

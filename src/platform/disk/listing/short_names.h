@@ -61,13 +61,17 @@ struct OwnNameRecord {
 
 // An alias and where its host name is kept: at hostAt in the directory's aliasHosts, a
 // length byte and then the name's bytes (host names are at most 255 bytes). A record takes
-// 16 bytes, its host name one more than its length.
+// 16 bytes, its host name one more than its length. The top bit of hostAt tells that the long-
+// name services show the entry by this alias (see shownByAlias below).
 struct AliasRecord {
     std::uint32_t hostHash;  // hostNameHash of the host name
     std::uint32_t hostAt;
     std::uint32_t codeLow;
     std::uint32_t codeHigh;
+    static constexpr std::uint32_t kShownBit = 0x80000000u;
     ShortCode code() const { return (static_cast<ShortCode>(codeHigh) << 32) | codeLow; }
+    std::uint32_t hostOffset() const { return hostAt & ~kShownBit; }
+    bool shown() const { return (hostAt & kShownBit) != 0; }
 };
 
 struct NameRecords {
@@ -75,6 +79,7 @@ struct NameRecords {
     std::vector<AliasRecord> aliases;     // every alias given in the directory
     std::vector<char> aliasHosts;         // the aliases' host names, one after another
     bool sorted = true;                   // own names by code, aliases by hash (done when looked up)
+    bool anyShown = false;                // an alias has ever been shown (long-name services)
 };
 
 // What the records hold on the heap, slack included.
@@ -91,5 +96,19 @@ struct HostNameList {
 // directory's records. codes[i] is the name of host name i; kNoShortName when no tail up to
 // ~999999 is free (that entry cannot be named, so the listing leaves it out).
 void giveShortNames(const HostNameList& names, NameRecords& records, std::vector<ShortCode>& codes);
+
+// The long-name services name an entry by its host name, except where a long-name DOS could
+// not: a host name holding '\\', '/', ':', '*', '?', '"', '<', '>', '|' or a byte below 32 is
+// shown by its short name, as are the host names that clash with such a shown alias (below).
+bool holdableLongName(std::string_view hostName);
+
+// Which entries of a listing of one directory the long-name services show by their short names,
+// given the codes giveShortNames gave them: every entry whose host name cannot be held, and every
+// entry whose host name, read as a short name, is an alias shown for another entry of the
+// directory now or earlier in the run (else two entries would answer to that name). The aliases
+// shown are remembered in the records, so the choice holds for the rest of the run.
+// byAlias[i] is 1 for entry i shown by its alias.
+void chooseShownAliases(const HostNameList& names, const std::vector<ShortCode>& codes, NameRecords& records,
+                        std::vector<std::uint8_t>& byAlias);
 
 }  // namespace zelkor::platform
