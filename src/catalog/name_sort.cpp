@@ -11,7 +11,9 @@
 // name_order.h does, ties by directory. (name, directory) is unique, so every key is.
 #include "catalog/name_sort.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <string_view>
 #include <utility>
 
 #include "catalog/name_order.h"
@@ -20,7 +22,7 @@ namespace zelkor::catalog {
 
 namespace {
 
-constexpr std::size_t kSmallBucket = 24;
+constexpr std::size_t kSmallBucket = 96;
 // Past the longest key every record reads zero bytes: equal keys, which unique keys never are.
 constexpr std::size_t kLongestKey = 2 * 255 + 6;
 
@@ -44,9 +46,6 @@ struct Key<false> {
         std::size_t i = d - name.size() - 1;
         return i < 4 ? directoryByte(r, i) : 0u;
     }
-    static std::size_t length(const CatalogEntry& r) {
-        return r.key[0] != 0 ? kInlineName + 4 : r.name().size() + 5;
-    }
 };
 
 template <>
@@ -66,50 +65,72 @@ struct Key<true> {
         std::size_t i = d - 2 * n - 2;
         return i < 4 ? directoryByte(r, i) : 0u;
     }
-    static std::size_t length(const CatalogEntry& r) { return 2 * r.name().size() + 6; }
 };
 
-// Whether a's key sorts before b's, both equal before depth d.
-template <bool kFolded>
-bool keyLess(const CatalogEntry& a, const CatalogEntry& b, std::size_t d) {
-    std::size_t end = Key<kFolded>::length(a);
-    for (; d < end; ++d) {
-        unsigned x = Key<kFolded>::at(a, d), y = Key<kFolded>::at(b, d);
-        if (x != y) return x < y;
-    }
-    return false;
+// Whether a's key sorts before b's: the name in this catalog's order, then the directory.
+bool keyLess(const CatalogEntry& a, const CatalogEntry& b) {
+    int order = compareEntryNames(a, b);
+    if (order != 0) return order < 0;
+    return a.dirIndex() < b.dirIndex();
 }
 
-template <bool kFolded>
-void insertionSort(CatalogEntry* first, std::size_t count, std::size_t d) {
+void insertionSort(CatalogEntry* first, std::size_t count) {
     for (std::size_t i = 1; i < count; ++i) {
         CatalogEntry held = first[i];
         std::size_t j = i;
-        for (; j > 0 && keyLess<kFolded>(held, first[j - 1], d); --j) first[j] = first[j - 1];
+        for (; j > 0 && keyLess(held, first[j - 1]); --j) first[j] = first[j - 1];
         first[j] = held;
     }
+}
+
+template <bool kFolded>
+void radixSort(CatalogEntry* first, std::size_t count, std::size_t d);
+
+// A bucket whose names all ended at depth d: one name in this catalog's order (with folded
+// names, one folded name). The same name in many directories is the common case, and there only
+// the directory is left to order by, which the bytes of the key would take one pass each to say.
+template <bool kFolded>
+void sortOneName(CatalogEntry* first, std::size_t count, std::size_t d) {
+    std::string_view name = first[0].name();
+    for (std::size_t i = 1; i < count; ++i) {
+        if (first[i].name() != name) {  // folded alike, bytes apart: the key goes on
+            radixSort<kFolded>(first, count, d + 1);
+            return;
+        }
+    }
+    std::sort(first, first + count,
+              [](const CatalogEntry& a, const CatalogEntry& b) { return a.dirIndex() < b.dirIndex(); });
 }
 
 template <bool kFolded>
 void radixSort(CatalogEntry* first, std::size_t count, std::size_t d) {
     while (count > kSmallBucket && d < kLongestKey) {
         std::uint32_t sizes[256] = {};  // 32-bit: 2^32 records would take 64 GB
-        for (std::size_t i = 0; i < count; ++i) ++sizes[Key<kFolded>::at(first[i], d)];
+        unsigned low = 255, high = 0;   // the byte values present
+        for (std::size_t i = 0; i < count; ++i) {
+            unsigned v = Key<kFolded>::at(first[i], d);
+            ++sizes[v];
+            low = v < low ? v : low;
+            high = v > high ? v : high;
+        }
         // All in one bucket: the keys go on alike at this depth.
-        unsigned only = Key<kFolded>::at(first[0], d);
-        if (sizes[only] == count) {
+        if (low == high) {
+            if (low == 0 && first[0].name().size() == d) {  // and all the names end here
+                sortOneName<kFolded>(first, count, d);
+                return;
+            }
             ++d;
             continue;
         }
         std::uint32_t next[256];  // the next place to fill in each bucket
         std::uint32_t end[256];
         std::uint32_t at = 0;
-        for (unsigned b = 0; b < 256; ++b) {
+        for (unsigned b = low; b <= high; ++b) {
             next[b] = at;
             at += sizes[b];
             end[b] = at;
         }
-        for (unsigned b = 0; b < 256; ++b) {
+        for (unsigned b = low; b <= high; ++b) {
             while (next[b] < end[b]) {
                 unsigned v = Key<kFolded>::at(first[next[b]], d);
                 if (v == b) {
@@ -126,13 +147,20 @@ void radixSort(CatalogEntry* first, std::size_t count, std::size_t d) {
             }
         }
         std::size_t start = 0;
-        for (unsigned b = 0; b < 256; ++b) {
-            if (sizes[b] > 1) radixSort<kFolded>(first + start, sizes[b], d + 1);
+        for (unsigned b = low; b <= high; ++b) {
+            if (sizes[b] > 1) {
+                // A zero where the first name ends: every name of the bucket ends there.
+                if (b == 0 && first[start].name().size() == d) {
+                    sortOneName<kFolded>(first + start, sizes[b], d);
+                } else {
+                    radixSort<kFolded>(first + start, sizes[b], d + 1);
+                }
+            }
             start += sizes[b];
         }
         return;
     }
-    if (d < kLongestKey) insertionSort<kFolded>(first, count, d);
+    if (d < kLongestKey) insertionSort(first, count);
 }
 
 }  // namespace
