@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string_view>
 #include <utility>
 
@@ -74,49 +76,104 @@ bool keyLess(const CatalogEntry& a, const CatalogEntry& b) {
     return a.dirIndex() < b.dirIndex();
 }
 
-void insertionSort(CatalogEntry* first, std::size_t count) {
-    for (std::size_t i = 1; i < count; ++i) {
+// The records of one bucket, and beside them, when there was memory for it, each record's key
+// bytes from the last multiple of 8 at or below the depth in hand, 8 to a word (first byte
+// highest). A host name too long for its record lies elsewhere, and without the words each pass
+// would go there for one byte; names sharing long beginnings take a pass per byte.
+template <bool kFolded>
+struct Bucket {
+    CatalogEntry* first;
+    std::uint64_t* words;  // null: every byte read from the records
+    std::size_t count;
+
+    Bucket part(std::size_t start, std::size_t n) const {
+        return {first + start, words != nullptr ? words + start : nullptr, n};
+    }
+    unsigned at(std::size_t i, std::size_t d) const {
+        if (words == nullptr) return Key<kFolded>::at(first[i], d);
+        return static_cast<unsigned>(words[i] >> (56 - 8 * (d & 7))) & 0xFFu;
+    }
+    void swap(std::size_t i, std::size_t j) {
+        std::swap(first[i], first[j]);
+        if (words != nullptr) std::swap(words[i], words[j]);
+    }
+    void fillWords(std::size_t d) {  // d: a multiple of 8
+        if (words == nullptr) return;
+        for (std::size_t i = 0; i < count; ++i) {
+            std::uint64_t w = 0;
+            for (std::size_t k = 0; k < 8; ++k) w = w << 8 | Key<kFolded>::at(first[i], d + k);
+            words[i] = w;
+        }
+    }
+};
+
+// A small bucket, its keys alike before depth d. The words, where there are any, decide most
+// comparisons without going to the names; they move with their records.
+template <bool kFolded>
+void insertionSort(Bucket<kFolded> bucket, std::size_t d) {
+    CatalogEntry* first = bucket.first;
+    std::uint64_t* words = bucket.words;
+    if (words == nullptr) {
+        for (std::size_t i = 1; i < bucket.count; ++i) {
+            CatalogEntry held = first[i];
+            std::size_t j = i;
+            for (; j > 0 && keyLess(held, first[j - 1]); --j) first[j] = first[j - 1];
+            first[j] = held;
+        }
+        return;
+    }
+    if (d % 8 == 0) bucket.fillWords(d);
+    for (std::size_t i = 1; i < bucket.count; ++i) {
         CatalogEntry held = first[i];
+        std::uint64_t heldWord = words[i];
         std::size_t j = i;
-        for (; j > 0 && keyLess(held, first[j - 1]); --j) first[j] = first[j - 1];
+        for (; j > 0; --j) {
+            bool before = heldWord != words[j - 1] ? heldWord < words[j - 1] : keyLess(held, first[j - 1]);
+            if (!before) break;
+            first[j] = first[j - 1];
+            words[j] = words[j - 1];
+        }
         first[j] = held;
+        words[j] = heldWord;
     }
 }
 
 template <bool kFolded>
-void radixSort(CatalogEntry* first, std::size_t count, std::size_t d);
+void radixSort(Bucket<kFolded> bucket, std::size_t d);
 
 // A bucket whose names all ended at depth d: one name in this catalog's order (with folded
 // names, one folded name). The same name in many directories is the common case, and there only
 // the directory is left to order by, which the bytes of the key would take one pass each to say.
 template <bool kFolded>
-void sortOneName(CatalogEntry* first, std::size_t count, std::size_t d) {
-    std::string_view name = first[0].name();
-    for (std::size_t i = 1; i < count; ++i) {
-        if (first[i].name() != name) {  // folded alike, bytes apart: the key goes on
-            radixSort<kFolded>(first, count, d + 1);
+void sortOneName(Bucket<kFolded> bucket, std::size_t d) {
+    std::string_view name = bucket.first[0].name();
+    for (std::size_t i = 1; i < bucket.count; ++i) {
+        if (bucket.first[i].name() != name) {  // folded alike, bytes apart: the key goes on
+            radixSort<kFolded>(bucket, d + 1);
             return;
         }
     }
-    std::sort(first, first + count,
+    std::sort(bucket.first, bucket.first + bucket.count,
               [](const CatalogEntry& a, const CatalogEntry& b) { return a.dirIndex() < b.dirIndex(); });
 }
 
 template <bool kFolded>
-void radixSort(CatalogEntry* first, std::size_t count, std::size_t d) {
+void radixSort(Bucket<kFolded> bucket, std::size_t d) {
+    const std::size_t count = bucket.count;
     while (count > kSmallBucket && d < kLongestKey) {
+        if (d % 8 == 0) bucket.fillWords(d);
         std::uint32_t sizes[256] = {};  // 32-bit: 2^32 records would take 64 GB
         unsigned low = 255, high = 0;   // the byte values present
         for (std::size_t i = 0; i < count; ++i) {
-            unsigned v = Key<kFolded>::at(first[i], d);
+            unsigned v = bucket.at(i, d);
             ++sizes[v];
             low = v < low ? v : low;
             high = v > high ? v : high;
         }
         // All in one bucket: the keys go on alike at this depth.
         if (low == high) {
-            if (low == 0 && first[0].name().size() == d) {  // and all the names end here
-                sortOneName<kFolded>(first, count, d);
+            if (low == 0 && bucket.first[0].name().size() == d) {  // and all the names end here
+                sortOneName<kFolded>(bucket, d);
                 return;
             }
             ++d;
@@ -130,48 +187,45 @@ void radixSort(CatalogEntry* first, std::size_t count, std::size_t d) {
             at += sizes[b];
             end[b] = at;
         }
+        // Each swap brings a record of this byte here and sends the one here to its own bucket.
         for (unsigned b = low; b <= high; ++b) {
             while (next[b] < end[b]) {
-                unsigned v = Key<kFolded>::at(first[next[b]], d);
+                unsigned v = bucket.at(next[b], d);
                 if (v == b) {
                     ++next[b];
-                    continue;
+                } else {
+                    bucket.swap(next[b], next[v]++);
                 }
-                // Carry the record to its bucket, and the one found there on, until one belongs here.
-                CatalogEntry carried = first[next[b]];
-                while (v != b) {
-                    std::swap(carried, first[next[v]++]);
-                    v = Key<kFolded>::at(carried, d);
-                }
-                first[next[b]++] = carried;
             }
         }
         std::size_t start = 0;
         for (unsigned b = low; b <= high; ++b) {
             if (sizes[b] > 1) {
+                Bucket<kFolded> part = bucket.part(start, sizes[b]);
                 // A zero where the first name ends: every name of the bucket ends there.
-                if (b == 0 && first[start].name().size() == d) {
-                    sortOneName<kFolded>(first + start, sizes[b], d);
+                if (b == 0 && part.first[0].name().size() == d) {
+                    sortOneName<kFolded>(part, d);
                 } else {
-                    radixSort<kFolded>(first + start, sizes[b], d + 1);
+                    radixSort<kFolded>(part, d + 1);
                 }
             }
             start += sizes[b];
         }
         return;
     }
-    if (d < kLongestKey) insertionSort(first, count);
+    if (d < kLongestKey) insertionSort<kFolded>(bucket, d);
 }
 
 }  // namespace
 
 void sortByNameAndDirectory(CatalogEntry* first, std::size_t count) {
     if (count < 2) return;
-    if (foldedNames != 0) {
-        radixSort<true>(first, count, 0);
-    } else {
-        radixSort<false>(first, count, 0);
+    if (foldedNames == 0) {  // every name short enough for its record
+        radixSort<false>({first, nullptr, count}, 0);
+        return;
     }
+    std::unique_ptr<std::uint64_t[]> words(new (std::nothrow) std::uint64_t[count]);
+    radixSort<true>({first, words.get(), count}, 0);
 }
 
 }  // namespace zelkor::catalog
