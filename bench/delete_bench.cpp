@@ -2,7 +2,8 @@
 // host and prints, from the same run, its wall time beside the host's own tools over a tree of
 // the same kind:
 //   - a plain erase of a list of N files (default 100,000 over 499 directories) beside
-//     `xargs rm -f` over the same files' paths (goal: at most 1.3 times);
+//     `xargs rm -f` over the same files' paths (goal: at most 0.7 times; the deletion erases up
+//     to 64 files at a time);
 //   - the secure wipe of M files of K kB (default 1,000 of 1,024 kB) beside
 //     `shred -n 1 -u` over the same files (goal: at most 1.2 times);
 //   - the same list of N files moved into the trash with --trash, and with --trash --log,
@@ -210,7 +211,7 @@ int main(int argc, char** argv) {
 
     double rmSeconds = timeCommand("xargs -d '\\n' rm -f < '" + paths + "'");
     DialogFigures erase = eraseThroughDialog(eraseProgram, false);
-    report("erase", erase, countFiles(eraseProgram), "xargs rm -f", rmSeconds, 1.3);
+    report("erase", erase, countFiles(eraseProgram), "xargs rm -f", rmSeconds, 0.7);
     std::fflush(stdout);
 
     double shredSeconds =

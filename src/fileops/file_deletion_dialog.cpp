@@ -11,6 +11,8 @@
 //
 // With the event log, a file whose event cannot be written stops the deletion after that file:
 // "log not written" stands on its own line, and the lists not reached yet stay as they were.
+#include <deque>
+
 #include "catalog/entry_line.h"
 #include "catalog/records.h"
 #include "fileops/deletion_marks.h"
@@ -19,6 +21,7 @@
 #include "fileops/full_path.h"
 #include "fileops/secure_wipe.h"
 #include "input/prompts.h"
+#include "platform/disk/disk.h"
 #include "platform/disk/event_log.h"
 #include "platform/machine/break_request.h"
 #include "platform/machine/console.h"
@@ -46,31 +49,78 @@ struct ListErasure {
     bool logFailed = false;  // the log could not take an event: the deletion stops
 };
 
-// Consumes the list from its head, so that its head is always the record in hand, and frees the
-// slot once the list is used up. When the log fails the list stops after the file in hand and
-// keeps the rest, tagged; otherwise the log is synced at the list's end.
-ListErasure eraseList(std::int16_t slot, const WipeBuffer* wipe) {
-    ListErasure result;
-    beginDeletionMarks(slot);
+// The record in hand is done with: marked deleted once erased, or said on a line of its own;
+// then it leaves the list, whose head is always the record in hand.
+void finishRecord(std::int16_t slot, std::string_view path, const Erasure& erasure, ListErasure& result) {
+    FileEntry* r = listHead[slot];
+    if (erasure.outcome == Outcome::erased) {
+        markDeletedInCatalog(*r);
+        markDeletedInLists(*r);
+    } else {
+        platform::writeText(erasure.outcome == Outcome::wipedOnly ? "wiped, not erased: " : "not erased: ");
+        input::writeShownText(path);
+        platform::writeLineEnd();
+        ++result.refused;
+    }
+    listHead[slot] = r->next;
+    delete r;
+    if (!erasure.logged) result.logFailed = true;
+}
+
+// One file at a time (secure mode, the trash, the log): each file is finished before the next
+// is begun.
+void eraseOneByOne(std::int16_t slot, const WipeBuffer* wipe, ListErasure& result) {
     while (FileEntry* r = listHead[slot]) {
         platform::atFileBoundary();  // a break ends the run here, with no file half done
         PathText path = fullPath(*r);
         Erasure erasure = r->deleted == 1 ? Erasure{Outcome::erased, true} : eraseCataloguedFile(path, wipe);
-        if (erasure.outcome == Outcome::erased) {
-            markDeletedInCatalog(*r);
-            markDeletedInLists(*r);
-        } else {
-            platform::writeText(erasure.outcome == Outcome::wipedOnly ? "wiped, not erased: " : "not erased: ");
-            input::writeShownText(path);
-            platform::writeLineEnd();
-            ++result.refused;
+        finishRecord(slot, path, erasure, result);
+        if (result.logFailed) return;
+    }
+}
+
+// In a batch: files are started ahead of the record in hand, up to the batch's bound, and
+// finished in list order. A break starts no more: the files started are finished first, then
+// it ends the run.
+void eraseInBatch(std::int16_t slot, ListErasure& result) {
+    struct Started {
+        PathText path;
+        bool erasedBefore;  // through a list before, and so not started again
+    };
+    std::deque<Started> started;
+    const FileEntry* ahead = listHead[slot];
+    bool breakKept = false;
+    while (true) {
+        while (ahead != nullptr && !breakKept && started.size() < platform::kMostErasesInFlight) {
+            if (!platform::nextFileInHand()) {
+                breakKept = true;
+                break;
+            }
+            Started next{fullPath(*ahead), ahead->deleted == 1};
+            if (!next.erasedBefore) startCataloguedErase(next.path);
+            started.push_back(std::move(next));
+            ahead = ahead->next;
         }
-        listHead[slot] = r->next;
-        delete r;
-        if (!erasure.logged) {
-            result.logFailed = true;
-            break;
-        }
+        if (started.empty()) break;
+        const Started& oldest = started.front();
+        Erasure erasure = oldest.erasedBefore ? Erasure{Outcome::erased, true}
+                                              : finishCataloguedErase(oldest.path);
+        finishRecord(slot, oldest.path, erasure, result);
+        started.pop_front();
+    }
+    if (breakKept) platform::atFileBoundary();  // ends the run
+}
+
+// Consumes the list from its head and frees the slot once the list is used up. When the log
+// fails the list stops after the files in hand and keeps the rest, tagged; otherwise the log is
+// synced at the list's end.
+ListErasure eraseList(std::int16_t slot, const WipeBuffer* wipe) {
+    ListErasure result;
+    beginDeletionMarks(slot);
+    if (erasesInBatch(wipe)) {
+        eraseInBatch(slot, result);
+    } else {
+        eraseOneByOne(slot, wipe, result);
     }
     if (listHead[slot] == nullptr) {
         listTagged[slot] = 0;

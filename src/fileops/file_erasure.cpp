@@ -25,21 +25,42 @@ platform::FileEvent eventOf(std::int16_t code, bool wiped, bool trashed) {
 // said so, since the file that stays no longer holds what it held. No mode is changed: erasing a
 // name needs no permission on the file, and a hard link shares its mode with names outside the
 // drive. The host path is taken before the file goes, for the log.
+namespace {
+
+// What came of the file, and its event in the log.
+Erasure recorded(std::int16_t code, bool wiped, bool trashing, const std::string& hostPath, std::string_view path,
+                 const std::string& trashPath) {
+    Outcome outcome = code == platform::kDosOk || isGone(code) ? Outcome::erased
+                    : wiped                                   ? Outcome::wipedOnly
+                                                              : Outcome::refused;
+    if (!platform::eventLogOn()) return {outcome, true};
+    platform::FileRecord record{eventOf(code, wiped, trashing), hostPath, path, trashPath,
+                                code == platform::kDosOk ? std::string_view{} : platform::failureReason(code)};
+    return {outcome, platform::logFileEvent(record)};
+}
+
+}  // namespace
+
 Erasure eraseCataloguedFile(std::string_view path, const WipeBuffer* wipe) {
-    const bool logging = platform::eventLogOn();
     std::string hostPath;
-    if (logging) platform::hostPathOf(path, hostPath);
+    if (platform::eventLogOn()) platform::hostPathOf(path, hostPath);
     const bool wiped = wipe != nullptr && wipeFile(path, *wipe);
     const bool trashing = wipe == nullptr && platform::trashOn();
     std::string trashPath;
     std::int16_t code = trashing ? platform::trashFile(path, trashPath) : platform::eraseFile(path);
-    Outcome outcome = code == platform::kDosOk || isGone(code) ? Outcome::erased
-                    : wiped                                   ? Outcome::wipedOnly
-                                                              : Outcome::refused;
-    if (!logging) return {outcome, true};
-    platform::FileRecord record{eventOf(code, wiped, trashing), hostPath, path, trashPath,
-                                code == platform::kDosOk ? std::string_view{} : platform::failureReason(code)};
-    return {outcome, platform::logFileEvent(record)};
+    return recorded(code, wiped, trashing, hostPath, path, trashPath);
+}
+
+// With the log each file is erased only once the one before is logged, so that a log that takes
+// no more stops the deletion after the file in hand, none started behind it.
+bool erasesInBatch(const WipeBuffer* wipe) {
+    return wipe == nullptr && !platform::trashOn() && !platform::eventLogOn();
+}
+
+void startCataloguedErase(std::string_view path) { platform::startErase(path); }
+
+Erasure finishCataloguedErase(std::string_view path) {
+    return recorded(platform::finishErase(), false, false, std::string{}, path, std::string{});
 }
 
 }  // namespace zelkor::fileops

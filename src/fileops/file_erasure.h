@@ -21,4 +21,11 @@ struct Erasure {
 // wipe is null in normal mode.
 Erasure eraseCataloguedFile(std::string_view path, const WipeBuffer* wipe);
 
+// In normal mode, without the trash and without the log, the files of a list are erased in a
+// batch (disk.h): several at a time, started in list order and finished in the same order, each
+// with the outcome eraseCataloguedFile would give it.
+bool erasesInBatch(const WipeBuffer* wipe);
+void startCataloguedErase(std::string_view path);
+Erasure finishCataloguedErase(std::string_view path);
+
 }  // namespace zelkor::fileops

@@ -287,6 +287,42 @@ TEST(FileSystemFaults, AnEraseThatIsRefusedLeavesTheFileAndItsModeAndSaysWhether
     }
 }
 
+// A list longer than the files the deletion keeps in flight at once: each refusal is said where
+// its file stands in the list, the refused files keep their records (the searches still find
+// them) and every other file is gone.
+TEST(FileSystemFaults, ALongListSaysItsRefusalsInListOrderWhereverTheyStand) {
+    FixtureTree drive;
+    std::vector<std::string> plain, locked, refusals;
+    for (int i = 0; i < 150; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "N%03d.TXT", i);
+        bool refused = i == 10 || i == 70 || i == 140;
+        (refused ? locked : plain).push_back(name);
+        if (refused) refusals.push_back(std::string("not erased: C:\\LOCKED\\") + name);
+    }
+    drive.emptyFiles("FREE", plain);
+    drive.emptyFiles("LOCKED", locked);
+    NamesKept kept(drive.hostPath("LOCKED"));
+    if (!kept.held()) GTEST_SKIP() << kept.reason();
+    Script script;
+    script.type(" ");
+    scanDrive(script);
+    search(script, 'F', {"N"});
+    tagLists(script, "A");
+    script.type("FD").type("Y").shot("erased").escape();
+    search(script, 'F', {"N"});
+    RunResult run = runToExit(script, driveC(drive.root()));
+
+    // The last rows of the window: the three refusals in list order, then "press any key".
+    const platform::ScreenImage& erased = run.shot("erased");
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(textAt(erased, 22, 20 + i, refusals[static_cast<std::size_t>(i)]));
+    EXPECT_TRUE(textAt(erased, 22, 23, "press any key")) << describeScreen(erased);
+    EXPECT_EQ(drive.entryCount("FREE"), 0u);
+    EXPECT_EQ(drive.entryCount("LOCKED"), 3u);
+    EXPECT_EQ(deletedInCatalog().size(), 147u);
+    EXPECT_EQ(listPaths(), (Lists{{"C:\\LOCKED\\N010.TXT", "C:\\LOCKED\\N070.TXT", "C:\\LOCKED\\N140.TXT"}}));
+}
+
 // Erasing a name needs no permission on the file: a hard link in the drive to a read-only file
 // outside it is erased, and the file outside keeps its mode (which the link shares) and its data.
 TEST(FileSystemFaults, AHardLinkToAReadOnlyFileOutsideIsErasedAndTheFileKeepsItsMode) {

@@ -15,6 +15,7 @@
 // Every service answers with a DOS result code; none brings up a prompt or stops the program.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -88,6 +89,23 @@ std::int16_t eraseFile(std::string_view path);
 // made first; trashPath is then where it lies. Nothing is ever copied: a file with no trash on
 // its file system is refused (code 5), and so is everything eraseFile refuses.
 std::int16_t trashFile(std::string_view path, std::string& trashPath);
+
+// Erasing many files at once (the deletion of a list in normal mode): the caller starts the
+// files one after the other, in its order, and finishes them in the same order, so that what it
+// shows and logs comes out as with eraseFile one file at a time.
+//   - startErase looks the file up as eraseFile does (the path walk with its identity and mount
+//     rules, the directory's listing); only the unlink runs on a worker of the file services,
+//     from a descriptor of the directory of its own.
+//   - At most kMostErasesInFlight files are started and not finished; startErase is refused
+//     (false) beyond that.
+//   - finishErase waits for the oldest file started and gives its code as eraseFile would;
+//     failureReason then tells why it was refused.
+//   - Between a start and its finish the caller may use any other service but one that erases,
+//     moves or writes a file the batch holds (the deletion calls none).
+constexpr std::size_t kMostErasesInFlight = 64;
+bool startErase(std::string_view path);
+std::int16_t finishErase();
+std::size_t erasesInFlight();
 
 // Why the latest eraseFile or trashFile that failed with code was refused, in the host's words
 // ("Operation not permitted") or the disk services' own ("no trash on its file system").

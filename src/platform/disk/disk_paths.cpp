@@ -326,8 +326,10 @@ std::int16_t entryOnDrive(const OpenedDirectory& directory, const FoundEntry& fo
     return onDriveFileSystem(*directory.drive, sx) ? kDosOk : kAccessDenied;
 }
 
-void forgetEntry(OpenedDirectory& directory, const FoundEntry& found) {
-    DirectoryListing* listing = directory.names->kept.get();
+void forgetEntry(OpenedDirectory& directory, const FoundEntry& found) { forgetEntry(*directory.names, found); }
+
+void forgetEntry(DirectoryNames& names, const FoundEntry& found) {
+    DirectoryListing* listing = names.kept.get();
     if (listing == nullptr || found.index >= listing->entries.size()) return;
     ListedEntry& entry = listing->entries[found.index];
     if (entry.code == found.code) entry.kind = EntryKind::gone;

@@ -95,8 +95,10 @@ std::int16_t locateEntry(std::string_view path, OpenedDirectory& directory, std:
 // another mount, and so is not part of the drive.
 std::int16_t entryOnDrive(const OpenedDirectory& directory, const FoundEntry& found, struct statx& sx);
 
-// Marks an entry the program has just erased, so that its name finds nothing.
+// Marks an entry the program has just erased, so that its name finds nothing (in the kept
+// listing of the directory whose names these are).
 void forgetEntry(OpenedDirectory& directory, const FoundEntry& found);
+void forgetEntry(DirectoryNames& names, const FoundEntry& found);
 
 bool isDotName(std::string_view component);
 bool hasWildcard(std::string_view component);

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/disk/drive_table.h"
+#include "platform/disk/erase_batch.h"
 #include "platform/disk/mount_points.h"
 #include "platform/disk/listing/directory_cache.h"
 #include "platform/disk/listing/directory_names.h"
@@ -80,6 +81,7 @@ bool longNames() { return longNamesOn; }
 
 void unmapAllDrives() {
     stopReadAhead();  // it holds descriptors of the drives' directories
+    stopEraseWorkers();
     forgetKeptDirectories();
     for (auto& root : drives) closeDrive(root);
     forgetAllDirectoryNames();

@@ -46,7 +46,7 @@ struct FindState {
     std::uint8_t readOnly = 0;
     std::uint64_t size = 0;
 
-    ~FindState() { closeListedDirectory(fd); }
+    ~FindState() { closeListedDirectory(fd, listing); }
 };
 
 void FindStateRelease::operator()(FindState* state) const { delete state; }

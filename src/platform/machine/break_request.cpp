@@ -43,7 +43,12 @@ void atFileBoundary() {
     host().fileTakenInHand();
 }
 
-bool breakKept() { return keptStatus.load() != 0; }
+bool nextFileInHand() {
+    if (keptStatus.load() != 0) return false;
+    inHand.store(true);
+    host().fileTakenInHand();
+    return true;
+}
 
 void breakArrived(int status) {
     if (inHand.load()) {

@@ -16,9 +16,12 @@ namespace zelkor::platform {
 // file was in hand ends the run here (no return); otherwise the next file is in hand.
 void atFileBoundary();
 
-// A platform service with several files in hand at once (a batch of erases): true while a break
-// is kept for them. It starts no further file, finishes those in hand, then calls atFileBoundary.
-bool breakKept();
+// fileops, before each file of a deletion that keeps several files in hand at once (a batch of
+// erases): true when the next file may be started, and it is in hand from now on with those
+// before it; false when a break is kept: the caller starts no more, finishes the files in hand,
+// then calls atFileBoundary, which ends the run. No break ends the run in here, so none can cut
+// short the files in hand.
+bool nextFileInHand();
 
 // Hosts: a break has arrived. Ends the run at once through the host, or keeps it while a file is
 // in hand. Not for signal handlers, which use fileInHand and keepBreak.

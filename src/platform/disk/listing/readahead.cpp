@@ -33,7 +33,8 @@ constexpr std::size_t kBytesAhead = std::size_t{2} << 20;
 // How far past the queue's front a directory the program asks for is looked for among those
 // not begun yet; a directory further on (or not queued at all) the program reads itself.
 constexpr std::size_t kLookedForAhead = 64;
-// Descriptors the program is done with wait for a worker to close them, a few at most.
+// Directories the program is done with wait for a worker to close them and free their
+// listings, a few at most.
 constexpr std::size_t kMostRetired = 64;
 // A directory modified this shortly before it was read may be modified again within the same
 // tick of the file system's clock, which its times would not show: such a listing is not used.
@@ -152,6 +153,12 @@ bool unchangedSinceRead(const Job& job) {
     return true;
 }
 
+// A directory the program is done with: its descriptor and its listing.
+struct Retired {
+    int fd;
+    DirectoryListing listing;
+};
+
 // The queue, in the order the program will ask: the jobs begun (reading or done), then the
 // batches' directories not begun yet. Workers begin the first directory not begun whenever
 // there is room ahead, so every job begun comes before every directory not begun.
@@ -209,16 +216,13 @@ public:
         return job;
     }
 
-    // Closes fd on a worker, or here when the workers are not running, many are waiting, or a
-    // worker holds the lock (the program does not wait for it to close a descriptor).
-    void retire(int fd) {
+    // Hands fd and listing to the workers to close and free; false when the workers are not
+    // running, many are waiting, or a worker holds the lock (the program does not wait for it).
+    bool retire(int fd, DirectoryListing& listing) {
         std::unique_lock<std::mutex> hold(lock, std::try_to_lock);
-        if (!hold.owns_lock() || !started || retired.size() >= kMostRetired) {
-            if (hold.owns_lock()) hold.unlock();
-            close(fd);
-            return;
-        }
-        retired.push_back(fd);
+        if (!hold.owns_lock() || !started || retired.size() >= kMostRetired) return false;
+        retired.push_back({fd, std::move(listing)});
+        return true;
     }
 
     std::size_t ready() {
@@ -303,7 +307,7 @@ private:
     }
 
     void closeRetired() {
-        for (int fd : retired) close(fd);
+        for (Retired& r : retired) close(r.fd);
         retired.clear();
     }
 
@@ -369,7 +373,7 @@ private:
         WorkerSignals signals;
         std::unique_ptr<char[]> buffer(new char[kDirentBufferSize]);
         std::shared_ptr<Job> job;
-        std::vector<int> toClose;
+        std::vector<Retired> toClose;
         std::unique_lock<std::mutex> hold(lock);
         while (true) {
             if (job) {
@@ -396,7 +400,7 @@ private:
             toClose.swap(retired);
             hold.unlock();
             read.reset();
-            for (int fd : toClose) close(fd);
+            for (Retired& r : toClose) close(r.fd);
             toClose.clear();
             readJob(*job, buffer.get());
             hold.lock();
@@ -419,7 +423,7 @@ private:
     bool stopping = false;
     bool started = false;        // the program's thread alone reads and writes it
     std::vector<std::pair<DriveRoot, int>> roots;  // the program's thread alone, too
-    std::vector<int> retired;                       // descriptors for a worker to close
+    std::vector<Retired> retired;                   // for a worker to close and free
     std::vector<std::thread> workers;
 };
 
@@ -469,13 +473,9 @@ std::uint32_t readAheadListingsTaken() { return listingsTaken; }
 
 std::size_t readAheadListingsReady() { return readAhead.ready(); }
 
-void closeListedDirectory(int fd) {
-    if (fd < 0) return;
-    if (readAhead.idle()) {
-        close(fd);
-    } else {
-        readAhead.retire(fd);
-    }
+void closeListedDirectory(int fd, DirectoryListing& listing) {
+    if (fd < 0 || (!readAhead.idle() && readAhead.retire(fd, listing))) return;
+    close(fd);
 }
 
 }  // namespace zelkor::platform

@@ -60,9 +60,10 @@ void readAheadSubdirectories(const DriveRoot& root, std::string_view hostPath,
 int takeReadAhead(const DirectoryIdentity& identity, const DriveRoot& root, DirectoryNames& names,
                   DirectoryListing& listing);
 
-// Closes the descriptor of a directory the program has listed: on a worker while the read-ahead
-// runs (closing a directory read costs as much as a small listing), else at once.
-void closeListedDirectory(int fd);
+// Closes the descriptor of a directory the program has listed and lets its listing go: on a
+// worker while the read-ahead runs (closing a directory read and freeing what a worker
+// allocated cost as much as a small listing), else at once. A fd of -1 is none.
+void closeListedDirectory(int fd, DirectoryListing& listing);
 
 // Drops everything queued and read ahead: the program is about to change the disk.
 void dropReadAhead();
