@@ -28,7 +28,9 @@ namespace {
 using Lists = std::vector<std::vector<std::string>>;
 
 ExpectedRow deletionRow(int row, const std::string& text) {
-    return {row, besideFilesMenu(row, {{"│", 0x74}, {text, 0x74}, blanks(44 - static_cast<int>(text.size()), 0x74),
+    int cells = 0;  // one a character: the text is UTF-8
+    for (unsigned char c : text) cells += (c & 0xC0) != 0x80;
+    return {row, besideFilesMenu(row, {{"│", 0x74}, {text, 0x74}, blanks(44 - cells, 0x74),
                                        {"│", 0x74}, blanks(1, 0x07), fill(0x17)})};
 }
 
@@ -155,6 +157,32 @@ TEST_F(TrashAndLog, AFileGoneBeforeItsTurnIsRecordedAsNotErased) {
         ASSERT_EQ(events.size(), 2u);
         EXPECT_EQ(events[1], fileEvent("not erased", "C:\\TMP1.TXT", tree.hostPath("TMP1.TXT"), "", "file not found"));
     }
+}
+
+// With long names the log's name is the path as the screen shows it: a UTF-8 character that
+// code page 437 has as itself, any other as '?'; the path keeps the
+// host's bytes.
+TEST_F(TrashAndLog, WithLongNamesTheNameIsThePathAsShownAndThePathTheHostBytes) {
+    FixtureTree tree;
+    tree.file("Café.log");
+    tree.file("Σ☃.log");
+    platform::MachineSetup setup = machine(false);
+    setup.driveDirectory[3] = tree.root();
+    setup.longNames = true;
+    Script script;
+    script.type(" ");
+    scanDrive(script);
+    search(script, 'E', {"LOG"});
+    tagLists(script, "A");
+    script.type("FD").type("Y").shot("done").escape();
+    RunResult run = runToExit(script, setup);
+
+    EXPECT_TRUE(rowsMatch(run.shot("done"), {deletionRow(7, "C:\\Café.log"), deletionRow(8, "C:\\Σ?.log")}));
+    EXPECT_EQ(logEvents(log), (std::vector<std::string>{
+        scanEvent(tree.root(), 1, 2),
+        fileEvent("erased", "C:\\Café.log", tree.hostPath("Café.log")),
+        fileEvent("erased", "C:\\Σ?.log", tree.hostPath("Σ☃.log")),
+    }));
 }
 
 // An append-only directory lets no name out, neither by an erase nor by a move.

@@ -9,7 +9,9 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/base/shown_text.h"
 #include "platform/disk/disk.h"
+#include "platform/disk/drives.h"
 #include "platform/disk/drive_table.h"
 #include "platform/disk/host_paths.h"
 #include "platform/disk/json_text.h"
@@ -75,6 +77,15 @@ bool writeLine(std::string line) {
     return false;
 }
 
+// A catalogued path as the screen shows it: with long names its host bytes go through the
+// screen's own mapping, so the log never spells a name the user did not see.
+std::string shownPath(std::string_view path) {
+    if (!longNames() || isPlainAscii(path)) return std::string(path);
+    std::string codes(path.size(), '\0');
+    codes.resize(shownCodes(path, codes.data()));
+    return codes;
+}
+
 }  // namespace
 
 bool openEventLog(const std::string& path, std::string& error) {
@@ -116,7 +127,7 @@ bool logFileEvent(const FileRecord& record) {
     line.push_back(',');
     appendHostPathFields(line, "path", record.hostPath);
     line += ",\"name\":";
-    appendShownString(line, record.shownName);
+    appendShownString(line, shownPath(record.shownName));
     if (record.event == FileEvent::trashed) {
         line.push_back(',');
         appendHostPathFields(line, "trash_path", record.trashPath);
