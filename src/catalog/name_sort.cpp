@@ -1,5 +1,5 @@
 // A most-significant-digit radix sort in place (each level counts the records per byte value,
-// then moves every record into its bucket by cycles of swaps), with an insertion sort for the
+// then swaps every record into its bucket), with an insertion sort for the
 // small buckets it leaves.
 //
 // Each record stands for a key, a string of bytes read one depth at a time:
