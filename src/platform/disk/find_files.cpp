@@ -192,8 +192,8 @@ bool advance(SearchRecord& record) {
         state.hidden = hidden;
         state.readOnly = entry.readOnly;
         state.size = 0;
-        state.hostAsked = entry.kind == EntryKind::directory;
-        record.name = dosName(state.listing, entry);
+        state.hostAsked = entry.kind == EntryKind::directory && state.listing.directoryModesListed;
+        writeDosName(state.listing, static_cast<std::size_t>(at), record.name);
         return true;
     }
 }
@@ -270,7 +270,7 @@ std::int16_t findOne(OpenedDirectory& directory, std::string_view last, std::uin
 std::uint8_t SearchRecord::attribute() const {
     if (!state) return 0;
     FindState& s = *state;
-    if (s.kind != EntryKind::directory) askHost(s);
+    askHost(s);
     std::uint8_t bits = kindBits(s.kind, s.hidden);
     return s.readOnly != 0 ? static_cast<std::uint8_t>(bits | kAttrReadOnly) : bits;
 }

@@ -193,7 +193,9 @@ TEST_F(ReadAheadTest, AChangeAfterADirectoryWasReadAheadIsSeenAsItIsNow) {
         {"a file removed", [&] { ASSERT_EQ(unlink(host("alpha/one.txt").c_str()), 0); }, false},
         {"a file renamed",
          [&] { ASSERT_EQ(rename(host("alpha/one.txt").c_str(), host("alpha/uno.txt").c_str()), 0); }, false},
-        {"a subdirectory made read-only", [&] { ASSERT_EQ(chmod(host("alpha/deep").c_str(), 0555), 0); }, false},
+        // A subdirectory's read-only bit is asked when the search hands it out, so the listing
+        // still serves.
+        {"a subdirectory made read-only", [&] { ASSERT_EQ(chmod(host("alpha/deep").c_str(), 0555), 0); }, true},
         {"a directory mounted over a subdirectory",
          [&] { ASSERT_EQ(mount(outside.c_str(), host("alpha/deep").c_str(), nullptr, MS_BIND, nullptr), 0); }, false,
          true},

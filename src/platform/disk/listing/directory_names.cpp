@@ -100,14 +100,9 @@ const SubdirectoryName* alreadyThere(const std::vector<SubdirectoryName>& table,
     return longNames() ? withHostName(table, count, listing.hostName(entry)) : withCode(table, count, entry.code);
 }
 
-}  // namespace
-
-void noteSubdirectories(DirectoryNames& names, const DirectoryListing& listing) {
-    std::vector<SubdirectoryName>& table = names.subdirectories;
-    if (names.round != namingRound) {
-        table.clear();
-        names.round = namingRound;
-    }
+// Adds the listing's subdirectories that the first known records of the table lack, and orders
+// the table again.
+void addSubdirectories(std::vector<SubdirectoryName>& table, const DirectoryListing& listing) {
     const std::size_t known = table.size();
     for (const ListedEntry& entry : listing.entries) {
         if (entry.kind != EntryKind::directory || alreadyThere(table, known, listing, entry) != nullptr) continue;
@@ -117,6 +112,31 @@ void noteSubdirectories(DirectoryNames& names, const DirectoryListing& listing) 
     if (table.size() == known) return;
     std::sort(table.begin(), table.end(), longNames() ? byHostName : byCode);
     table.shrink_to_fit();
+}
+
+}  // namespace
+
+void noteSubdirectories(DirectoryNames& names, const DirectoryListing& listing) {
+    if (names.round != namingRound) {
+        names.subdirectories.clear();
+        names.round = namingRound;
+    }
+    addSubdirectories(names.subdirectories, listing);
+}
+
+void tableSubdirectories(const DirectoryListing& listing, std::vector<SubdirectoryName>& table) {
+    table.clear();
+    addSubdirectories(table, listing);
+}
+
+void noteSubdirectories(DirectoryNames& names, const DirectoryListing& listing, std::vector<SubdirectoryName>& table) {
+    if (names.round == namingRound) {
+        noteSubdirectories(names, listing);
+        return;
+    }
+    names.subdirectories.swap(table);
+    names.round = namingRound;
+    table.clear();
 }
 
 const SubdirectoryName* findSubdirectory(const DirectoryNames& names, std::string_view component) {

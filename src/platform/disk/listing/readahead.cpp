@@ -20,6 +20,7 @@
 
 #include "platform/disk/disk.h"
 #include "platform/disk/listing/descriptors.h"
+#include "platform/disk/mount_points.h"
 #include "platform/disk/worker_threads.h"
 
 namespace zelkor::platform {
@@ -74,6 +75,11 @@ struct Job {
     DirectoryListing listing;
     NameRecords records;  // what naming the listing afresh taught
     std::vector<ShortCode> codes;
+    // Named afresh already (the codes applied, the short names' texts made, the subdirectory
+    // table made): when no entry went without a name, so that naming again with the directory's
+    // own records names the same entries.
+    bool named = false;
+    std::vector<SubdirectoryName> subdirectories;
     std::size_t bytes = 0;
 
     Job() = default;
@@ -117,17 +123,27 @@ void readJob(Job& job, char* buffer) {
     std::int64_t modified = std::int64_t{sx.stx_mtime.tv_sec} * 1'000'000'000 + sx.stx_mtime.tv_nsec;
     if (modified + kSettledNanoseconds > nowBeforeLooking) return;
     if (readHostEntries(fd, job.root, job.listing, buffer) != kDosOk) return;
+    job.listing.directoryModesListed = false;
     giveListingShortNames(job.listing, job.records, job.codes);
+    job.named = std::find(job.codes.begin(), job.codes.end(), kNoShortName) == job.codes.end();
+    if (job.named) {
+        applyShortNames(job.listing, job.codes, job.records);
+        makeShortTexts(job.listing);
+        tableSubdirectories(job.listing, job.subdirectories);
+    }
     job.bytes = job.listing.names.capacity() + job.listing.entries.capacity() * sizeof(ListedEntry) +
                 job.listing.directories.capacity() * sizeof(ListedDirectory) +
+                job.listing.shortTexts.capacity() * sizeof(BoundedText<12>) +
                 job.codes.capacity() * sizeof(ShortCode) + nameRecordBytes(job.records);
     job.usable = true;
 }
 
 // Whether the directory read ahead is still as it was read: its own times (any entry added,
-// removed or renamed changes them), and every subdirectory in it the same directory, on the
-// drive, with the same read-only bit (a change to a subdirectory's mode or a mount on it leaves
-// its parent's times as they were).
+// removed or renamed changes them, a subdirectory replaced included), and every subdirectory in
+// it still on the drive (a mount on a subdirectory leaves its parent's times as they were). The
+// mounts are told by the host's mount table as a whole: while it has not changed since the scan
+// began, no subdirectory can have become a mount point, and only then is each one not asked.
+// Subdirectories' read-only bits are asked when a search is asked for them (lazyDirectoryModes).
 bool unchangedSinceRead(const Job& job) {
     struct statx sx {};
     unsigned int want = STATX_MTIME | STATX_CTIME;
@@ -136,19 +152,17 @@ bool unchangedSinceRead(const Job& job) {
         return false;
     }
     const DirectoryListing& listing = job.listing;
+    if (listing.directories.empty() || (job.root.mounts && job.root.mounts->tableUnchanged())) return true;
     for (const ListedEntry& entry : listing.entries) {
         if (entry.kind != EntryKind::directory) continue;
         char name[256];
         std::memcpy(name, listing.names.data() + entry.nameOffset, entry.nameLength);
         name[entry.nameLength] = '\0';
-        unsigned int wanted = STATX_TYPE | STATX_MODE | STATX_INO | STATX_MNT_ID;
+        unsigned int wanted = STATX_TYPE | STATX_INO | STATX_MNT_ID;
         if (statx(job.fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, wanted, &sx) != 0 || !S_ISDIR(sx.stx_mode) ||
-            !onDriveFileSystem(job.root, sx)) {
+            !onDriveFileSystem(job.root, sx) || identityOfStatx(sx) != identityOf(listing, entry)) {
             return false;
         }
-        std::uint8_t readOnly = (sx.stx_mode & S_IWUSR) == 0 ? 1 : 0;
-        DirectoryIdentity identity{makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino};
-        if (readOnly != entry.readOnly || identity != identityOf(listing, entry)) return false;
     }
     return true;
 }
@@ -445,11 +459,18 @@ int takeReadAhead(const DirectoryIdentity& identity, const DriveRoot& root, Dire
     const NameRecords& known = names.records;
     if (known.ownNames.empty() && known.aliases.empty()) {
         names.records = std::move(job->records);
+        if (!job->named) applyShortNames(job->listing, job->codes, names.records);
     } else {
+        job->named = false;
+        job->listing.shortTexts.clear();
         giveListingShortNames(job->listing, names.records, job->codes);  // names it had keep
+        applyShortNames(job->listing, job->codes, names.records);
     }
-    applyShortNames(job->listing, job->codes, names.records);
-    noteSubdirectories(names, job->listing);
+    if (job->named) {
+        noteSubdirectories(names, job->listing, job->subdirectories);
+    } else {
+        noteSubdirectories(names, job->listing);
+    }
     listing = std::move(job->listing);
     int fd = job->fd;
     job->fd = -1;
