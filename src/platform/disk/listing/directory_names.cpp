@@ -20,6 +20,7 @@ std::unordered_map<DirectoryIdentity, DirectoryNames, IdentityHash> registry;
 std::uint64_t lookupClock = 0;
 std::uint32_t namingRound = 0;
 std::size_t keptEntries = 0;
+std::uint64_t tablesVersion = 0;
 
 // About 30 bytes a kept entry: every directory a deletion walks through is kept for drives of
 // up to a million files, at half of what the catalog of such a drive takes.
@@ -60,9 +61,15 @@ void forgetAllDirectoryNames() {
     keptEntries = 0;
     lookupClock = 0;
     namingRound = 0;
+    ++tablesVersion;
 }
 
-void beginNamingRound() { ++namingRound; }
+void beginNamingRound() {
+    ++namingRound;
+    ++tablesVersion;
+}
+
+std::uint64_t subdirectoryTablesVersion() { return tablesVersion; }
 
 std::int16_t listDirectory(int fd, const DriveRoot& root, DirectoryNames& names, DirectoryListing& listing) {
     std::int16_t code = readDirectory(fd, root, names.records, listing);
@@ -116,12 +123,17 @@ void addSubdirectories(std::vector<SubdirectoryName>& table, const DirectoryList
 
 }  // namespace
 
+// A table that was stale before takes no part in a step found in this round, so only a table of
+// this round that gains a subdirectory changes the version.
 void noteSubdirectories(DirectoryNames& names, const DirectoryListing& listing) {
-    if (names.round != namingRound) {
+    const bool ofThisRound = names.round == namingRound;
+    if (!ofThisRound) {
         names.subdirectories.clear();
         names.round = namingRound;
     }
+    const std::size_t known = names.subdirectories.size();
     addSubdirectories(names.subdirectories, listing);
+    if (ofThisRound && names.subdirectories.size() != known) ++tablesVersion;
 }
 
 void tableSubdirectories(const DirectoryListing& listing, std::vector<SubdirectoryName>& table) {
