@@ -35,8 +35,8 @@ constexpr std::size_t kBytesAhead = std::size_t{2} << 20;
 // not begun yet; a directory further on (or not queued at all) the program reads itself.
 constexpr std::size_t kLookedForAhead = 64;
 // Directories the program is done with wait for a worker to close them and free their
-// listings, a few at most.
-constexpr std::size_t kMostRetired = 64;
+// listings, a few at most; they are handed over with the next listing taken.
+constexpr std::size_t kMostRetired = 16;
 // A directory modified this shortly before it was read may be modified again within the same
 // tick of the file system's clock, which its times would not show: such a listing is not used.
 constexpr std::int64_t kSettledNanoseconds = 100'000'000;
@@ -167,10 +167,12 @@ bool unchangedSinceRead(const Job& job) {
     return true;
 }
 
-// A directory the program is done with: its descriptor and its listing.
+// What the program is done with, for a worker to close and free: a directory's descriptor and
+// its listing, or what is left of a job taken.
 struct Retired {
-    int fd;
+    int fd = -1;
     DirectoryListing listing;
+    std::shared_ptr<Job> job;
 };
 
 // The queue, in the order the program will ask: the jobs begun (reading or done), then the
@@ -184,7 +186,7 @@ public:
 
     void queue(const DriveRoot& root, std::string_view parentPath, const std::vector<QueuedDirectory>& directories) {
         if (directories.empty()) return;
-        {
+        if (!started) {
             std::lock_guard<std::mutex> hold(lock);
             if (!startWorkers()) return;
         }
@@ -203,10 +205,10 @@ public:
         }
         std::unique_lock<std::mutex> hold(lock);
         batches.push_back(std::move(batch));
-        std::size_t room = mostAhead - std::min(mostAhead, doneAhead + jobsInHand);
-        std::size_t wakes = std::min({idleWorkers, room, directories.size()});
+        handOverRetired();
+        const bool wakeOne = idleWorkers > 0 && doneAhead + jobsInHand < mostAhead;
         hold.unlock();
-        for (std::size_t i = 0; i < wakes; ++i) wake.notify_one();
+        if (wakeOne) wake.notify_one();  // and it the others, as long as there is room (run)
     }
 
     // The done job for identity on root, everything queued before it dropped; nullptr when it
@@ -223,6 +225,7 @@ public:
         std::shared_ptr<Job> job = *at;
         for (auto it = begun.begin(); it != at + 1; ++it) unqueue(**it);
         begun.erase(begun.begin(), at + 1);
+        handOverRetired();
         wakeAtLowWater();
         ++waiting;
         finished.wait(hold, [&] { return job->state == JobState::done; });
@@ -230,13 +233,24 @@ public:
         return job;
     }
 
-    // Hands fd and listing to the workers to close and free; false when the workers are not
-    // running, many are waiting, or a worker holds the lock (the program does not wait for it).
+    // Keeps fd and listing for the workers to close and free, handed over with the next listing
+    // taken or queued (the program takes no lock for them); false when the workers are not
+    // running or many are waiting.
     bool retire(int fd, DirectoryListing& listing) {
-        std::unique_lock<std::mutex> hold(lock, std::try_to_lock);
-        if (!hold.owns_lock() || !started || retired.size() >= kMostRetired) return false;
-        retired.push_back({fd, std::move(listing)});
+        if (!started) return false;
+        if (toRetire.size() >= kMostRetired) {
+            std::unique_lock<std::mutex> hold(lock, std::try_to_lock);
+            if (!hold.owns_lock()) return false;
+            handOverRetired();
+        }
+        toRetire.push_back({fd, std::move(listing), nullptr});
         return true;
+    }
+
+    // What is left of a job taken, for a worker to free.
+    void retire(std::shared_ptr<Job>& job) {
+        if (toRetire.size() < kMostRetired) toRetire.push_back({-1, {}, std::move(job)});
+        job.reset();
     }
 
     std::size_t ready() {
@@ -247,6 +261,7 @@ public:
     void drop() {
         std::lock_guard<std::mutex> hold(lock);
         dropQueue();
+        handOverRetired();
     }
 
     // Drops everything and waits until the workers hold no job, then closes the duplicates of
@@ -314,14 +329,28 @@ private:
     }
 
     // Under the lock. Idle workers are woken only once the listings ahead have fallen to half the
-    // most, and then all of them: one wake for each listing taken would cost the program more
-    // than the listing.
+    // most, and then one of them, which wakes the next while there is room (run): one wake for
+    // each listing taken, or all of them at once, would cost the program more than the listing.
     void wakeAtLowWater() {
-        if (idleWorkers > 0 && doneAhead + jobsInHand <= mostAhead / 2) wake.notify_all();
+        if (idleWorkers > 0 && doneAhead + jobsInHand <= mostAhead / 2) wake.notify_one();
+    }
+
+    // Under the lock.
+    void handOverRetired() {
+        if (toRetire.empty()) return;
+        if (retired.empty()) {
+            retired.swap(toRetire);
+        } else {
+            for (Retired& r : toRetire) retired.push_back(std::move(r));
+            toRetire.clear();
+        }
     }
 
     void closeRetired() {
-        for (Retired& r : retired) close(r.fd);
+        handOverRetired();
+        for (Retired& r : retired) {
+            if (r.fd >= 0) close(r.fd);
+        }
         retired.clear();
     }
 
@@ -412,9 +441,13 @@ private:
             if (stopping) break;
             ++jobsInHand;
             toClose.swap(retired);
+            const bool wakeNext = idleWorkers > 0 && !batches.empty() && doneAhead + jobsInHand < mostAhead;
             hold.unlock();
+            if (wakeNext) wake.notify_one();
             read.reset();
-            for (Retired& r : toClose) close(r.fd);
+            for (Retired& r : toClose) {
+                if (r.fd >= 0) close(r.fd);
+            }
             toClose.clear();
             readJob(*job, buffer.get());
             hold.lock();
@@ -438,6 +471,7 @@ private:
     bool started = false;        // the program's thread alone reads and writes it
     std::vector<std::pair<DriveRoot, int>> roots;  // the program's thread alone, too
     std::vector<Retired> retired;                   // for a worker to close and free
+    std::vector<Retired> toRetire;                  // the program's thread alone: not handed over yet
     std::vector<std::thread> workers;
 };
 
@@ -474,6 +508,7 @@ int takeReadAhead(const DirectoryIdentity& identity, const DriveRoot& root, Dire
     listing = std::move(job->listing);
     int fd = job->fd;
     job->fd = -1;
+    readAhead.retire(job);
     return fd;
 }
 
