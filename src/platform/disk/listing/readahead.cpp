@@ -206,7 +206,7 @@ public:
         std::unique_lock<std::mutex> hold(lock);
         batches.push_back(std::move(batch));
         handOverRetired();
-        const bool wakeOne = idleWorkers > 0 && doneAhead + jobsInHand < mostAhead;
+        const bool wakeOne = idleWorkers > 0 && doneAhead + jobsInHand <= mostAhead / 2;
         hold.unlock();
         if (wakeOne) wake.notify_one();  // and it the others, as long as there is room (run)
     }
