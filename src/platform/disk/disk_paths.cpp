@@ -194,6 +194,14 @@ struct PathSteps {
     std::string_view last;
 };
 
+// The one path taken apart at a time (only the program's thread resolves paths, and never one
+// within another): its steps take 32 KB, which setting afresh for every path would cost more
+// than resolving it.
+PathSteps& pathSteps() {
+    static PathSteps split;
+    return split;
+}
+
 // False when the drive is not mapped or the path holds more directories than any can.
 bool splitPath(std::string_view path, PathSteps& split) {
     split.drive = currentDrive();
@@ -232,7 +240,7 @@ bool splitPath(std::string_view path, PathSteps& split) {
 
 std::int16_t openContainingDirectory(std::string_view path, OpenedDirectory& directory,
                                      std::string_view& lastComponent) {
-    PathSteps split;
+    PathSteps& split = pathSteps();
     if (!splitPath(path, split)) return kPathNotFound;
     lastComponent = split.last;
     const DriveRoot* root = split.root;
@@ -295,7 +303,7 @@ int stepsKnown(const PathSteps& split) {
 }  // namespace
 
 bool knownContainingDirectory(std::string_view path, KnownDirectory& known, std::string_view& lastComponent) {
-    PathSteps split;
+    PathSteps& split = pathSteps();
     if (!splitPath(path, split)) return false;
     lastComponent = split.last;
     known.drive = split.root;

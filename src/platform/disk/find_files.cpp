@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "platform/disk/disk.h"
 #include "platform/disk/disk_paths.h"
@@ -32,7 +33,7 @@ struct FindState {
     int fd = -1;  // the listed directory, for what is asked of an entry later
     DirectoryListing listing;
     char pattern[11] = {};
-    Text longPattern;  // with long names: the last component as typed, for patterns other than *.*
+    std::string longPattern;  // with long names: the last component as typed, for patterns other than *.*
     bool everyName = false;
     std::uint8_t mask = 0;
     bool searching = false;  // a wildcard search that findNext goes on with
@@ -202,7 +203,7 @@ bool advance(SearchRecord& record) {
 // is opened and listed here.
 std::int16_t findByWildcard(std::string_view pattern, std::uint8_t mask, SearchRecord& record) {
     std::unique_ptr<FindState, FindStateRelease> state(new FindState);
-    KnownDirectory known;
+    static KnownDirectory known;  // every field set anew; its host path's room kept for the next search
     std::string_view last;
     const bool isKnown = knownContainingDirectory(pattern, known, last);
     if (isKnown) state->fd = takeReadAhead(known.identity, *known.drive, *known.names, state->listing);
@@ -220,7 +221,7 @@ std::int16_t findByWildcard(std::string_view pattern, std::uint8_t mask, SearchR
         if (code != kDosOk) return code;
     }
     patternFields(last, state->pattern);
-    state->longPattern = last;
+    state->longPattern.assign(last);
     state->everyName = std::all_of(state->pattern, state->pattern + 11, [](char c) { return c == '?'; });
     state->mask = mask;
     if (isKnown) readAheadHandedOut(*state, *root, known.hostPath);
