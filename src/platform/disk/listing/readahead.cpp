@@ -31,6 +31,8 @@ namespace {
 // sixteenth of the descriptors the process may have), all of them together a few MB at most.
 constexpr std::size_t kListingsAheadPerWorker = 8;
 constexpr std::size_t kBytesAhead = std::size_t{2} << 20;
+// Batches used up are kept to be filled again, a few at most.
+constexpr std::size_t kSpareBatches = 16;
 // How far past the queue's front a directory the program asks for is looked for among those
 // not begun yet; a directory further on (or not queued at all) the program reads itself.
 constexpr std::size_t kLookedForAhead = 64;
@@ -192,12 +194,15 @@ public:
         }
         int rootFd = rootDuplicate(root);
         if (rootFd < 0) return;
-        auto batch = std::make_unique<Batch>();
+        std::unique_ptr<Batch> batch = std::move(nextBatch);
+        if (!batch) batch = std::make_unique<Batch>();
         batch->root = root;
         batch->root.fd = rootFd;
         batch->parentPath.assign(parentPath);
-        batch->nameEnds.reserve(directories.size());
-        batch->identities.reserve(directories.size());
+        batch->names.clear();
+        batch->nameEnds.clear();
+        batch->identities.clear();
+        batch->next = 0;
         for (const QueuedDirectory& d : directories) {
             batch->names.append(d.hostName);
             batch->nameEnds.push_back(static_cast<std::uint32_t>(batch->names.size()));
@@ -205,6 +210,10 @@ public:
         }
         std::unique_lock<std::mutex> hold(lock);
         batches.push_back(std::move(batch));
+        if (!spareBatches.empty()) {
+            nextBatch = std::move(spareBatches.back());
+            spareBatches.pop_back();
+        }
         handOverRetired();
         const bool wakeOne = idleWorkers > 0 && doneAhead + jobsInHand <= mostAhead / 2;
         hold.unlock();
@@ -386,7 +395,7 @@ private:
                 begun.clear();
                 batches.erase(batches.begin(), batches.begin() + static_cast<std::ptrdiff_t>(b));
                 batch.next = i + 1;
-                if (batch.next == batch.identities.size()) batches.pop_front();
+                if (batch.next == batch.identities.size()) popBatch();
                 return true;
             }
         }
@@ -406,9 +415,18 @@ private:
         job->hostPath.append(name);
         job->identity = batch.identities[batch.next];
         job->root = batch.root;
-        if (++batch.next == batch.identities.size()) batches.pop_front();
+        if (++batch.next == batch.identities.size()) popBatch();
         begun.push_back(job);
         return job;
+    }
+
+    // Under the lock: the first batch is used up, and kept for the program to fill again.
+    void popBatch() {
+        if (spareBatches.size() < kSpareBatches) {
+            batches.front()->root = DriveRoot{};  // it holds the drive's mount table
+            spareBatches.push_back(std::move(batches.front()));
+        }
+        batches.pop_front();
     }
 
     // One pass of the lock a directory: the job read before is marked done, the next is begun.
@@ -461,6 +479,8 @@ private:
     std::condition_variable finished;  // the program: a job done or let go
     std::deque<std::shared_ptr<Job>> begun;
     std::deque<std::unique_ptr<Batch>> batches;
+    std::vector<std::unique_ptr<Batch>> spareBatches;  // used up, to be filled again
+    std::unique_ptr<Batch> nextBatch;                  // the program's thread alone: the next to fill
     std::size_t doneAhead = 0;
     std::size_t bytesAhead = 0;
     std::size_t jobsInHand = 0;  // jobs, and with them descriptors, not yet let go by a worker
