@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
 #include <ctime>
 #include <deque>
@@ -189,7 +188,7 @@ public:
     void queue(const DriveRoot& root, std::string_view parentPath, const std::vector<QueuedDirectory>& directories) {
         if (directories.empty()) return;
         if (!started) {
-            std::lock_guard<std::mutex> hold(lock);
+            std::lock_guard<HandOverLock> hold(lock);
             if (!startWorkers()) return;
         }
         int rootFd = rootDuplicate(root);
@@ -208,7 +207,7 @@ public:
             batch->nameEnds.push_back(static_cast<std::uint32_t>(batch->names.size()));
             batch->identities.push_back(d.identity);
         }
-        std::unique_lock<std::mutex> hold(lock);
+        std::unique_lock<HandOverLock> hold(lock);
         batches.push_back(std::move(batch));
         if (!spareBatches.empty()) {
             nextBatch = std::move(spareBatches.back());
@@ -217,13 +216,13 @@ public:
         handOverRetired();
         const bool wakeOne = idleWorkers > 0 && doneAhead + jobsInHand <= mostAhead / 2;
         hold.unlock();
-        if (wakeOne) wake.notify_one();  // and it the others, as long as there is room (run)
+        if (wakeOne) wake.notifyOne();  // and it the others, as long as there is room (run)
     }
 
     // The done job for identity on root, everything queued before it dropped; nullptr when it
     // is not queued near the front or no worker has begun it.
     std::shared_ptr<Job> take(const DirectoryIdentity& identity, const DriveRoot& root) {
-        std::unique_lock<std::mutex> hold(lock);
+        std::unique_lock<HandOverLock> hold(lock);
         auto at = std::find_if(begun.begin(), begun.end(), [&](const std::shared_ptr<Job>& j) {
             return j->identity == identity && sameDrive(j->root, root);
         });
@@ -248,7 +247,7 @@ public:
     bool retire(int fd, DirectoryListing& listing) {
         if (!started) return false;
         if (toRetire.size() >= kMostRetired) {
-            std::unique_lock<std::mutex> hold(lock, std::try_to_lock);
+            std::unique_lock<HandOverLock> hold(lock, std::try_to_lock);
             if (!hold.owns_lock()) return false;
             handOverRetired();
         }
@@ -263,12 +262,12 @@ public:
     }
 
     std::size_t ready() {
-        std::lock_guard<std::mutex> hold(lock);
+        std::lock_guard<HandOverLock> hold(lock);
         return doneAhead;
     }
 
     void drop() {
-        std::lock_guard<std::mutex> hold(lock);
+        std::lock_guard<HandOverLock> hold(lock);
         dropQueue();
         handOverRetired();
     }
@@ -276,7 +275,7 @@ public:
     // Drops everything and waits until the workers hold no job, then closes the duplicates of
     // the drives' roots and the descriptors retired.
     void release() {
-        std::unique_lock<std::mutex> hold(lock);
+        std::unique_lock<HandOverLock> hold(lock);
         dropQueue();
         ++waiting;
         finished.wait(hold, [&] { return jobsInHand == 0; });
@@ -288,11 +287,11 @@ public:
     void stop() {
         if (!started) return;
         {
-            std::lock_guard<std::mutex> hold(lock);
+            std::lock_guard<HandOverLock> hold(lock);
             dropQueue();
             stopping = true;
         }
-        wake.notify_all();
+        wake.notifyAll();
         for (std::thread& worker : workers) worker.join();
         workers.clear();
         closeRootDuplicates();
@@ -341,7 +340,7 @@ private:
     // most, and then one of them, which wakes the next while there is room (run): one wake for
     // each listing taken, or all of them at once, would cost the program more than the listing.
     void wakeAtLowWater() {
-        if (idleWorkers > 0 && doneAhead + jobsInHand <= mostAhead / 2) wake.notify_one();
+        if (idleWorkers > 0 && doneAhead + jobsInHand <= mostAhead / 2) wake.notifyOne();
     }
 
     // Under the lock.
@@ -435,7 +434,7 @@ private:
         std::unique_ptr<char[]> buffer(new char[kDirentBufferSize]);
         std::shared_ptr<Job> job;
         std::vector<Retired> toClose;
-        std::unique_lock<std::mutex> hold(lock);
+        std::unique_lock<HandOverLock> hold(lock);
         while (true) {
             if (job) {
                 job->state = JobState::done;
@@ -444,7 +443,7 @@ private:
                     bytesAhead += job->bytes;
                 }
                 --jobsInHand;
-                if (waiting > 0) finished.notify_all();
+                if (waiting > 0) finished.notifyAll();
             }
             std::shared_ptr<Job> read = std::move(job);  // let go outside the lock
             job = beginNext();
@@ -461,7 +460,7 @@ private:
             toClose.swap(retired);
             const bool wakeNext = idleWorkers > 0 && !batches.empty() && doneAhead + jobsInHand < mostAhead;
             hold.unlock();
-            if (wakeNext) wake.notify_one();
+            if (wakeNext) wake.notifyOne();
             read.reset();
             for (Retired& r : toClose) {
                 if (r.fd >= 0) close(r.fd);
@@ -474,9 +473,9 @@ private:
         job.reset();
     }
 
-    std::mutex lock;
-    std::condition_variable wake;      // the workers: room ahead, a directory queued, or stop
-    std::condition_variable finished;  // the program: a job done or let go
+    HandOverLock lock;
+    HandOverSignal wake;      // the workers: room ahead, a directory queued, or stop
+    HandOverSignal finished;  // the program: a job done or let go
     std::deque<std::shared_ptr<Job>> begun;
     std::deque<std::unique_ptr<Batch>> batches;
     std::vector<std::unique_ptr<Batch>> spareBatches;  // used up, to be filled again
