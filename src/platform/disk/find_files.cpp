@@ -43,6 +43,7 @@ struct FindState {
     std::int32_t current = 0;
     EntryKind kind = EntryKind::regular;
     bool hidden = false;
+    bool hiddenByName = false;  // hidden is still to be told by the entry's host name
     bool hostAsked = false;  // readOnly and size known
     std::uint8_t readOnly = 0;
     std::uint64_t size = 0;
@@ -141,9 +142,12 @@ void askHost(FindState& state) {
 
 // Whether a wildcard search hands out this entry of its listing: the mask admits its kind and
 // the pattern its name.
-bool handsOut(const FindState& state, const ListedEntry& entry, bool& hidden) {
-    hidden = state.listing.names[entry.nameOffset] == '.';
-    if (!admitted(kindBits(entry.kind, hidden), state.mask)) return false;
+// A mask that admits every kind needs no look at the entry's name (the scan's).
+bool handsOut(const FindState& state, const ListedEntry& entry) {
+    if ((state.mask & kKindBits) != kKindBits) {
+        const bool hidden = state.listing.names[entry.nameOffset] == '.';
+        if (!admitted(kindBits(entry.kind, hidden), state.mask)) return false;
+    }
     if (state.everyName) return true;
     if (longNames()) return longNameMatch(state.longPattern, dosName(state.listing, entry));
     char fields[11];
@@ -158,8 +162,7 @@ void readAheadHandedOut(const FindState& state, const DriveRoot& root, std::stri
     static std::vector<QueuedDirectory> directories;  // kept for the next listing
     directories.clear();
     for (const ListedEntry& entry : state.listing.entries) {
-        bool hidden = false;
-        if (entry.kind != EntryKind::directory || !handsOut(state, entry, hidden)) continue;
+        if (entry.kind != EntryKind::directory || !handsOut(state, entry)) continue;
         directories.push_back({state.listing.hostName(entry), identityOf(state.listing, entry)});
     }
     readAheadSubdirectories(root, hostPath, directories);
@@ -178,6 +181,7 @@ bool advance(SearchRecord& record) {
             state.current = at;
             state.kind = EntryKind::directory;
             state.hidden = false;
+            state.hiddenByName = false;
             state.readOnly = 0;
             state.size = 0;
             state.hostAsked = true;
@@ -186,11 +190,10 @@ bool advance(SearchRecord& record) {
         }
         if (static_cast<std::size_t>(at) >= state.listing.entries.size()) return false;
         const ListedEntry& entry = state.listing.entries[static_cast<std::size_t>(at)];
-        bool hidden = false;
-        if (!handsOut(state, entry, hidden)) continue;
+        if (!handsOut(state, entry)) continue;
         state.current = at;
         state.kind = entry.kind;
-        state.hidden = hidden;
+        state.hiddenByName = true;
         state.readOnly = entry.readOnly;
         state.size = 0;
         state.hostAsked = entry.kind == EntryKind::directory && state.listing.directoryModesListed;
@@ -272,6 +275,10 @@ std::uint8_t SearchRecord::attribute() const {
     if (!state) return 0;
     FindState& s = *state;
     askHost(s);
+    if (s.hiddenByName) {
+        s.hidden = s.listing.names[s.listing.entries[static_cast<std::size_t>(s.current)].nameOffset] == '.';
+        s.hiddenByName = false;
+    }
     std::uint8_t bits = kindBits(s.kind, s.hidden);
     return s.readOnly != 0 ? static_cast<std::uint8_t>(bits | kAttrReadOnly) : bits;
 }
