@@ -141,8 +141,7 @@ void askHost(FindState& state) {
 }
 
 // Whether a wildcard search hands out this entry of its listing: the mask admits its kind and
-// the pattern its name.
-// A mask that admits every kind needs no look at the entry's name (the scan's).
+// the pattern its name. A mask that admits every kind (the scan's) needs no look at the name.
 bool handsOut(const FindState& state, const ListedEntry& entry) {
     if ((state.mask & kKindBits) != kKindBits) {
         const bool hidden = state.listing.names[entry.nameOffset] == '.';

@@ -144,7 +144,7 @@ void readJob(Job& job, char* buffer) {
 // it still on the drive (a mount on a subdirectory leaves its parent's times as they were). The
 // mounts are told by the host's mount table as a whole: while it has not changed since the scan
 // began, no subdirectory can have become a mount point, and only then is each one not asked.
-// Subdirectories' read-only bits are asked when a search is asked for them (lazyDirectoryModes).
+// Subdirectories' read-only bits are asked when a search is asked for them (directoryModesListed).
 bool unchangedSinceRead(const Job& job) {
     struct statx sx {};
     unsigned int want = STATX_MTIME | STATX_CTIME;
