@@ -12,10 +12,14 @@
 // The dialog is timed from the answer to "delete (y/n)" to its "press any key".
 //
 //   delete_bench [--base DIR] [--files N] [--dirs N] [--wipe-files M] [--wipe-kb K]
-//                [--mktree PATH] [--keep] [--no-trash]
+//                [--mktree PATH] [--runs R] [--keep] [--no-trash]
 //
-// Two identical trees are made for each part under --base (default /tmp/zelkor-delete-bench),
-// one for the program and one for the tool; they are removed at the end unless --keep.
+// The erase and the wipe run R rounds (default 5). In each round every side gets a tree of the
+// same kind made afresh under --base (default /tmp/zelkor-delete-bench), synced to the disk and
+// read into the cache just before it is timed, and the sides take turns at going first. Each
+// figure is the median of the rounds with the lowest and the highest; the ratio is that of the
+// medians, with the lowest and highest ratio of one round. The trash part runs once, beside
+// the erase's median. The trees are removed at the end unless --keep.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,11 +28,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "catalog/records.h"
 #include "search/list_store.h"
+#include "spread.h"
 #include "support/program_run.h"
 
 namespace {
@@ -53,7 +59,7 @@ double timeCommand(const std::string& command) {
 
 struct Options {
     std::string base = "/tmp/zelkor-delete-bench", mktree = "/work/shared/tools/mktree";
-    long files = 100000, dirs = 499, wipeFiles = 1000, wipeKb = 1024;
+    long files = 100000, dirs = 499, wipeFiles = 1000, wipeKb = 1024, runs = 5;
     bool keep = false;
     bool trash = true;
 };
@@ -77,9 +83,10 @@ bool parse(int argc, char** argv, Options& o) {
         else if (option == "--wipe-files") o.wipeFiles = std::atol(value.c_str());
         else if (option == "--wipe-kb") o.wipeKb = std::atol(value.c_str());
         else if (option == "--mktree") o.mktree = value;
+        else if (option == "--runs") o.runs = std::atol(value.c_str());
         else return false;
     }
-    return o.files > 0 && o.dirs > 0 && o.wipeFiles > 0 && o.wipeKb > 0;
+    return o.files > 0 && o.dirs > 0 && o.wipeFiles > 0 && o.wipeKb > 0 && o.runs > 0;
 }
 
 long countFiles(const std::string& tree) {
@@ -140,17 +147,49 @@ DialogFigures eraseThroughDialog(const std::string& tree, bool secure,
     return f;
 }
 
-// goal 0: a figure with no goal.
-void report(const char* what, const DialogFigures& program, long left, const char* tool, double toolSeconds,
-            double goal) {
-    std::printf("%-14s program %.3f s (%ld files listed, %ld left)   %s %.3f s   = %.2f x", what, program.seconds,
-                program.listed, left, tool, toolSeconds, program.seconds / toolSeconds);
-    if (goal > 0) std::printf("   (goal: at most %.2f x)", goal);
-    std::printf("\n");
+// One side of a comparison: how its tree is made, and how long its work on that tree takes.
+struct Side {
+    std::string tree;
+    std::function<void(const std::string&)> make;
+    std::function<double(const std::string&)> time;
+    std::vector<double> times;
+};
+
+// Each round makes every side's tree afresh just before the side is timed, syncs it and reads
+// it into the cache; the sides take turns at going first.
+void runRounds(long runs, Side& tool, Side& program) {
+    for (long round = 0; round < runs; ++round) {
+        for (Side* side : round % 2 == 0 ? std::vector<Side*>{&tool, &program} : std::vector<Side*>{&program, &tool}) {
+            std::error_code ignored;
+            fs::remove_all(side->tree, ignored);
+            side->make(side->tree);
+            run("sync");
+            run("find '" + side->tree + "' > /dev/null");
+            side->times.push_back(side->time(side->tree));
+        }
+    }
 }
 
-// The trash: the program with --trash, and with --trash --log, beside the erase's `xargs rm -f`
-// of this run and beside `xargs trash-put` over a tree of the same kind.
+void report(const char* what, const Side& program, const DialogFigures& last, long left, const char* toolName,
+            const Side& tool, double goal) {
+    bench::printTimes(what, program.times);
+    std::printf("  (%ld files listed, %ld left)\n", last.listed, left);
+    bench::printTimes(("  " + std::string(toolName)).c_str(), tool.times);
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < program.times.size(); ++i) ratios.push_back(program.times[i] / tool.times[i]);
+    bench::Spread ratio = bench::spreadOf(ratios);
+    std::printf("\n  = %.2f x [%.2f - %.2f]   (goal: at most %.2f x)\n",
+                bench::spreadOf(program.times).median / bench::spreadOf(tool.times).median, ratio.lowest,
+                ratio.highest, goal);
+}
+
+void reportOnce(const char* what, const DialogFigures& program, long left, const char* tool, double toolSeconds) {
+    std::printf("%-14s program %.3f s (%ld files listed, %ld left)   %s %.3f s   = %.2f x\n", what, program.seconds,
+                program.listed, left, tool, toolSeconds, program.seconds / toolSeconds);
+}
+
+// The trash: the program with --trash, and with --trash --log, beside the median of the erase's
+// `xargs rm -f` and beside `xargs trash-put` over a tree of the same kind.
 void trashPart(const Options& o, const std::string& counts, double rmSeconds) {
     const std::string trashProgram = o.base + "/trash-program", loggedProgram = o.base + "/trash-logged";
     const std::string trashTool = o.base + "/trash-put";
@@ -162,11 +201,11 @@ void trashPart(const Options& o, const std::string& counts, double rmSeconds) {
     setup.trash = true;
     setup.homeTrash = o.base + "/data-program/Trash";
     DialogFigures trashed = eraseThroughDialog(trashProgram, false, setup);
-    report("trash", trashed, countFiles(trashProgram), "xargs rm -f", rmSeconds, 0);
+    reportOnce("trash", trashed, countFiles(trashProgram), "xargs rm -f", rmSeconds);
     setup.homeTrash = o.base + "/data-logged/Trash";
     setup.logFile = o.base + "/trash.log";
     DialogFigures logged = eraseThroughDialog(loggedProgram, false, setup);
-    report("trash + log", logged, countFiles(loggedProgram), "xargs rm -f", rmSeconds, 0);
+    reportOnce("trash + log", logged, countFiles(loggedProgram), "xargs rm -f", rmSeconds);
     if (std::system("command -v trash-put > /dev/null") != 0) {
         std::printf("trash-put is not installed: no figure beside it\n");
         return;
@@ -186,41 +225,54 @@ int main(int argc, char** argv) {
     Options o;
     if (!parse(argc, argv, o)) {
         std::fprintf(stderr, "usage: delete_bench [--base DIR] [--files N] [--dirs N] [--wipe-files M] "
-                             "[--wipe-kb K] [--mktree PATH] [--keep] [--no-trash]\n");
+                             "[--wipe-kb K] [--mktree PATH] [--runs R] [--keep] [--no-trash]\n");
         return 2;
     }
     std::error_code ignored;
     fs::remove_all(o.base, ignored);
     fs::create_directories(o.base);
-    const std::string eraseProgram = o.base + "/erase-program", eraseTool = o.base + "/erase-rm";
-    const std::string wipeProgram = o.base + "/wipe-program", wipeTool = o.base + "/wipe-shred";
-
-    std::printf("making the trees under %s\n", o.base.c_str());
-    std::fflush(stdout);
-    std::string counts = " --dirs " + std::to_string(o.dirs) + " --files " + std::to_string(o.files) + " --seed 7";
-    if (!run("python3 " + o.mktree + " " + eraseProgram + counts + " > /dev/null") ||
-        !run("python3 " + o.mktree + " " + eraseTool + counts + " > /dev/null")) {
-        return 1;
-    }
-    makeWipeTree(wipeProgram, o.wipeFiles, o.wipeKb);
-    makeWipeTree(wipeTool, o.wipeFiles, o.wipeKb);
+    const std::string counts =
+        " --dirs " + std::to_string(o.dirs) + " --files " + std::to_string(o.files) + " --seed 7";
     const std::string paths = o.base + "/erase-rm.paths";
-    run("find '" + eraseTool + "' -type f > '" + paths + "'");
-    run("sync");
-    run("find '" + o.base + "' > /dev/null");  // every directory in the cache for both sides
-
-    double rmSeconds = timeCommand("xargs -d '\\n' rm -f < '" + paths + "'");
-    DialogFigures erase = eraseThroughDialog(eraseProgram, false);
-    report("erase", erase, countFiles(eraseProgram), "xargs rm -f", rmSeconds, 0.7);
+    std::printf("runs %ld, each side on a tree made afresh and read into the cache, the sides taking turns; "
+                "median [lowest - highest]\n",
+                o.runs);
     std::fflush(stdout);
 
-    double shredSeconds =
-        timeCommand("find '" + wipeTool + "' -type f -print0 | xargs -0 shred -n 1 -u");
-    DialogFigures wipe = eraseThroughDialog(wipeProgram, true);
-    report("secure wipe", wipe, countFiles(wipeProgram), "shred -n 1 -u", shredSeconds, 1.2);
+    DialogFigures lastErase;
+    auto makeTree = [&](const std::string& tree) { run("python3 " + o.mktree + " " + tree + counts + " > /dev/null"); };
+    Side rm{o.base + "/erase-rm",
+            [&](const std::string& tree) {
+                makeTree(tree);
+                run("find '" + tree + "' -type f > '" + paths + "'");
+            },
+            [&](const std::string&) { return timeCommand("xargs -d '\\n' rm -f < '" + paths + "'"); },
+            {}};
+    Side erase{o.base + "/erase-program", makeTree, [&](const std::string& tree) {
+                   lastErase = eraseThroughDialog(tree, false);
+                   return lastErase.seconds;
+               },
+               {}};
+    runRounds(o.runs, rm, erase);
+    report("erase", erase, lastErase, countFiles(erase.tree), "xargs rm -f", rm, 0.7);
     std::fflush(stdout);
 
-    if (o.trash) trashPart(o, counts, rmSeconds);
+    DialogFigures lastWipe;
+    auto makeWipe = [&](const std::string& tree) { makeWipeTree(tree, o.wipeFiles, o.wipeKb); };
+    Side shred{o.base + "/wipe-shred", makeWipe, [](const std::string& tree) {
+                   return timeCommand("find '" + tree + "' -type f -print0 | xargs -0 shred -n 1 -u");
+               },
+               {}};
+    Side wipe{o.base + "/wipe-program", makeWipe, [&](const std::string& tree) {
+                  lastWipe = eraseThroughDialog(tree, true);
+                  return lastWipe.seconds;
+              },
+              {}};
+    runRounds(o.runs, shred, wipe);
+    report("secure wipe", wipe, lastWipe, countFiles(wipe.tree), "shred -n 1 -u", shred, 1.2);
+    std::fflush(stdout);
+
+    if (o.trash) trashPart(o, counts, bench::spreadOf(rm.times).median);
 
     if (!o.keep) fs::remove_all(o.base, ignored);
     return 0;
