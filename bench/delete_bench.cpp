@@ -34,7 +34,7 @@
 
 #include "catalog/records.h"
 #include "search/list_store.h"
-#include "spread.h"
+#include "figures.h"
 #include "support/program_run.h"
 
 namespace {
@@ -115,6 +115,7 @@ void makeWipeTree(const std::string& tree, long files, long kb) {
 
 struct DialogFigures {
     double seconds = 0;
+    double programSeconds = 0;  // the processor time of the program's thread meanwhile
     long listed = 0;
 };
 
@@ -124,6 +125,7 @@ DialogFigures eraseThroughDialog(const std::string& tree, bool secure,
                                  platform::MachineSetup setup = test::machineWith(false)) {
     DialogFigures f;
     Clock::time_point start;
+    double programStart = 0;
     test::Script script;
     script.type(" ").type("FSC").type(" ");
     script.act([&] {
@@ -136,9 +138,15 @@ DialogFigures eraseThroughDialog(const std::string& tree, bool secure,
     });
     if (secure) script.type("FMS").escape().escape();
     script.type("FD");
-    script.act([&] { start = Clock::now(); });  // at "delete (y/n)"
+    script.act([&] {  // at "delete (y/n)"
+        start = Clock::now();
+        programStart = bench::threadSeconds();
+    });
     script.type("Y");
-    script.act([&] { f.seconds = seconds(Clock::now() - start); });  // at "press any key"
+    script.act([&] {  // at "press any key"
+        f.seconds = seconds(Clock::now() - start);
+        f.programSeconds = bench::threadSeconds() - programStart;
+    });
     script.escape().escape();
     test::exitFromMenuBar(script);
     setup.driveDirectory[3] = tree;
@@ -170,10 +178,25 @@ void runRounds(long runs, Side& tool, Side& program) {
     }
 }
 
-void report(const char* what, const Side& program, const DialogFigures& last, long left, const char* toolName,
+// The program's rounds beside their wall times: the last run's figures, and the processor time
+// of the program's thread in each.
+struct ProgramRounds {
+    DialogFigures last;
+    std::vector<double> threadTimes;
+
+    double add(const DialogFigures& run) {
+        last = run;
+        threadTimes.push_back(run.programSeconds);
+        return run.seconds;
+    }
+};
+
+void report(const char* what, const Side& program, const ProgramRounds& rounds, long left, const char* toolName,
             const Side& tool, double goal) {
     bench::printTimes(what, program.times);
-    std::printf("  (%ld files listed, %ld left)\n", last.listed, left);
+    std::printf("  (%ld files listed, %ld left)\n", rounds.last.listed, left);
+    bench::printTimes("  of which", rounds.threadTimes);
+    std::printf("  processor time of the program's thread\n");
     bench::printTimes(("  " + std::string(toolName)).c_str(), tool.times);
     std::vector<double> ratios;
     for (std::size_t i = 0; i < program.times.size(); ++i) ratios.push_back(program.times[i] / tool.times[i]);
@@ -239,7 +262,7 @@ int main(int argc, char** argv) {
                 o.runs);
     std::fflush(stdout);
 
-    DialogFigures lastErase;
+    ProgramRounds eraseRounds;
     auto makeTree = [&](const std::string& tree) { run("python3 " + o.mktree + " " + tree + counts + " > /dev/null"); };
     Side rm{o.base + "/erase-rm",
             [&](const std::string& tree) {
@@ -249,27 +272,25 @@ int main(int argc, char** argv) {
             [&](const std::string&) { return timeCommand("xargs -d '\\n' rm -f < '" + paths + "'"); },
             {}};
     Side erase{o.base + "/erase-program", makeTree, [&](const std::string& tree) {
-                   lastErase = eraseThroughDialog(tree, false);
-                   return lastErase.seconds;
+                   return eraseRounds.add(eraseThroughDialog(tree, false));
                },
                {}};
     runRounds(o.runs, rm, erase);
-    report("erase", erase, lastErase, countFiles(erase.tree), "xargs rm -f", rm, 0.7);
+    report("erase", erase, eraseRounds, countFiles(erase.tree), "xargs rm -f", rm, 0.7);
     std::fflush(stdout);
 
-    DialogFigures lastWipe;
+    ProgramRounds wipeRounds;
     auto makeWipe = [&](const std::string& tree) { makeWipeTree(tree, o.wipeFiles, o.wipeKb); };
     Side shred{o.base + "/wipe-shred", makeWipe, [](const std::string& tree) {
                    return timeCommand("find '" + tree + "' -type f -print0 | xargs -0 shred -n 1 -u");
                },
                {}};
     Side wipe{o.base + "/wipe-program", makeWipe, [&](const std::string& tree) {
-                  lastWipe = eraseThroughDialog(tree, true);
-                  return lastWipe.seconds;
+                  return wipeRounds.add(eraseThroughDialog(tree, true));
               },
               {}};
     runRounds(o.runs, shred, wipe);
-    report("secure wipe", wipe, lastWipe, countFiles(wipe.tree), "shred -n 1 -u", shred, 1.2);
+    report("secure wipe", wipe, wipeRounds, countFiles(wipe.tree), "shred -n 1 -u", shred, 1.2);
     std::fflush(stdout);
 
     if (o.trash) trashPart(o, counts, bench::spreadOf(rm.times).median);

@@ -36,7 +36,7 @@
 #include "platform/disk/disk.h"
 #include "platform/disk/listing/readahead.h"
 #include "platform/machine/machine_setup.h"
-#include "spread.h"
+#include "figures.h"
 #include "support/program_run.h"
 
 namespace {
@@ -46,6 +46,7 @@ using namespace zelkor;
 using bench::printTimes;
 using bench::Spread;
 using bench::spreadOf;
+using bench::threadSeconds;
 
 // A field of /proc/self/status in kB, e.g. "VmHWM:" or "VmRSS:".
 long statusKb(const char* field) {
@@ -66,13 +67,6 @@ bool resetPeak() {
 }
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-// The processor time the calling thread has used.
-double threadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 double timeCommand(const std::string& command) {
     Clock::time_point start = Clock::now();

@@ -1,11 +1,21 @@
-// The figures of several timed runs: their median with the lowest and the highest.
+// Figures of the benchmarks: the processor time of the calling thread, and several timed runs
+// as their median with the lowest and the highest.
 #pragma once
+
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
 namespace zelkor::bench {
+
+// The processor time the calling thread has used.
+inline double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 struct Spread {
     double median, lowest, highest;
