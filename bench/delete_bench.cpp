@@ -3,7 +3,7 @@
 // the same kind:
 //   - a plain erase of a list of N files (default 100,000 over 499 directories) beside
 //     `xargs rm -f` over the same files' paths (goal: at most 0.7 times; the deletion erases up
-//     to 64 files at a time);
+//     to 64 files at a time), and the same with --log beside the same rounds of `xargs rm -f`;
 //   - the secure wipe of M files of K kB (default 1,000 of 1,024 kB) beside
 //     `shred -n 1 -u` over the same files (goal: at most 1.2 times);
 //   - the same list of N files moved into the trash with --trash, and with --trash --log,
@@ -14,7 +14,7 @@
 //   delete_bench [--base DIR] [--files N] [--dirs N] [--wipe-files M] [--wipe-kb K]
 //                [--mktree PATH] [--runs R] [--keep] [--no-trash]
 //
-// The erase and the wipe run R rounds (default 5). In each round every side gets a tree of the
+// The erases and the wipe run R rounds (default 5). In each round every side gets a tree of the
 // same kind made afresh under --base (default /tmp/zelkor-delete-bench), synced to the disk and
 // read into the cache just before it is timed, and the sides take turns at going first. Each
 // figure is the median of the rounds with the lowest and the highest; the ratio is that of the
@@ -164,10 +164,12 @@ struct Side {
 };
 
 // Each round makes every side's tree afresh just before the side is timed, syncs it and reads
-// it into the cache; the sides take turns at going first.
-void runRounds(long runs, Side& tool, Side& program) {
+// it into the cache; the sides take turns at going first (round r starts with side r, and with
+// two sides the second goes first in every other round).
+void runRounds(long runs, const std::vector<Side*>& sides) {
     for (long round = 0; round < runs; ++round) {
-        for (Side* side : round % 2 == 0 ? std::vector<Side*>{&tool, &program} : std::vector<Side*>{&program, &tool}) {
+        for (std::size_t i = 0; i < sides.size(); ++i) {
+            Side* side = sides[(static_cast<std::size_t>(round) + i) % sides.size()];
             std::error_code ignored;
             fs::remove_all(side->tree, ignored);
             side->make(side->tree);
@@ -191,6 +193,7 @@ struct ProgramRounds {
     }
 };
 
+// goal 0: a figure with no goal.
 void report(const char* what, const Side& program, const ProgramRounds& rounds, long left, const char* toolName,
             const Side& tool, double goal) {
     bench::printTimes(what, program.times);
@@ -201,9 +204,10 @@ void report(const char* what, const Side& program, const ProgramRounds& rounds, 
     std::vector<double> ratios;
     for (std::size_t i = 0; i < program.times.size(); ++i) ratios.push_back(program.times[i] / tool.times[i]);
     bench::Spread ratio = bench::spreadOf(ratios);
-    std::printf("\n  = %.2f x [%.2f - %.2f]   (goal: at most %.2f x)\n",
-                bench::spreadOf(program.times).median / bench::spreadOf(tool.times).median, ratio.lowest,
-                ratio.highest, goal);
+    std::printf("\n  = %.2f x [%.2f - %.2f]", bench::spreadOf(program.times).median / bench::spreadOf(tool.times).median,
+                ratio.lowest, ratio.highest);
+    if (goal > 0) std::printf("   (goal: at most %.2f x)", goal);
+    std::printf("\n");
 }
 
 void reportOnce(const char* what, const DialogFigures& program, long left, const char* tool, double toolSeconds) {
@@ -275,8 +279,17 @@ int main(int argc, char** argv) {
                    return eraseRounds.add(eraseThroughDialog(tree, false));
                },
                {}};
-    runRounds(o.runs, rm, erase);
+    ProgramRounds loggedRounds;
+    platform::MachineSetup logging = test::machineWith(false);
+    logging.logFile = o.base + "/erase.log";
+    Side logged{o.base + "/erase-logged", makeTree, [&](const std::string& tree) {
+                    fs::remove(logging.logFile, ignored);
+                    return loggedRounds.add(eraseThroughDialog(tree, false, logging));
+                },
+                {}};
+    runRounds(o.runs, {&rm, &erase, &logged});
     report("erase", erase, eraseRounds, countFiles(erase.tree), "xargs rm -f", rm, 0.7);
+    report("erase + log", logged, loggedRounds, countFiles(logged.tree), "xargs rm -f", rm, 0);
     std::fflush(stdout);
 
     ProgramRounds wipeRounds;
@@ -289,7 +302,7 @@ int main(int argc, char** argv) {
                   return wipeRounds.add(eraseThroughDialog(tree, true));
               },
               {}};
-    runRounds(o.runs, shred, wipe);
+    runRounds(o.runs, {&shred, &wipe});
     report("secure wipe", wipe, wipeRounds, countFiles(wipe.tree), "shred -n 1 -u", shred, 1.2);
     std::fflush(stdout);
 

@@ -58,7 +58,7 @@ public:
     bool hand(std::size_t n) {
         std::unique_lock<std::mutex> hold(lock);
         if (!startWorkers()) return false;
-        handed = n + 1;
+        toDo[handed++ % kMostErasesInFlight] = n;
         bool wakeOne = idleWorkers > 0 && (handed - taken) % kRun == 0;
         hold.unlock();
         if (wakeOne) wake.notify_one();
@@ -117,7 +117,7 @@ private:
             wake.wait(hold, [&] { return stopping || taken < handed; });
             --idleWorkers;
             while (taken < handed) {
-                EraseJob* job = &jobNumber(taken++);
+                EraseJob* job = &jobNumber(toDo[taken++ % kMostErasesInFlight]);
                 hold.unlock();
                 int error = unlinkat(job->directoryFd, job->found.hostName.c_str(), 0) == 0 ? 0 : errno;
                 close(job->directoryFd);
@@ -133,8 +133,11 @@ private:
     std::mutex lock;
     std::condition_variable wake;
     std::condition_variable finished;
-    std::size_t handed = 0;  // the jobs numbered below it were handed over
-    std::size_t taken = 0;   // and those below it were taken by a worker
+    // The numbers of the jobs handed over, in a ring: the handed-th is the next to come, the
+    // taken-th the next a worker takes. Jobs the lookup refused are never handed over.
+    std::size_t toDo[kMostErasesInFlight] = {};
+    std::size_t handed = 0;
+    std::size_t taken = 0;
     std::size_t idleWorkers = 0;
     const EraseJob* awaited = nullptr;  // the job the program waits for
     bool stopping = false;
