@@ -11,7 +11,11 @@
 // name_order.h does, ties by directory. (name, directory) is unique, so every key is.
 #include "catalog/name_sort.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <string_view>
 #include <utility>
 
 #include "catalog/name_order.h"
@@ -20,7 +24,7 @@ namespace zelkor::catalog {
 
 namespace {
 
-constexpr std::size_t kSmallBucket = 24;
+constexpr std::size_t kSmallBucket = 96;
 // Past the longest key every record reads zero bytes: equal keys, which unique keys never are.
 constexpr std::size_t kLongestKey = 2 * 255 + 6;
 
@@ -44,9 +48,6 @@ struct Key<false> {
         std::size_t i = d - name.size() - 1;
         return i < 4 ? directoryByte(r, i) : 0u;
     }
-    static std::size_t length(const CatalogEntry& r) {
-        return r.key[0] != 0 ? kInlineName + 4 : r.name().size() + 5;
-    }
 };
 
 template <>
@@ -66,84 +67,165 @@ struct Key<true> {
         std::size_t i = d - 2 * n - 2;
         return i < 4 ? directoryByte(r, i) : 0u;
     }
-    static std::size_t length(const CatalogEntry& r) { return 2 * r.name().size() + 6; }
 };
 
-// Whether a's key sorts before b's, both equal before depth d.
-template <bool kFolded>
-bool keyLess(const CatalogEntry& a, const CatalogEntry& b, std::size_t d) {
-    std::size_t end = Key<kFolded>::length(a);
-    for (; d < end; ++d) {
-        unsigned x = Key<kFolded>::at(a, d), y = Key<kFolded>::at(b, d);
-        if (x != y) return x < y;
-    }
-    return false;
+// Whether a's key sorts before b's: the name in this catalog's order, then the directory.
+bool keyLess(const CatalogEntry& a, const CatalogEntry& b) {
+    int order = compareEntryNames(a, b);
+    if (order != 0) return order < 0;
+    return a.dirIndex() < b.dirIndex();
 }
 
+// The records of one bucket, and beside them, when there was memory for it, each record's key
+// bytes from the last multiple of 8 at or below the depth in hand, 8 to a word (first byte
+// highest). A host name too long for its record lies elsewhere, and without the words each pass
+// would go there for one byte; names sharing long beginnings take a pass per byte.
 template <bool kFolded>
-void insertionSort(CatalogEntry* first, std::size_t count, std::size_t d) {
-    for (std::size_t i = 1; i < count; ++i) {
+struct Bucket {
+    CatalogEntry* first;
+    std::uint64_t* words;  // null: every byte read from the records
+    std::size_t count;
+
+    Bucket part(std::size_t start, std::size_t n) const {
+        return {first + start, words != nullptr ? words + start : nullptr, n};
+    }
+    unsigned at(std::size_t i, std::size_t d) const {
+        if (words == nullptr) return Key<kFolded>::at(first[i], d);
+        return static_cast<unsigned>(words[i] >> (56 - 8 * (d & 7))) & 0xFFu;
+    }
+    void swap(std::size_t i, std::size_t j) {
+        std::swap(first[i], first[j]);
+        if (words != nullptr) std::swap(words[i], words[j]);
+    }
+    void fillWords(std::size_t d) {  // d: a multiple of 8
+        if (words == nullptr) return;
+        for (std::size_t i = 0; i < count; ++i) {
+            std::uint64_t w = 0;
+            for (std::size_t k = 0; k < 8; ++k) w = w << 8 | Key<kFolded>::at(first[i], d + k);
+            words[i] = w;
+        }
+    }
+};
+
+// A small bucket, its keys alike before depth d. The words, where there are any, decide most
+// comparisons without going to the names; they move with their records.
+template <bool kFolded>
+void insertionSort(Bucket<kFolded> bucket, std::size_t d) {
+    CatalogEntry* first = bucket.first;
+    std::uint64_t* words = bucket.words;
+    if (words == nullptr) {
+        for (std::size_t i = 1; i < bucket.count; ++i) {
+            CatalogEntry held = first[i];
+            std::size_t j = i;
+            for (; j > 0 && keyLess(held, first[j - 1]); --j) first[j] = first[j - 1];
+            first[j] = held;
+        }
+        return;
+    }
+    if (d % 8 == 0) bucket.fillWords(d);
+    for (std::size_t i = 1; i < bucket.count; ++i) {
         CatalogEntry held = first[i];
+        std::uint64_t heldWord = words[i];
         std::size_t j = i;
-        for (; j > 0 && keyLess<kFolded>(held, first[j - 1], d); --j) first[j] = first[j - 1];
+        for (; j > 0; --j) {
+            bool before = heldWord != words[j - 1] ? heldWord < words[j - 1] : keyLess(held, first[j - 1]);
+            if (!before) break;
+            first[j] = first[j - 1];
+            words[j] = words[j - 1];
+        }
         first[j] = held;
+        words[j] = heldWord;
     }
 }
 
 template <bool kFolded>
-void radixSort(CatalogEntry* first, std::size_t count, std::size_t d) {
+void radixSort(Bucket<kFolded> bucket, std::size_t d);
+
+// A bucket whose names all ended at depth d: one name in this catalog's order (with folded
+// names, one folded name). The same name in many directories is the common case, and there only
+// the directory is left to order by, which the bytes of the key would take one pass each to say.
+template <bool kFolded>
+void sortOneName(Bucket<kFolded> bucket, std::size_t d) {
+    std::string_view name = bucket.first[0].name();
+    for (std::size_t i = 1; i < bucket.count; ++i) {
+        if (bucket.first[i].name() != name) {  // folded alike, bytes apart: the key goes on
+            radixSort<kFolded>(bucket, d + 1);
+            return;
+        }
+    }
+    std::sort(bucket.first, bucket.first + bucket.count,
+              [](const CatalogEntry& a, const CatalogEntry& b) { return a.dirIndex() < b.dirIndex(); });
+}
+
+template <bool kFolded>
+void radixSort(Bucket<kFolded> bucket, std::size_t d) {
+    const std::size_t count = bucket.count;
     while (count > kSmallBucket && d < kLongestKey) {
+        if (d % 8 == 0) bucket.fillWords(d);
         std::uint32_t sizes[256] = {};  // 32-bit: 2^32 records would take 64 GB
-        for (std::size_t i = 0; i < count; ++i) ++sizes[Key<kFolded>::at(first[i], d)];
+        unsigned low = 255, high = 0;   // the byte values present
+        for (std::size_t i = 0; i < count; ++i) {
+            unsigned v = bucket.at(i, d);
+            ++sizes[v];
+            low = v < low ? v : low;
+            high = v > high ? v : high;
+        }
         // All in one bucket: the keys go on alike at this depth.
-        unsigned only = Key<kFolded>::at(first[0], d);
-        if (sizes[only] == count) {
+        if (low == high) {
+            if (low == 0 && bucket.first[0].name().size() == d) {  // and all the names end here
+                sortOneName<kFolded>(bucket, d);
+                return;
+            }
             ++d;
             continue;
         }
         std::uint32_t next[256];  // the next place to fill in each bucket
         std::uint32_t end[256];
         std::uint32_t at = 0;
-        for (unsigned b = 0; b < 256; ++b) {
+        for (unsigned b = low; b <= high; ++b) {
             next[b] = at;
             at += sizes[b];
             end[b] = at;
         }
-        for (unsigned b = 0; b < 256; ++b) {
+        // Each swap brings a record of this byte here and sends the one here to its own bucket.
+        for (unsigned b = low; b <= high; ++b) {
             while (next[b] < end[b]) {
-                unsigned v = Key<kFolded>::at(first[next[b]], d);
+                unsigned v = bucket.at(next[b], d);
                 if (v == b) {
                     ++next[b];
-                    continue;
+                } else {
+                    bucket.swap(next[b], next[v]++);
                 }
-                // Carry the record to its bucket, and the one found there on, until one belongs here.
-                CatalogEntry carried = first[next[b]];
-                while (v != b) {
-                    std::swap(carried, first[next[v]++]);
-                    v = Key<kFolded>::at(carried, d);
-                }
-                first[next[b]++] = carried;
             }
         }
         std::size_t start = 0;
-        for (unsigned b = 0; b < 256; ++b) {
-            if (sizes[b] > 1) radixSort<kFolded>(first + start, sizes[b], d + 1);
+        for (unsigned b = low; b <= high; ++b) {
+            if (sizes[b] > 1) {
+                Bucket<kFolded> part = bucket.part(start, sizes[b]);
+                // A zero where the first name ends: every name of the bucket ends there.
+                if (b == 0 && part.first[0].name().size() == d) {
+                    sortOneName<kFolded>(part, d);
+                } else {
+                    radixSort<kFolded>(part, d + 1);
+                }
+            }
             start += sizes[b];
         }
         return;
     }
-    if (d < kLongestKey) insertionSort<kFolded>(first, count, d);
+    if (d < kLongestKey) insertionSort<kFolded>(bucket, d);
 }
 
 }  // namespace
 
 void sortByNameAndDirectory(CatalogEntry* first, std::size_t count) {
     if (count < 2) return;
-    if (foldedNames != 0) {
-        radixSort<true>(first, count, 0);
-    } else {
-        radixSort<false>(first, count, 0);
+    if (foldedNames == 0) {  // every name short enough for its record
+        radixSort<false>({first, nullptr, count}, 0);
+        return;
     }
+    std::unique_ptr<std::uint64_t[]> words(new (std::nothrow) std::uint64_t[count]);
+    radixSort<true>({first, words.get(), count}, 0);
 }
 
 }  // namespace zelkor::catalog

@@ -2,7 +2,10 @@
 //
 // The scan collects every file as it is found and orders them all at its end, in place: a
 // radix sort on the name (in this catalog's order, name_order.h), then the directory index.
-// Nothing is grown beside the collection, and no record is copied out of it.
+//   - No record is copied out of the collection.
+//   - With host names (folded order) it takes 8 bytes a record beside it while it sorts, for the
+//     key bytes in hand; the long names lie outside the records, and without these words each
+//     pass would go there for one byte. Without the memory it sorts as well, only slower.
 #pragma once
 
 #include <cstddef>

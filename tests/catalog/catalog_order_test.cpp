@@ -128,6 +128,34 @@ TEST(CatalogOrder, OneRunPerNameFirstFoundThenNewestFirst) {
     releaseProgramState();
 }
 
+// The common case of a real tree: the same few names in hundreds of directories, some of them
+// alike but for case, some longer than a record holds, so that a name run is far bigger than
+// the handful an insertion sort is left with.
+TEST(CatalogOrder, NamesInHundredsOfDirectoriesKeepTheirRuns) {
+    const std::vector<std::string> names = {"README", "readme", "Readme", "README.md", "index.js",
+                                            "INDEX.JS", "package-lock.backup.json",
+                                            "Package-Lock.Backup.json", "a", "A"};
+    std::mt19937 rng(777);
+    for (std::uint8_t folded : {std::uint8_t{0}, std::uint8_t{1}}) {
+        SCOPED_TRACE(folded ? "folded" : "byte-wise");
+        releaseProgramState();
+        foldedNames = folded;
+        std::vector<Arrival> arrivals;
+        for (std::int32_t d = 0; d < 700; ++d) {
+            std::vector<std::string> listing;
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                if ((d + static_cast<std::int32_t>(i)) % 4 != 0) listing.push_back(names[i]);
+            }
+            std::shuffle(listing.begin(), listing.end(), rng);
+            for (const std::string& name : listing) arrivals.emplace_back(name, d);
+        }
+        collectAll(arrivals);
+        sortCatalog();
+        EXPECT_TRUE(chainContents() == expectedChain(arrivals));
+    }
+    releaseProgramState();
+}
+
 TEST(CatalogOrder, NoFilesLeaveTheChainEmpty) {
     releaseProgramState();
     sortCatalog();

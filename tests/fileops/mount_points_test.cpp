@@ -52,15 +52,17 @@ struct MountedOverAName {
 };
 
 TEST(MountPoints, AFileMountedOverACataloguedNameIsNeverWipedOrErased) {
+    for (bool secure : {true, false})
     for (bool atScan : {true, false}) {
-        SCOPED_TRACE(atScan ? "mounted at the scan" : "mounted at the question");
+        SCOPED_TRACE(std::string(secure ? "secure mode, " : "normal mode, ") +
+                     (atScan ? "mounted at the scan" : "mounted at the question"));
         MountedOverAName setup(0444);
         inOwnMountNamespace([&] {
             if (atScan) setup.mount();
             Script script;
             script.type(" ");
             scanDrive(script);
-            script.type("FMS").escape().escape();  // secure mode
+            if (secure) script.type("FMS").escape().escape();
             search(script, 'E', {"TMP"});
             tagLists(script, "A");
             script.type("FD").act([&] { if (!atScan) setup.mount(); });

@@ -85,7 +85,7 @@ std::int16_t setFileAttributes(std::string_view path, std::uint8_t attributes);
 std::int16_t eraseFile(std::string_view path);
 
 // With --trash: moves what eraseFile would remove into the trash of its own file system (the
-// Trash specification's home trash or top directory trash, see trash.h), with its .trashinfo
+// Trash standard's home trash or top directory trash, see trash.h), with its .trashinfo
 // made first; trashPath is then where it lies. Nothing is ever copied: a file with no trash on
 // its file system is refused (code 5), and so is everything eraseFile refuses.
 std::int16_t trashFile(std::string_view path, std::string& trashPath);

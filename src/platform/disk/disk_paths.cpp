@@ -24,6 +24,14 @@ constexpr int kMaxDepth = 2048;  // a path of 4,095 characters holds fewer direc
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
+// A directory step of a path. It has no initializer, so that the room a path keeps for the
+// deepest steps costs nothing until used: clearing it on every lookup cost more than the lookup.
+struct Step {
+    const char* data;
+    std::size_t size;
+    operator std::string_view() const { return {data, size}; }  // NOLINT: a step is a name
+};
+
 // Opens the subdirectory a component names, on the drive's file system only, and only when it
 // is the very directory its name was first found as in this round: one renamed away and
 // replaced, or one that took the name after a listing, is not the one a catalogued path meant.
@@ -71,7 +79,7 @@ bool openat2Refused = false;
 //
 // Every directory on the way is watched before the open, so that the directory reached can be
 // kept for later calls under key (see directory_cache.h).
-bool openKnownDirectory(const DriveRoot& root, const std::string_view* steps, int depth, const std::string& key,
+bool openKnownDirectory(const DriveRoot& root, const Step* steps, int depth, const std::string& key,
                         OpenedDirectory& directory) {
     if (openat2Refused) return false;
     char hostPath[PATH_MAX];
@@ -112,7 +120,7 @@ bool openKnownDirectory(const DriveRoot& root, const std::string_view* steps, in
 
 // The walk: one directory at a time, each opened from the one before, each listed afresh when
 // its table does not know the next step. Codes as openSubdirectory's.
-std::int16_t walkToDirectory(const DriveRoot& root, const std::string_view* steps, int depth,
+std::int16_t walkToDirectory(const DriveRoot& root, const Step* steps, int depth,
                              OpenedDirectory& directory) {
     int fd = root.fd;
     DirectoryNames* names = &directoryNames(root.identity);
@@ -189,7 +197,7 @@ namespace {
 struct PathSteps {
     int drive = 0;
     const DriveRoot* root = nullptr;
-    std::string_view steps[kMaxDepth];
+    Step steps[kMaxDepth];
     int depth = 0;
     std::string_view last;
 };
@@ -231,7 +239,7 @@ bool splitPath(std::string_view path, PathSteps& split) {
             continue;
         }
         if (split.depth == kMaxDepth) return false;
-        split.steps[split.depth++] = step;
+        split.steps[split.depth++] = Step{step.data(), step.size()};
     }
     return true;
 }
@@ -245,7 +253,7 @@ std::int16_t openContainingDirectory(std::string_view path, OpenedDirectory& dir
     lastComponent = split.last;
     const DriveRoot* root = split.root;
     const int depth = split.depth;
-    const std::string_view* steps = split.steps;
+    const Step* steps = split.steps;
 
     directory.drive = root;
     directory.isRoot = depth == 0;
