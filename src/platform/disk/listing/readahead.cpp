@@ -401,12 +401,13 @@ private:
         return false;
     }
 
-    // Under the lock: the next directory not begun, as a job now begun; nullptr when none is left
-    // or there is no room ahead.
-    std::shared_ptr<Job> beginNext() {
+    // Under the lock: the next directory not begun, as a job now begun (fresh, made by the worker
+    // before it took the lock, when there is one); nullptr when none is left or there is no room
+    // ahead.
+    std::shared_ptr<Job> beginNext(std::shared_ptr<Job>& fresh) {
         if (batches.empty() || doneAhead + jobsInHand >= mostAhead || bytesAhead >= kBytesAhead) return nullptr;
         Batch& batch = *batches.front();
-        auto job = std::make_shared<Job>();
+        std::shared_ptr<Job> job = fresh ? std::move(fresh) : std::make_shared<Job>();
         std::string_view name = batch.name(batch.next);
         job->hostPath.reserve(batch.parentPath.size() + 1 + name.size());
         job->hostPath.assign(batch.parentPath);
@@ -433,6 +434,7 @@ private:
         WorkerSignals signals;
         std::unique_ptr<char[]> buffer(new char[kDirentBufferSize]);
         std::shared_ptr<Job> job;
+        std::shared_ptr<Job> fresh = std::make_shared<Job>();  // the next job, made outside the lock
         std::vector<Retired> toClose;
         std::unique_lock<HandOverLock> hold(lock);
         while (true) {
@@ -446,13 +448,13 @@ private:
                 if (waiting > 0) finished.notifyAll();
             }
             std::shared_ptr<Job> read = std::move(job);  // let go outside the lock
-            job = beginNext();
+            job = beginNext(fresh);
             if (!job && !stopping) {
                 hold.unlock();
                 read.reset();  // a job dropped while it was read closes here
                 hold.lock();
                 ++idleWorkers;
-                wake.wait(hold, [&] { return stopping || (job = beginNext()) != nullptr; });
+                wake.wait(hold, [&] { return stopping || (job = beginNext(fresh)) != nullptr; });
                 --idleWorkers;
             }
             if (stopping) break;
@@ -467,6 +469,7 @@ private:
             }
             toClose.clear();
             readJob(*job, buffer.get());
+            if (!fresh) fresh = std::make_shared<Job>();
             hold.lock();
         }
         hold.unlock();
@@ -503,11 +506,29 @@ void readAheadSubdirectories(const DriveRoot& root, std::string_view hostPath,
     readAhead.queue(root, hostPath, directories);
 }
 
+namespace {
+
+// A listing a worker wrote lies in another core's cache: its entries and their names are asked
+// for now, so that they arrive while the listing is checked, instead of a line at a time while
+// the search hands them out.
+void fetchAhead(const DirectoryListing& listing) {
+    auto fetch = [](const void* data, std::size_t bytes) {
+        const char* at = static_cast<const char*>(data);
+        for (std::size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(at + offset);
+    };
+    fetch(listing.entries.data(), listing.entries.size() * sizeof(ListedEntry));
+    fetch(listing.shortTexts.data(), listing.shortTexts.size() * sizeof(BoundedText<12>));
+}
+
+}  // namespace
+
 int takeReadAhead(const DirectoryIdentity& identity, const DriveRoot& root, DirectoryNames& names,
                   DirectoryListing& listing) {
     if (readAhead.idle()) return -1;
     std::shared_ptr<Job> job = readAhead.take(identity, root);
-    if (!job || !job->usable || !unchangedSinceRead(*job)) return -1;
+    if (!job || !job->usable) return -1;
+    fetchAhead(job->listing);
+    if (!unchangedSinceRead(*job)) return -1;
     ++listingsTaken;
     const NameRecords& known = names.records;
     if (known.ownNames.empty() && known.aliases.empty()) {
