@@ -208,7 +208,14 @@ std::int16_t findByWildcard(std::string_view pattern, std::uint8_t mask, SearchR
     static KnownDirectory known;  // every field set anew; its host path's room kept for the next search
     std::string_view last;
     const bool isKnown = knownContainingDirectory(pattern, known, last);
-    if (isKnown) state->fd = takeReadAhead(known.identity, *known.drive, *known.names, state->listing);
+    patternFields(last, state->pattern);
+    state->everyName = std::all_of(state->pattern, state->pattern + 11, [](char c) { return c == '?'; });
+    bool subdirectoriesQueued = false;
+    if (isKnown) {
+        const bool everySubdirectory = state->everyName && (mask & kKindBits) == kKindBits;
+        state->fd = takeReadAhead(known.identity, *known.drive, *known.names, state->listing, everySubdirectory,
+                                  subdirectoriesQueued);
+    }
     const DriveRoot* root = known.drive;
     bool isRoot = known.isRoot;
     if (state->fd < 0) {
@@ -222,11 +229,9 @@ std::int16_t findByWildcard(std::string_view pattern, std::uint8_t mask, SearchR
         code = listDirectory(state->fd, *root, *directory.names, state->listing);
         if (code != kDosOk) return code;
     }
-    patternFields(last, state->pattern);
     state->longPattern.assign(last);
-    state->everyName = std::all_of(state->pattern, state->pattern + 11, [](char c) { return c == '?'; });
     state->mask = mask;
-    if (isKnown) readAheadHandedOut(*state, *root, known.hostPath);
+    if (isKnown && !subdirectoriesQueued) readAheadHandedOut(*state, *root, known.hostPath);
     state->searching = true;
     state->next = isRoot ? 0 : kDotEntry;
     record.state = std::move(state);

@@ -81,6 +81,9 @@ struct Job {
     // own records names the same entries.
     bool named = false;
     std::vector<SubdirectoryName> subdirectories;
+    // Its subdirectories as a search for every name and kind hands them out, ready to be queued
+    // when the listing is taken (named listings only).
+    std::unique_ptr<Batch> subdirectoryBatch;
     std::size_t bytes = 0;
 
     Job() = default;
@@ -97,6 +100,21 @@ bool sameTime(const statx_timestamp& a, const statx_timestamp& b) {
 
 bool sameDrive(const DriveRoot& a, const DriveRoot& b) {
     return a.identity == b.identity && a.mountId == b.mountId && a.mountIdKnown == b.mountIdKnown;
+}
+
+// The subdirectories of a named listing, in its order, as a batch to queue.
+void batchSubdirectories(Job& job) {
+    if (job.listing.directories.empty()) return;
+    auto batch = std::make_unique<Batch>();
+    batch->root = job.root;
+    batch->parentPath = job.hostPath;
+    for (const ListedEntry& entry : job.listing.entries) {
+        if (entry.kind != EntryKind::directory) continue;
+        batch->names.append(job.listing.hostName(entry));
+        batch->nameEnds.push_back(static_cast<std::uint32_t>(batch->names.size()));
+        batch->identities.push_back(identityOf(job.listing, entry));
+    }
+    job.subdirectoryBatch = std::move(batch);
 }
 
 // Opens and reads one queued directory with the checks of a path opened the quick way: from the
@@ -131,6 +149,7 @@ void readJob(Job& job, char* buffer) {
         applyShortNames(job.listing, job.codes, job.records);
         makeShortTexts(job.listing);
         tableSubdirectories(job.listing, job.subdirectories);
+        batchSubdirectories(job);
     }
     job.bytes = job.listing.names.capacity() + job.listing.entries.capacity() * sizeof(ListedEntry) +
                 job.listing.directories.capacity() * sizeof(ListedDirectory) +
@@ -220,8 +239,12 @@ public:
     }
 
     // The done job for identity on root, everything queued before it dropped; nullptr when it
-    // is not queued near the front or no worker has begun it.
-    std::shared_ptr<Job> take(const DirectoryIdentity& identity, const DriveRoot& root) {
+    // is not queued near the front or no worker has begun it. With everySubdirectory (the search
+    // hands out every subdirectory) its subdirectories are queued at once, when the worker made
+    // them a batch; subdirectoriesQueued tells.
+    std::shared_ptr<Job> take(const DirectoryIdentity& identity, const DriveRoot& root, bool everySubdirectory,
+                              bool& subdirectoriesQueued) {
+        subdirectoriesQueued = false;
         std::unique_lock<HandOverLock> hold(lock);
         auto at = std::find_if(begun.begin(), begun.end(), [&](const std::shared_ptr<Job>& j) {
             return j->identity == identity && sameDrive(j->root, root);
@@ -238,6 +261,11 @@ public:
         ++waiting;
         finished.wait(hold, [&] { return job->state == JobState::done; });
         --waiting;
+        if (everySubdirectory && job->usable && job->subdirectoryBatch) {
+            batches.push_back(std::move(job->subdirectoryBatch));
+            subdirectoriesQueued = true;
+            wakeAtLowWater();
+        }
         return job;
     }
 
@@ -523,9 +551,10 @@ void fetchAhead(const DirectoryListing& listing) {
 }  // namespace
 
 int takeReadAhead(const DirectoryIdentity& identity, const DriveRoot& root, DirectoryNames& names,
-                  DirectoryListing& listing) {
+                  DirectoryListing& listing, bool everySubdirectory, bool& subdirectoriesQueued) {
+    subdirectoriesQueued = false;
     if (readAhead.idle()) return -1;
-    std::shared_ptr<Job> job = readAhead.take(identity, root);
+    std::shared_ptr<Job> job = readAhead.take(identity, root, everySubdirectory, subdirectoriesQueued);
     if (!job || !job->usable) return -1;
     fetchAhead(job->listing);
     if (!unchangedSinceRead(*job)) return -1;

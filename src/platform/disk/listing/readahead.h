@@ -61,8 +61,12 @@ void readAheadSubdirectories(const DriveRoot& root, std::string_view hostPath,
 // subdirectory table has it), named with names' records and its subdirectory table refreshed,
 // as listDirectory would, and returns a readable descriptor of it that the caller owns from now
 // on; -1 when there is none that may be used, and then the caller lists the directory itself.
+// everySubdirectory: the caller's search hands out every subdirectory, so that the read-ahead may
+// queue them itself as it hands the listing over (as readAheadSubdirectories would); then
+// subdirectoriesQueued is set, also when the listing is not used after all (the directories
+// queued are each checked when they are taken).
 int takeReadAhead(const DirectoryIdentity& identity, const DriveRoot& root, DirectoryNames& names,
-                  DirectoryListing& listing);
+                  DirectoryListing& listing, bool everySubdirectory, bool& subdirectoriesQueued);
 
 // Closes the descriptor of a directory the program has listed and lets its listing go: on a
 // worker while the read-ahead runs (closing a directory read and freeing what a worker
