@@ -141,7 +141,11 @@ void writeDosName(const DirectoryListing& listing, std::size_t index, Text& name
     if (longNames() && entry.byAlias == 0) {
         name.assign(listing.hostName(entry));
     } else if (index < listing.shortTexts.size()) {
-        name.assign(listing.shortTexts[index].view());
+        // A short name's text is copied whole, its twelve bytes at once, for every entry a
+        // search hands out.
+        const BoundedText<12>& text = listing.shortTexts[index];
+        std::memcpy(name.bytes, text.bytes, sizeof text.bytes);
+        name.length = text.length;
     } else {
         name.assign(shortNameText(entry.code).view());
     }
