@@ -47,7 +47,7 @@ EraseJob& jobNumber(std::size_t n) { return jobs[n % kMostErasesInFlight]; }
 
 // The host's unlinks in one file system wait for each other beyond a few at a time (its
 // journal), so more workers than this only add to the waiting.
-constexpr unsigned kMostEraseWorkers = 4;
+constexpr unsigned kMostEraseWorkers = 6;
 
 class EraseWorkers {
 public:
