@@ -202,6 +202,14 @@ struct PathSteps {
     std::string_view last;
 };
 
+// The one path taken apart at a time (only the program's thread resolves paths, and never one
+// within another): its steps take 32 KB, which setting afresh for every path would cost more
+// than resolving it.
+PathSteps& pathSteps() {
+    static PathSteps split;
+    return split;
+}
+
 // False when the drive is not mapped or the path holds more directories than any can.
 bool splitPath(std::string_view path, PathSteps& split) {
     split.drive = currentDrive();
@@ -240,7 +248,7 @@ bool splitPath(std::string_view path, PathSteps& split) {
 
 std::int16_t openContainingDirectory(std::string_view path, OpenedDirectory& directory,
                                      std::string_view& lastComponent) {
-    PathSteps split;
+    PathSteps& split = pathSteps();
     if (!splitPath(path, split)) return kPathNotFound;
     lastComponent = split.last;
     const DriveRoot* root = split.root;
@@ -267,16 +275,62 @@ std::int16_t openContainingDirectory(std::string_view path, OpenedDirectory& dir
     return walkToDirectory(*root, steps, depth, directory);
 }
 
+namespace {
+
+// The directory the last known path's steps but its last led to: a breadth-first walk asks for
+// the subdirectories of one directory after another, and so for the same way there each time.
+// It holds while the tables are as they were (subdirectoryTablesVersion).
+struct KnownWay {
+    std::uint64_t version = 0;
+    const DriveRoot* drive = nullptr;
+    std::string steps;  // each step followed by a backslash
+    int depth = 0;
+    DirectoryNames* names = nullptr;
+    DirectoryIdentity identity;
+    std::string hostPath;
+};
+KnownWay lastWay;
+
+// How many of the split path's first steps lastWay has walked: all of its own, or none.
+int stepsKnown(const PathSteps& split) {
+    if (lastWay.names == nullptr || lastWay.version != subdirectoryTablesVersion() || lastWay.drive != split.root ||
+        lastWay.depth >= split.depth) {
+        return 0;
+    }
+    std::string_view steps = lastWay.steps;
+    for (int i = 0; i < lastWay.depth; ++i) {
+        std::string_view step = split.steps[i];
+        if (steps.size() <= step.size() || steps.compare(0, step.size(), step) != 0 || steps[step.size()] != '\\') {
+            return 0;
+        }
+        steps.remove_prefix(step.size() + 1);
+    }
+    return lastWay.depth;
+}
+
+}  // namespace
+
 bool knownContainingDirectory(std::string_view path, KnownDirectory& known, std::string_view& lastComponent) {
-    PathSteps split;
+    PathSteps& split = pathSteps();
     if (!splitPath(path, split)) return false;
     lastComponent = split.last;
     known.drive = split.root;
     known.isRoot = split.depth == 0;
-    known.identity = split.root->identity;
-    known.names = &directoryNames(known.identity);
-    known.hostPath.clear();
-    for (int i = 0; i < split.depth; ++i) {
+    int from = stepsKnown(split);
+    if (from > 0) {
+        known.identity = lastWay.identity;
+        known.names = lastWay.names;
+        known.hostPath = lastWay.hostPath;
+    } else {
+        known.identity = split.root->identity;
+        known.names = &directoryNames(known.identity);
+        known.hostPath.clear();
+    }
+    for (int i = from; i < split.depth; ++i) {
+        if (i == split.depth - 1 && i > from) {
+            lastWay = {subdirectoryTablesVersion(), split.root, {}, i, known.names, known.identity, known.hostPath};
+            for (int k = 0; k < i; ++k) lastWay.steps.append(split.steps[k]).push_back('\\');
+        }
         const SubdirectoryName* sub = findSubdirectory(*known.names, split.steps[i]);
         if (sub == nullptr) return false;
         if (i > 0) known.hostPath.push_back('/');

@@ -1,6 +1,7 @@
 #include "platform/disk/mount_points.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +54,19 @@ std::string hostPathOf(int fd) {
 
 }  // namespace
 
+MountPoints::~MountPoints() {
+    if (changesFd >= 0) close(changesFd);
+}
+
+// The host marks an open mount table with an exceptional condition once any mount or unmount
+// happened after it was opened (or after the last poll that saw the mark).
+bool MountPoints::tableUnchanged() const {
+    if (changed) return false;
+    pollfd watch{changesFd, POLLPRI, 0};
+    if (changesFd < 0 || poll(&watch, 1, 0) != 0) changed = true;
+    return !changed;
+}
+
 bool MountPoints::anyIn(const DirectoryIdentity& parent) const {
     auto it = std::lower_bound(names.begin(), names.end(), parent,
                                [](const MountedName& m, const DirectoryIdentity& p) { return keyOf(m.parent) < keyOf(p); });
@@ -67,6 +81,7 @@ bool MountPoints::holds(const DirectoryIdentity& parent, std::string_view name) 
 
 std::shared_ptr<const MountPoints> readMountPoints(int rootFd) {
     auto points = std::make_shared<MountPoints>();
+    points->changesFd = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
     std::string root = hostPathOf(rootFd);
     if (root.empty()) return points;
     const std::string below = root == "/" ? root : root + "/";

@@ -25,8 +25,21 @@ struct MountedName {
 struct MountPoints {
     std::vector<MountedName> names;  // by parent, then name
 
+    MountPoints() = default;
+    MountPoints(const MountPoints&) = delete;
+    MountPoints& operator=(const MountPoints&) = delete;
+    ~MountPoints();
+
     bool anyIn(const DirectoryIdentity& parent) const;
     bool holds(const DirectoryIdentity& parent, std::string_view name) const;
+
+    // Whether the host's mount table has stayed as it was since just before this table was read:
+    // no mount or unmount anywhere in the process's view since. Once false, false for good (also
+    // when the host gives no way to tell). Only the program's thread asks; it costs one poll.
+    bool tableUnchanged() const;
+
+    int changesFd = -1;            // the host's mount table, opened before it was read, to poll
+    mutable bool changed = false;  // a change has been seen
 };
 
 // The mount points below the directory open at rootFd, as the host's mount table shows them

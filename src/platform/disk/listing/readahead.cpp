@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
 #include <ctime>
 #include <deque>
@@ -20,6 +19,7 @@
 
 #include "platform/disk/disk.h"
 #include "platform/disk/listing/descriptors.h"
+#include "platform/disk/mount_points.h"
 #include "platform/disk/worker_threads.h"
 
 namespace zelkor::platform {
@@ -30,12 +30,14 @@ namespace {
 // sixteenth of the descriptors the process may have), all of them together a few MB at most.
 constexpr std::size_t kListingsAheadPerWorker = 8;
 constexpr std::size_t kBytesAhead = std::size_t{2} << 20;
+// Batches used up are kept to be filled again, a few at most.
+constexpr std::size_t kSpareBatches = 16;
 // How far past the queue's front a directory the program asks for is looked for among those
 // not begun yet; a directory further on (or not queued at all) the program reads itself.
 constexpr std::size_t kLookedForAhead = 64;
 // Directories the program is done with wait for a worker to close them and free their
-// listings, a few at most.
-constexpr std::size_t kMostRetired = 64;
+// listings, a few at most; they are handed over with the next listing taken.
+constexpr std::size_t kMostRetired = 16;
 // A directory modified this shortly before it was read may be modified again within the same
 // tick of the file system's clock, which its times would not show: such a listing is not used.
 constexpr std::int64_t kSettledNanoseconds = 100'000'000;
@@ -74,6 +76,11 @@ struct Job {
     DirectoryListing listing;
     NameRecords records;  // what naming the listing afresh taught
     std::vector<ShortCode> codes;
+    // Named afresh already (the codes applied, the short names' texts made, the subdirectory
+    // table made): when no entry went without a name, so that naming again with the directory's
+    // own records names the same entries.
+    bool named = false;
+    std::vector<SubdirectoryName> subdirectories;
     std::size_t bytes = 0;
 
     Job() = default;
@@ -117,17 +124,27 @@ void readJob(Job& job, char* buffer) {
     std::int64_t modified = std::int64_t{sx.stx_mtime.tv_sec} * 1'000'000'000 + sx.stx_mtime.tv_nsec;
     if (modified + kSettledNanoseconds > nowBeforeLooking) return;
     if (readHostEntries(fd, job.root, job.listing, buffer) != kDosOk) return;
+    job.listing.directoryModesListed = false;
     giveListingShortNames(job.listing, job.records, job.codes);
+    job.named = std::find(job.codes.begin(), job.codes.end(), kNoShortName) == job.codes.end();
+    if (job.named) {
+        applyShortNames(job.listing, job.codes, job.records);
+        makeShortTexts(job.listing);
+        tableSubdirectories(job.listing, job.subdirectories);
+    }
     job.bytes = job.listing.names.capacity() + job.listing.entries.capacity() * sizeof(ListedEntry) +
                 job.listing.directories.capacity() * sizeof(ListedDirectory) +
+                job.listing.shortTexts.capacity() * sizeof(BoundedText<12>) +
                 job.codes.capacity() * sizeof(ShortCode) + nameRecordBytes(job.records);
     job.usable = true;
 }
 
 // Whether the directory read ahead is still as it was read: its own times (any entry added,
-// removed or renamed changes them), and every subdirectory in it the same directory, on the
-// drive, with the same read-only bit (a change to a subdirectory's mode or a mount on it leaves
-// its parent's times as they were).
+// removed or renamed changes them, a subdirectory replaced included), and every subdirectory in
+// it still on the drive (a mount on a subdirectory leaves its parent's times as they were). The
+// mounts are told by the host's mount table as a whole: while it has not changed since the scan
+// began, no subdirectory can have become a mount point, and only then is each one not asked.
+// Subdirectories' read-only bits are asked when a search is asked for them (directoryModesListed).
 bool unchangedSinceRead(const Job& job) {
     struct statx sx {};
     unsigned int want = STATX_MTIME | STATX_CTIME;
@@ -136,27 +153,27 @@ bool unchangedSinceRead(const Job& job) {
         return false;
     }
     const DirectoryListing& listing = job.listing;
+    if (listing.directories.empty() || (job.root.mounts && job.root.mounts->tableUnchanged())) return true;
     for (const ListedEntry& entry : listing.entries) {
         if (entry.kind != EntryKind::directory) continue;
         char name[256];
         std::memcpy(name, listing.names.data() + entry.nameOffset, entry.nameLength);
         name[entry.nameLength] = '\0';
-        unsigned int wanted = STATX_TYPE | STATX_MODE | STATX_INO | STATX_MNT_ID;
+        unsigned int wanted = STATX_TYPE | STATX_INO | STATX_MNT_ID;
         if (statx(job.fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, wanted, &sx) != 0 || !S_ISDIR(sx.stx_mode) ||
-            !onDriveFileSystem(job.root, sx)) {
+            !onDriveFileSystem(job.root, sx) || identityOfStatx(sx) != identityOf(listing, entry)) {
             return false;
         }
-        std::uint8_t readOnly = (sx.stx_mode & S_IWUSR) == 0 ? 1 : 0;
-        DirectoryIdentity identity{makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino};
-        if (readOnly != entry.readOnly || identity != identityOf(listing, entry)) return false;
     }
     return true;
 }
 
-// A directory the program is done with: its descriptor and its listing.
+// What the program is done with, for a worker to close and free: a directory's descriptor and
+// its listing, or what is left of a job taken.
 struct Retired {
-    int fd;
+    int fd = -1;
     DirectoryListing listing;
+    std::shared_ptr<Job> job;
 };
 
 // The queue, in the order the program will ask: the jobs begun (reading or done), then the
@@ -170,35 +187,42 @@ public:
 
     void queue(const DriveRoot& root, std::string_view parentPath, const std::vector<QueuedDirectory>& directories) {
         if (directories.empty()) return;
-        {
-            std::lock_guard<std::mutex> hold(lock);
+        if (!started) {
+            std::lock_guard<HandOverLock> hold(lock);
             if (!startWorkers()) return;
         }
         int rootFd = rootDuplicate(root);
         if (rootFd < 0) return;
-        auto batch = std::make_unique<Batch>();
+        std::unique_ptr<Batch> batch = std::move(nextBatch);
+        if (!batch) batch = std::make_unique<Batch>();
         batch->root = root;
         batch->root.fd = rootFd;
         batch->parentPath.assign(parentPath);
-        batch->nameEnds.reserve(directories.size());
-        batch->identities.reserve(directories.size());
+        batch->names.clear();
+        batch->nameEnds.clear();
+        batch->identities.clear();
+        batch->next = 0;
         for (const QueuedDirectory& d : directories) {
             batch->names.append(d.hostName);
             batch->nameEnds.push_back(static_cast<std::uint32_t>(batch->names.size()));
             batch->identities.push_back(d.identity);
         }
-        std::unique_lock<std::mutex> hold(lock);
+        std::unique_lock<HandOverLock> hold(lock);
         batches.push_back(std::move(batch));
-        std::size_t room = mostAhead - std::min(mostAhead, doneAhead + jobsInHand);
-        std::size_t wakes = std::min({idleWorkers, room, directories.size()});
+        if (!spareBatches.empty()) {
+            nextBatch = std::move(spareBatches.back());
+            spareBatches.pop_back();
+        }
+        handOverRetired();
+        const bool wakeOne = idleWorkers > 0 && doneAhead + jobsInHand <= mostAhead / 2;
         hold.unlock();
-        for (std::size_t i = 0; i < wakes; ++i) wake.notify_one();
+        if (wakeOne) wake.notifyOne();  // and it the others, as long as there is room (run)
     }
 
     // The done job for identity on root, everything queued before it dropped; nullptr when it
     // is not queued near the front or no worker has begun it.
     std::shared_ptr<Job> take(const DirectoryIdentity& identity, const DriveRoot& root) {
-        std::unique_lock<std::mutex> hold(lock);
+        std::unique_lock<HandOverLock> hold(lock);
         auto at = std::find_if(begun.begin(), begun.end(), [&](const std::shared_ptr<Job>& j) {
             return j->identity == identity && sameDrive(j->root, root);
         });
@@ -209,6 +233,7 @@ public:
         std::shared_ptr<Job> job = *at;
         for (auto it = begun.begin(); it != at + 1; ++it) unqueue(**it);
         begun.erase(begun.begin(), at + 1);
+        handOverRetired();
         wakeAtLowWater();
         ++waiting;
         finished.wait(hold, [&] { return job->state == JobState::done; });
@@ -216,29 +241,41 @@ public:
         return job;
     }
 
-    // Hands fd and listing to the workers to close and free; false when the workers are not
-    // running, many are waiting, or a worker holds the lock (the program does not wait for it).
+    // Keeps fd and listing for the workers to close and free, handed over with the next listing
+    // taken or queued (the program takes no lock for them); false when the workers are not
+    // running or many are waiting.
     bool retire(int fd, DirectoryListing& listing) {
-        std::unique_lock<std::mutex> hold(lock, std::try_to_lock);
-        if (!hold.owns_lock() || !started || retired.size() >= kMostRetired) return false;
-        retired.push_back({fd, std::move(listing)});
+        if (!started) return false;
+        if (toRetire.size() >= kMostRetired) {
+            std::unique_lock<HandOverLock> hold(lock, std::try_to_lock);
+            if (!hold.owns_lock()) return false;
+            handOverRetired();
+        }
+        toRetire.push_back({fd, std::move(listing), nullptr});
         return true;
     }
 
+    // What is left of a job taken, for a worker to free.
+    void retire(std::shared_ptr<Job>& job) {
+        if (toRetire.size() < kMostRetired) toRetire.push_back({-1, {}, std::move(job)});
+        job.reset();
+    }
+
     std::size_t ready() {
-        std::lock_guard<std::mutex> hold(lock);
+        std::lock_guard<HandOverLock> hold(lock);
         return doneAhead;
     }
 
     void drop() {
-        std::lock_guard<std::mutex> hold(lock);
+        std::lock_guard<HandOverLock> hold(lock);
         dropQueue();
+        handOverRetired();
     }
 
     // Drops everything and waits until the workers hold no job, then closes the duplicates of
     // the drives' roots and the descriptors retired.
     void release() {
-        std::unique_lock<std::mutex> hold(lock);
+        std::unique_lock<HandOverLock> hold(lock);
         dropQueue();
         ++waiting;
         finished.wait(hold, [&] { return jobsInHand == 0; });
@@ -250,11 +287,11 @@ public:
     void stop() {
         if (!started) return;
         {
-            std::lock_guard<std::mutex> hold(lock);
+            std::lock_guard<HandOverLock> hold(lock);
             dropQueue();
             stopping = true;
         }
-        wake.notify_all();
+        wake.notifyAll();
         for (std::thread& worker : workers) worker.join();
         workers.clear();
         closeRootDuplicates();
@@ -300,14 +337,28 @@ private:
     }
 
     // Under the lock. Idle workers are woken only once the listings ahead have fallen to half the
-    // most, and then all of them: one wake for each listing taken would cost the program more
-    // than the listing.
+    // most, and then one of them, which wakes the next while there is room (run): one wake for
+    // each listing taken, or all of them at once, would cost the program more than the listing.
     void wakeAtLowWater() {
-        if (idleWorkers > 0 && doneAhead + jobsInHand <= mostAhead / 2) wake.notify_all();
+        if (idleWorkers > 0 && doneAhead + jobsInHand <= mostAhead / 2) wake.notifyOne();
+    }
+
+    // Under the lock.
+    void handOverRetired() {
+        if (toRetire.empty()) return;
+        if (retired.empty()) {
+            retired.swap(toRetire);
+        } else {
+            for (Retired& r : toRetire) retired.push_back(std::move(r));
+            toRetire.clear();
+        }
     }
 
     void closeRetired() {
-        for (Retired& r : retired) close(r.fd);
+        handOverRetired();
+        for (Retired& r : retired) {
+            if (r.fd >= 0) close(r.fd);
+        }
         retired.clear();
     }
 
@@ -343,7 +394,7 @@ private:
                 begun.clear();
                 batches.erase(batches.begin(), batches.begin() + static_cast<std::ptrdiff_t>(b));
                 batch.next = i + 1;
-                if (batch.next == batch.identities.size()) batches.pop_front();
+                if (batch.next == batch.identities.size()) popBatch();
                 return true;
             }
         }
@@ -363,9 +414,18 @@ private:
         job->hostPath.append(name);
         job->identity = batch.identities[batch.next];
         job->root = batch.root;
-        if (++batch.next == batch.identities.size()) batches.pop_front();
+        if (++batch.next == batch.identities.size()) popBatch();
         begun.push_back(job);
         return job;
+    }
+
+    // Under the lock: the first batch is used up, and kept for the program to fill again.
+    void popBatch() {
+        if (spareBatches.size() < kSpareBatches) {
+            batches.front()->root = DriveRoot{};  // it holds the drive's mount table
+            spareBatches.push_back(std::move(batches.front()));
+        }
+        batches.pop_front();
     }
 
     // One pass of the lock a directory: the job read before is marked done, the next is begun.
@@ -374,7 +434,7 @@ private:
         std::unique_ptr<char[]> buffer(new char[kDirentBufferSize]);
         std::shared_ptr<Job> job;
         std::vector<Retired> toClose;
-        std::unique_lock<std::mutex> hold(lock);
+        std::unique_lock<HandOverLock> hold(lock);
         while (true) {
             if (job) {
                 job->state = JobState::done;
@@ -383,7 +443,7 @@ private:
                     bytesAhead += job->bytes;
                 }
                 --jobsInHand;
-                if (waiting > 0) finished.notify_all();
+                if (waiting > 0) finished.notifyAll();
             }
             std::shared_ptr<Job> read = std::move(job);  // let go outside the lock
             job = beginNext();
@@ -398,9 +458,13 @@ private:
             if (stopping) break;
             ++jobsInHand;
             toClose.swap(retired);
+            const bool wakeNext = idleWorkers > 0 && !batches.empty() && doneAhead + jobsInHand < mostAhead;
             hold.unlock();
+            if (wakeNext) wake.notifyOne();
             read.reset();
-            for (Retired& r : toClose) close(r.fd);
+            for (Retired& r : toClose) {
+                if (r.fd >= 0) close(r.fd);
+            }
             toClose.clear();
             readJob(*job, buffer.get());
             hold.lock();
@@ -409,11 +473,13 @@ private:
         job.reset();
     }
 
-    std::mutex lock;
-    std::condition_variable wake;      // the workers: room ahead, a directory queued, or stop
-    std::condition_variable finished;  // the program: a job done or let go
+    HandOverLock lock;
+    HandOverSignal wake;      // the workers: room ahead, a directory queued, or stop
+    HandOverSignal finished;  // the program: a job done or let go
     std::deque<std::shared_ptr<Job>> begun;
     std::deque<std::unique_ptr<Batch>> batches;
+    std::vector<std::unique_ptr<Batch>> spareBatches;  // used up, to be filled again
+    std::unique_ptr<Batch> nextBatch;                  // the program's thread alone: the next to fill
     std::size_t doneAhead = 0;
     std::size_t bytesAhead = 0;
     std::size_t jobsInHand = 0;  // jobs, and with them descriptors, not yet let go by a worker
@@ -424,6 +490,7 @@ private:
     bool started = false;        // the program's thread alone reads and writes it
     std::vector<std::pair<DriveRoot, int>> roots;  // the program's thread alone, too
     std::vector<Retired> retired;                   // for a worker to close and free
+    std::vector<Retired> toRetire;                  // the program's thread alone: not handed over yet
     std::vector<std::thread> workers;
 };
 
@@ -445,14 +512,22 @@ int takeReadAhead(const DirectoryIdentity& identity, const DriveRoot& root, Dire
     const NameRecords& known = names.records;
     if (known.ownNames.empty() && known.aliases.empty()) {
         names.records = std::move(job->records);
+        if (!job->named) applyShortNames(job->listing, job->codes, names.records);
     } else {
+        job->named = false;
+        job->listing.shortTexts.clear();
         giveListingShortNames(job->listing, names.records, job->codes);  // names it had keep
+        applyShortNames(job->listing, job->codes, names.records);
     }
-    applyShortNames(job->listing, job->codes, names.records);
-    noteSubdirectories(names, job->listing);
+    if (job->named) {
+        noteSubdirectories(names, job->listing, job->subdirectories);
+    } else {
+        noteSubdirectories(names, job->listing);
+    }
     listing = std::move(job->listing);
     int fd = job->fd;
     job->fd = -1;
+    readAhead.retire(job);
     return fd;
 }
 
