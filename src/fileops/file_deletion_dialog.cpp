@@ -110,10 +110,7 @@ void eraseInBatch(std::int16_t slot, ListErasure& result) {
             }
             PathText path = fullPath(*ahead);
             Started next{std::string{}, ahead->deleted == 1};
-            if (!next.erasedBefore) {
-                if (logging) platform::hostPathOf(path, next.hostPath);
-                startCataloguedErase(path);
-            }
+            if (!next.erasedBefore) startCataloguedErase(path, next.hostPath);
             started.push_back(std::move(next));
             ahead = ahead->next;
         }

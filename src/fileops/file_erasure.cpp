@@ -53,7 +53,9 @@ Erasure eraseCataloguedFile(std::string_view path, const WipeBuffer* wipe) {
 
 bool erasesInBatch(const WipeBuffer* wipe) { return wipe == nullptr && !platform::trashOn(); }
 
-void startCataloguedErase(std::string_view path) { platform::startErase(path); }
+void startCataloguedErase(std::string_view path, std::string& hostPath) {
+    platform::startErase(path, platform::eventLogOn() ? &hostPath : nullptr);
+}
 
 Erasure finishCataloguedErase(std::string_view path, const std::string& hostPath) {
     return recorded(platform::finishErase(), false, false, hostPath, path, std::string{});

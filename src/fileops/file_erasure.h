@@ -24,10 +24,10 @@ Erasure eraseCataloguedFile(std::string_view path, const WipeBuffer* wipe);
 
 // In normal mode, without the trash, the files of a list are erased in a batch (disk.h):
 // several at a time, started in list order and finished in the same order, each with the
-// outcome and the event eraseCataloguedFile would give it. hostPath is the file's for the log,
-// taken before it was started (empty without the log).
+// outcome and the event eraseCataloguedFile would give it. With the log, the start gives the
+// file's host path (taken before it goes), and its finish is handed it back.
 bool erasesInBatch(const WipeBuffer* wipe);
-void startCataloguedErase(std::string_view path);
+void startCataloguedErase(std::string_view path, std::string& hostPath);
 Erasure finishCataloguedErase(std::string_view path, const std::string& hostPath);
 
 }  // namespace zelkor::fileops

@@ -333,6 +333,34 @@ TEST_F(TrashAndLog, ALogThatFailsWithFilesInFlightFinishesAndLogsThemAndStartsNo
     EXPECT_EQ(catalog::listTagged[1], 1);
 }
 
+// A break with files in flight: they are finished and logged, and no more are started. The
+// log has taken events as the list went, so that the batch runs ahead: when the break comes
+// just after the sixth file is taken in hand, the fifth is still in flight with it.
+TEST_F(TrashAndLog, ABreakWithFilesInFlightFinishesAndLogsThemAndStartsNoMore) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 10; ++i) {
+        names.push_back("G" + std::to_string(i) + ".DAT");
+        drive.file(names.back());
+    }
+    Script script;
+    script.type(" ");
+    scanDrive(script);
+    search(script, 'F', {"G"});
+    tagLists(script, "A");
+    script.type("FD").breakWhileFileInHand(6, 130).type("Y");
+    exitFromMenuBar(script);  // never reached
+    RunResult run = runProgram(script, machine(false));
+
+    EXPECT_FALSE(run.finished);
+    EXPECT_EQ(run.status, 130) << run.stopReason;
+    std::vector<std::string> expected{scanEvent(drive.root(), 2, 13)};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(drive.exists(names[i]), i >= 6) << names[i];
+        if (i < 6) expected.push_back(fileEvent("erased", "C:\\" + names[i], drive.hostPath(names[i])));
+    }
+    EXPECT_EQ(logEvents(log), expected);
+}
+
 // A row of the Drive Selection window's interior (columns 21-43).
 Row driveSelectionRow(const std::string& text) {
     return {blanks(19, 0x17), {"║", 0x70}, {text + std::string(23 - text.size(), ' '), 0x70}, {"║", 0x70},

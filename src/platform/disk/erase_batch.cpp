@@ -5,9 +5,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
-#include <algorithm>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -15,6 +15,7 @@
 
 #include "platform/disk/disk.h"
 #include "platform/disk/disk_paths.h"
+#include "platform/disk/host_paths.h"
 #include "platform/disk/refusals.h"
 #include "platform/disk/worker_threads.h"
 
@@ -46,7 +47,7 @@ EraseJob& jobNumber(std::size_t n) { return jobs[n % kMostErasesInFlight]; }
 
 // The host's unlinks in one file system wait for each other beyond a few at a time (its
 // journal), so more workers than this only add to the waiting.
-constexpr unsigned kMostEraseWorkers = 4;
+constexpr unsigned kMostEraseWorkers = 6;
 
 class EraseWorkers {
 public:
@@ -159,7 +160,7 @@ int workerDescriptor(OpenedDirectory& directory) {
 
 }  // namespace
 
-bool startErase(std::string_view path) {
+bool startErase(std::string_view path, std::string* hostPath) {
     if (started - oldest >= kMostErasesInFlight) return false;
     const std::size_t n = started;
     EraseJob& job = jobNumber(n);
@@ -174,6 +175,7 @@ bool startErase(std::string_view path) {
     OpenedDirectory directory;
     std::string_view last;
     job.lookupCode = locateEntry(path, directory, last, job.found);
+    if (hostPath != nullptr) hostPathIn(directory, last, job.lookupCode == kDosOk ? &job.found : nullptr, *hostPath);
     if (job.lookupCode == kDosOk && job.found.kind == EntryKind::directory) {
         job.lookupCode = kAccessDenied;
         job.lookupReason = "a directory";
