@@ -265,6 +265,30 @@ TEST_F(ReadAheadTest, AListingReadAheadKeepsTheNamesItsDirectoryHadBefore) {
     }
 }
 
+// A walk asks for one directory's subdirectories after another and so for the same way there
+// each time, which the file services remember. A new scan takes no way the scan before knew: here
+// ALPHA was moved away (and listed again under its new name) and another ALPHA with another DEEP
+// took its place; C:\ALPHA\DEEP\ is the new one, never the listing read ahead of the old.
+TEST_F(ReadAheadTest, ANewScanTakesNoWayTheScanBeforeKnew) {
+    mapDriveC();
+    beginDriveScan(3);
+    listing("C:\\");
+    listing("C:\\ALPHA\\");
+    listing("C:\\ALPHA\\DEEP\\");  // the way to ALPHA's subdirectories
+    ASSERT_EQ(rename(host("alpha").c_str(), host("moved").c_str()), 0);
+    makeDirectory("alpha");
+    makeDirectory("alpha/deep");
+    makeFile("alpha/deep/new.dat", "new");
+    settle({"", "alpha", "alpha/deep", "moved", "moved/deep"});
+    beginDriveScan(3);
+    listing("C:\\");
+    listing("C:\\MOVED\\");  // queues the old DEEP, GONE and LOCKED
+    ASSERT_TRUE(readAheadReaches(3)) << "the worker never read ahead";
+    EXPECT_EQ(listing("C:\\ALPHA\\DEEP\\"),
+              (Lines{"C:\\ALPHA\\DEEP\\. 16 0", "C:\\ALPHA\\DEEP\\.. 16 0", "C:\\ALPHA\\DEEP\\NEW.DAT 32 3",
+                     "C:\\ALPHA\\DEEP\\ ends 18"}));
+}
+
 // A directory modified a moment before it was read may be modified again within the same tick
 // of the file system's clock, unseen in its times: its listing read ahead is never used.
 TEST_F(ReadAheadTest, ADirectoryModifiedJustBeforeItWasReadIsListedByTheProgram) {
