@@ -30,6 +30,8 @@ namespace {
 // sixteenth of the descriptors the process may have), all of them together a few MB at most.
 constexpr std::size_t kListingsAheadPerWorker = 8;
 constexpr std::size_t kBytesAhead = std::size_t{2} << 20;
+// A job's host path has this much room before it is begun (under the lock), most paths fit.
+constexpr std::size_t kHostPathRoom = 256;
 // Batches used up are kept to be filled again, a few at most.
 constexpr std::size_t kSpareBatches = 16;
 // How far past the queue's front a directory the program asks for is looked for among those
@@ -431,30 +433,44 @@ private:
 
     // Under the lock: the next directory not begun, as a job now begun (fresh, made by the worker
     // before it took the lock, when there is one); nullptr when none is left or there is no room
-    // ahead.
-    std::shared_ptr<Job> beginNext(std::shared_ptr<Job>& fresh) {
+    // ahead. A batch used up and not kept goes to usedUp, for the worker to free outside the lock.
+    std::shared_ptr<Job> beginNext(std::shared_ptr<Job>& fresh, std::unique_ptr<Batch>& usedUp) {
         if (batches.empty() || doneAhead + jobsInHand >= mostAhead || bytesAhead >= kBytesAhead) return nullptr;
         Batch& batch = *batches.front();
         std::shared_ptr<Job> job = fresh ? std::move(fresh) : std::make_shared<Job>();
         std::string_view name = batch.name(batch.next);
-        job->hostPath.reserve(batch.parentPath.size() + 1 + name.size());
         job->hostPath.assign(batch.parentPath);
         if (!job->hostPath.empty()) job->hostPath.push_back('/');
         job->hostPath.append(name);
         job->identity = batch.identities[batch.next];
-        job->root = batch.root;
-        if (++batch.next == batch.identities.size()) popBatch();
+        const bool last = ++batch.next == batch.identities.size();
+        if (last) {
+            job->root = std::move(batch.root);
+            popBatch(&usedUp);
+        } else {
+            job->root = batch.root;
+        }
         begun.push_back(job);
         return job;
     }
 
-    // Under the lock: the first batch is used up, and kept for the program to fill again.
-    void popBatch() {
+    // Under the lock: the first batch is used up, and kept for the program to fill again; beyond
+    // the spares it goes to usedUp when the caller frees it later, else at once.
+    void popBatch(std::unique_ptr<Batch>* usedUp = nullptr) {
         if (spareBatches.size() < kSpareBatches) {
             batches.front()->root = DriveRoot{};  // it holds the drive's mount table
             spareBatches.push_back(std::move(batches.front()));
+        } else if (usedUp != nullptr) {
+            *usedUp = std::move(batches.front());
         }
         batches.pop_front();
+    }
+
+    // A job made outside the lock, with room for a host path.
+    static std::shared_ptr<Job> freshJob() {
+        auto job = std::make_shared<Job>();
+        job->hostPath.reserve(kHostPathRoom);
+        return job;
     }
 
     // One pass of the lock a directory: the job read before is marked done, the next is begun.
@@ -462,7 +478,8 @@ private:
         WorkerSignals signals;
         std::unique_ptr<char[]> buffer(new char[kDirentBufferSize]);
         std::shared_ptr<Job> job;
-        std::shared_ptr<Job> fresh = std::make_shared<Job>();  // the next job, made outside the lock
+        std::shared_ptr<Job> fresh = freshJob();  // the next job, made outside the lock
+        std::unique_ptr<Batch> usedUp;             // freed outside the lock
         std::vector<Retired> toClose;
         std::unique_lock<HandOverLock> hold(lock);
         while (true) {
@@ -476,13 +493,13 @@ private:
                 if (waiting > 0) finished.notifyAll();
             }
             std::shared_ptr<Job> read = std::move(job);  // let go outside the lock
-            job = beginNext(fresh);
+            job = beginNext(fresh, usedUp);
             if (!job && !stopping) {
                 hold.unlock();
                 read.reset();  // a job dropped while it was read closes here
                 hold.lock();
                 ++idleWorkers;
-                wake.wait(hold, [&] { return stopping || (job = beginNext(fresh)) != nullptr; });
+                wake.wait(hold, [&] { return stopping || (job = beginNext(fresh, usedUp)) != nullptr; });
                 --idleWorkers;
             }
             if (stopping) break;
@@ -492,12 +509,13 @@ private:
             hold.unlock();
             if (wakeNext) wake.notifyOne();
             read.reset();
+            usedUp.reset();
             for (Retired& r : toClose) {
                 if (r.fd >= 0) close(r.fd);
             }
             toClose.clear();
             readJob(*job, buffer.get());
-            if (!fresh) fresh = std::make_shared<Job>();
+            if (!fresh) fresh = freshJob();
             hold.lock();
         }
         hold.unlock();
