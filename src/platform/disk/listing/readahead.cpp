@@ -19,6 +19,7 @@
 
 #include "platform/disk/disk.h"
 #include "platform/disk/listing/descriptors.h"
+#include "platform/disk/listing/readahead_jobs.h"
 #include "platform/disk/mount_points.h"
 #include "platform/disk/worker_threads.h"
 
@@ -40,153 +41,11 @@ constexpr std::size_t kLookedForAhead = 64;
 // Directories the program is done with wait for a worker to close them and free their
 // listings, a few at most; they are handed over with the next listing taken.
 constexpr std::size_t kMostRetired = 16;
-// A directory modified this shortly before it was read may be modified again within the same
-// tick of the file system's clock, which its times would not show: such a listing is not used.
-constexpr std::int64_t kSettledNanoseconds = 100'000'000;
 
 std::uint32_t listingsTaken = 0;
 
-// The subdirectories one listing handed out, in its order, not all of them begun yet.
-struct Batch {
-    DriveRoot root;              // its fd is the read-ahead's own duplicate
-    std::string parentPath;      // host path below the drive's root, "" for the root
-    std::string names;           // the subdirectories' host names, back to back
-    std::vector<std::uint32_t> nameEnds;
-    std::vector<DirectoryIdentity> identities;
-    std::size_t next = 0;        // the first not begun
-
-    std::string_view name(std::size_t i) const {
-        std::uint32_t begin = i == 0 ? 0 : nameEnds[i - 1];
-        return std::string_view(names).substr(begin, nameEnds[i] - begin);
-    }
-};
-
-enum class JobState : std::uint8_t { reading, done };
-
-// One directory begun by a worker. What the worker finds is written by it alone while the job
-// is reading, and read by the program only once it is done (both under the lock's ordering).
-struct Job {
-    std::string hostPath;
-    DirectoryIdentity identity;
-    DriveRoot root;
-    JobState state = JobState::reading;
-    bool queued = true;  // still in the queue; counted ahead once done
-
-    int fd = -1;  // the directory read, held so that its inode stays its own
-    bool usable = false;
-    statx_timestamp modified{}, changed{};
-    DirectoryListing listing;
-    NameRecords records;  // what naming the listing afresh taught
-    std::vector<ShortCode> codes;
-    // Named afresh already (the codes applied, the short names' texts made, the subdirectory
-    // table made): when no entry went without a name, so that naming again with the directory's
-    // own records names the same entries.
-    bool named = false;
-    std::vector<SubdirectoryName> subdirectories;
-    // Its subdirectories as a search for every name and kind hands them out, ready to be queued
-    // when the listing is taken (named listings only).
-    std::unique_ptr<Batch> subdirectoryBatch;
-    std::size_t bytes = 0;
-
-    Job() = default;
-    Job(const Job&) = delete;
-    Job& operator=(const Job&) = delete;
-    ~Job() {
-        if (fd >= 0) close(fd);
-    }
-};
-
-bool sameTime(const statx_timestamp& a, const statx_timestamp& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
 bool sameDrive(const DriveRoot& a, const DriveRoot& b) {
     return a.identity == b.identity && a.mountId == b.mountId && a.mountIdKnown == b.mountIdKnown;
-}
-
-// The subdirectories of a named listing, in its order, as a batch to queue.
-void batchSubdirectories(Job& job) {
-    if (job.listing.directories.empty()) return;
-    auto batch = std::make_unique<Batch>();
-    batch->root = job.root;
-    batch->parentPath = job.hostPath;
-    for (const ListedEntry& entry : job.listing.entries) {
-        if (entry.kind != EntryKind::directory) continue;
-        batch->names.append(job.listing.hostName(entry));
-        batch->nameEnds.push_back(static_cast<std::uint32_t>(batch->names.size()));
-        batch->identities.push_back(identityOf(job.listing, entry));
-    }
-    job.subdirectoryBatch = std::move(batch);
-}
-
-// Opens and reads one queued directory with the checks of a path opened the quick way: from the
-// drive's root, beneath it, through no link and no other mount, and the very directory (device
-// and inode) that its parent's listing found.
-void readJob(Job& job, char* buffer) {
-    open_how how{};
-    how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_XDEV | RESOLVE_NO_MAGICLINKS;
-    int fd = static_cast<int>(syscall(SYS_openat2, job.root.fd, job.hostPath.c_str(), &how, sizeof how));
-    if (fd < 0) return;
-    job.fd = fd;
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    std::int64_t nowBeforeLooking = std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
-    struct statx sx {};
-    unsigned int want = STATX_TYPE | STATX_INO | STATX_MNT_ID | STATX_MTIME | STATX_CTIME;
-    if (statx(fd, "", AT_EMPTY_PATH, want, &sx) != 0 || !S_ISDIR(sx.stx_mode) || !onDriveFileSystem(job.root, sx)) {
-        return;
-    }
-    if (DirectoryIdentity{makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino} != job.identity) return;
-    if ((sx.stx_mask & (STATX_MTIME | STATX_CTIME)) != (STATX_MTIME | STATX_CTIME)) return;
-    job.modified = sx.stx_mtime;
-    job.changed = sx.stx_ctime;
-    std::int64_t modified = std::int64_t{sx.stx_mtime.tv_sec} * 1'000'000'000 + sx.stx_mtime.tv_nsec;
-    if (modified + kSettledNanoseconds > nowBeforeLooking) return;
-    if (readHostEntries(fd, job.root, job.listing, buffer) != kDosOk) return;
-    job.listing.directoryModesListed = false;
-    giveListingShortNames(job.listing, job.records, job.codes);
-    job.named = std::find(job.codes.begin(), job.codes.end(), kNoShortName) == job.codes.end();
-    if (job.named) {
-        applyShortNames(job.listing, job.codes, job.records);
-        makeShortTexts(job.listing);
-        tableSubdirectories(job.listing, job.subdirectories);
-        batchSubdirectories(job);
-    }
-    job.bytes = job.listing.names.capacity() + job.listing.entries.capacity() * sizeof(ListedEntry) +
-                job.listing.directories.capacity() * sizeof(ListedDirectory) +
-                job.listing.shortTexts.capacity() * sizeof(BoundedText<12>) +
-                job.codes.capacity() * sizeof(ShortCode) + nameRecordBytes(job.records);
-    job.usable = true;
-}
-
-// Whether the directory read ahead is still as it was read: its own times (any entry added,
-// removed or renamed changes them, a subdirectory replaced included), and every subdirectory in
-// it still on the drive (a mount on a subdirectory leaves its parent's times as they were). The
-// mounts are told by the host's mount table as a whole: while it has not changed since the scan
-// began, no subdirectory can have become a mount point, and only then is each one not asked.
-// Subdirectories' read-only bits are asked when a search is asked for them (directoryModesListed).
-bool unchangedSinceRead(const Job& job) {
-    struct statx sx {};
-    unsigned int want = STATX_MTIME | STATX_CTIME;
-    if (statx(job.fd, "", AT_EMPTY_PATH, want, &sx) != 0 || (sx.stx_mask & want) != want ||
-        !sameTime(job.modified, sx.stx_mtime) || !sameTime(job.changed, sx.stx_ctime)) {
-        return false;
-    }
-    const DirectoryListing& listing = job.listing;
-    if (listing.directories.empty() || (job.root.mounts && job.root.mounts->tableUnchanged())) return true;
-    for (const ListedEntry& entry : listing.entries) {
-        if (entry.kind != EntryKind::directory) continue;
-        char name[256];
-        std::memcpy(name, listing.names.data() + entry.nameOffset, entry.nameLength);
-        name[entry.nameLength] = '\0';
-        unsigned int wanted = STATX_TYPE | STATX_INO | STATX_MNT_ID;
-        if (statx(job.fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, wanted, &sx) != 0 || !S_ISDIR(sx.stx_mode) ||
-            !onDriveFileSystem(job.root, sx) || identityOfStatx(sx) != identityOf(listing, entry)) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // What the program is done with, for a worker to close and free: a directory's descriptor and
@@ -194,7 +53,7 @@ bool unchangedSinceRead(const Job& job) {
 struct Retired {
     int fd = -1;
     DirectoryListing listing;
-    std::shared_ptr<Job> job;
+    std::shared_ptr<ReadAheadJob> job;
 };
 
 // The queue, in the order the program will ask: the jobs begun (reading or done), then the
@@ -214,8 +73,8 @@ public:
         }
         int rootFd = rootDuplicate(root);
         if (rootFd < 0) return;
-        std::unique_ptr<Batch> batch = std::move(nextBatch);
-        if (!batch) batch = std::make_unique<Batch>();
+        std::unique_ptr<ReadAheadBatch> batch = std::move(nextBatch);
+        if (!batch) batch = std::make_unique<ReadAheadBatch>();
         batch->root = root;
         batch->root.fd = rootFd;
         batch->parentPath.assign(parentPath);
@@ -244,24 +103,24 @@ public:
     // is not queued near the front or no worker has begun it. With everySubdirectory (the search
     // hands out every subdirectory) its subdirectories are queued at once, when the worker made
     // them a batch; subdirectoriesQueued tells.
-    std::shared_ptr<Job> take(const DirectoryIdentity& identity, const DriveRoot& root, bool everySubdirectory,
+    std::shared_ptr<ReadAheadJob> take(const DirectoryIdentity& identity, const DriveRoot& root, bool everySubdirectory,
                               bool& subdirectoriesQueued) {
         subdirectoriesQueued = false;
         std::unique_lock<HandOverLock> hold(lock);
-        auto at = std::find_if(begun.begin(), begun.end(), [&](const std::shared_ptr<Job>& j) {
+        auto at = std::find_if(begun.begin(), begun.end(), [&](const std::shared_ptr<ReadAheadJob>& j) {
             return j->identity == identity && sameDrive(j->root, root);
         });
         if (at == begun.end()) {
             if (skipNotBegun(identity, root)) wakeAtLowWater();
             return nullptr;
         }
-        std::shared_ptr<Job> job = *at;
+        std::shared_ptr<ReadAheadJob> job = *at;
         for (auto it = begun.begin(); it != at + 1; ++it) unqueue(**it);
         begun.erase(begun.begin(), at + 1);
         handOverRetired();
         wakeAtLowWater();
         ++waiting;
-        finished.wait(hold, [&] { return job->state == JobState::done; });
+        finished.wait(hold, [&] { return job->state == ReadAheadJobState::done; });
         --waiting;
         if (everySubdirectory && job->usable && job->subdirectoryBatch) {
             batches.push_back(std::move(job->subdirectoryBatch));
@@ -286,7 +145,7 @@ public:
     }
 
     // What is left of a job taken, for a worker to free.
-    void retire(std::shared_ptr<Job>& job) {
+    void retire(std::shared_ptr<ReadAheadJob>& job) {
         if (toRetire.size() < kMostRetired) toRetire.push_back({-1, {}, std::move(job)});
         job.reset();
     }
@@ -393,8 +252,8 @@ private:
     }
 
     // Under the lock: the job leaves the queue.
-    void unqueue(Job& job) {
-        if (job.queued && job.state == JobState::done) {
+    void unqueue(ReadAheadJob& job) {
+        if (job.queued && job.state == ReadAheadJobState::done) {
             --doneAhead;
             bytesAhead -= job.bytes;
         }
@@ -413,7 +272,7 @@ private:
     bool skipNotBegun(const DirectoryIdentity& identity, const DriveRoot& root) {
         std::size_t looked = 0;
         for (std::size_t b = 0; b < batches.size() && looked < kLookedForAhead; ++b) {
-            Batch& batch = *batches[b];
+            ReadAheadBatch& batch = *batches[b];
             if (!sameDrive(batch.root, root)) {
                 looked += batch.identities.size() - batch.next;
                 continue;
@@ -434,10 +293,10 @@ private:
     // Under the lock: the next directory not begun, as a job now begun (fresh, made by the worker
     // before it took the lock, when there is one); nullptr when none is left or there is no room
     // ahead. A batch used up and not kept goes to usedUp, for the worker to free outside the lock.
-    std::shared_ptr<Job> beginNext(std::shared_ptr<Job>& fresh, std::unique_ptr<Batch>& usedUp) {
+    std::shared_ptr<ReadAheadJob> beginNext(std::shared_ptr<ReadAheadJob>& fresh, std::unique_ptr<ReadAheadBatch>& usedUp) {
         if (batches.empty() || doneAhead + jobsInHand >= mostAhead || bytesAhead >= kBytesAhead) return nullptr;
-        Batch& batch = *batches.front();
-        std::shared_ptr<Job> job = fresh ? std::move(fresh) : std::make_shared<Job>();
+        ReadAheadBatch& batch = *batches.front();
+        std::shared_ptr<ReadAheadJob> job = fresh ? std::move(fresh) : std::make_shared<ReadAheadJob>();
         std::string_view name = batch.name(batch.next);
         job->hostPath.assign(batch.parentPath);
         if (!job->hostPath.empty()) job->hostPath.push_back('/');
@@ -456,7 +315,7 @@ private:
 
     // Under the lock: the first batch is used up, and kept for the program to fill again; beyond
     // the spares it goes to usedUp when the caller frees it later, else at once.
-    void popBatch(std::unique_ptr<Batch>* usedUp = nullptr) {
+    void popBatch(std::unique_ptr<ReadAheadBatch>* usedUp = nullptr) {
         if (spareBatches.size() < kSpareBatches) {
             batches.front()->root = DriveRoot{};  // it holds the drive's mount table
             spareBatches.push_back(std::move(batches.front()));
@@ -467,8 +326,8 @@ private:
     }
 
     // A job made outside the lock, with room for a host path.
-    static std::shared_ptr<Job> freshJob() {
-        auto job = std::make_shared<Job>();
+    static std::shared_ptr<ReadAheadJob> freshJob() {
+        auto job = std::make_shared<ReadAheadJob>();
         job->hostPath.reserve(kHostPathRoom);
         return job;
     }
@@ -477,14 +336,14 @@ private:
     void run() {
         WorkerSignals signals;
         std::unique_ptr<char[]> buffer(new char[kDirentBufferSize]);
-        std::shared_ptr<Job> job;
-        std::shared_ptr<Job> fresh = freshJob();  // the next job, made outside the lock
-        std::unique_ptr<Batch> usedUp;             // freed outside the lock
+        std::shared_ptr<ReadAheadJob> job;
+        std::shared_ptr<ReadAheadJob> fresh = freshJob();  // the next job, made outside the lock
+        std::unique_ptr<ReadAheadBatch> usedUp;             // freed outside the lock
         std::vector<Retired> toClose;
         std::unique_lock<HandOverLock> hold(lock);
         while (true) {
             if (job) {
-                job->state = JobState::done;
+                job->state = ReadAheadJobState::done;
                 if (job->queued) {
                     ++doneAhead;
                     bytesAhead += job->bytes;
@@ -492,7 +351,7 @@ private:
                 --jobsInHand;
                 if (waiting > 0) finished.notifyAll();
             }
-            std::shared_ptr<Job> read = std::move(job);  // let go outside the lock
+            std::shared_ptr<ReadAheadJob> read = std::move(job);  // let go outside the lock
             job = beginNext(fresh, usedUp);
             if (!job && !stopping) {
                 hold.unlock();
@@ -525,10 +384,10 @@ private:
     HandOverLock lock;
     HandOverSignal wake;      // the workers: room ahead, a directory queued, or stop
     HandOverSignal finished;  // the program: a job done or let go
-    std::deque<std::shared_ptr<Job>> begun;
-    std::deque<std::unique_ptr<Batch>> batches;
-    std::vector<std::unique_ptr<Batch>> spareBatches;  // used up, to be filled again
-    std::unique_ptr<Batch> nextBatch;                  // the program's thread alone: the next to fill
+    std::deque<std::shared_ptr<ReadAheadJob>> begun;
+    std::deque<std::unique_ptr<ReadAheadBatch>> batches;
+    std::vector<std::unique_ptr<ReadAheadBatch>> spareBatches;  // used up, to be filled again
+    std::unique_ptr<ReadAheadBatch> nextBatch;                  // the program's thread alone: the next to fill
     std::size_t doneAhead = 0;
     std::size_t bytesAhead = 0;
     std::size_t jobsInHand = 0;  // jobs, and with them descriptors, not yet let go by a worker
@@ -572,7 +431,7 @@ int takeReadAhead(const DirectoryIdentity& identity, const DriveRoot& root, Dire
                   DirectoryListing& listing, bool everySubdirectory, bool& subdirectoriesQueued) {
     subdirectoriesQueued = false;
     if (readAhead.idle()) return -1;
-    std::shared_ptr<Job> job = readAhead.take(identity, root, everySubdirectory, subdirectoriesQueued);
+    std::shared_ptr<ReadAheadJob> job = readAhead.take(identity, root, everySubdirectory, subdirectoriesQueued);
     if (!job || !job->usable) return -1;
     fetchAhead(job->listing);
     if (!unchangedSinceRead(*job)) return -1;
