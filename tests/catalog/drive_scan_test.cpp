@@ -374,7 +374,6 @@ TEST(DriveScan, UnreadableDirectoryIsCountedAsNotRead) {
 // to open one directory and read it, every directory is still read; with one, only the root,
 // and each of its subdirectories counts as not read.
 TEST(DriveScan, ShortOfDescriptorsEveryDirectoryThatCanBeOpenedIsRead) {
-    if (kSanitizersNeedDescriptors) GTEST_SKIP() << "the sanitizers need descriptors of their own";
     FixtureTree drive;
     std::vector<std::string> names;
     for (int f = 0; f < 40; ++f) names.push_back(numbered("F%d.TXT", f));
