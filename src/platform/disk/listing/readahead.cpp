@@ -33,6 +33,9 @@ constexpr std::size_t kListingsAheadPerWorker = 8;
 constexpr std::size_t kBytesAhead = std::size_t{2} << 20;
 // A job's host path has this much room before it is begun (under the lock), most paths fit.
 constexpr std::size_t kHostPathRoom = 256;
+// The program takes up to this many listings read ahead off the queue at once, so that it takes
+// the lock for one listing in several.
+constexpr std::size_t kHeldByProgram = 8;
 // Batches used up are kept to be filled again, a few at most.
 constexpr std::size_t kSpareBatches = 16;
 // How far past the queue's front a directory the program asks for is looked for among those
@@ -106,27 +109,30 @@ public:
     std::shared_ptr<ReadAheadJob> take(const DirectoryIdentity& identity, const DriveRoot& root, bool everySubdirectory,
                               bool& subdirectoriesQueued) {
         subdirectoriesQueued = false;
+        auto isIt = [&](const std::shared_ptr<ReadAheadJob>& j) { return j->identity == identity && sameDrive(j->root, root); };
+        std::shared_ptr<ReadAheadJob> job = takeHeld(isIt);
+        if (job && !(everySubdirectory && job->usable && job->subdirectoryBatch)) return job;  // no lock at all
         std::unique_lock<HandOverLock> hold(lock);
-        auto at = std::find_if(begun.begin(), begun.end(), [&](const std::shared_ptr<ReadAheadJob>& j) {
-            return j->identity == identity && sameDrive(j->root, root);
-        });
-        if (at == begun.end()) {
-            if (skipNotBegun(identity, root)) wakeAtLowWater();
-            return nullptr;
+        if (!job) {
+            auto at = std::find_if(begun.begin(), begun.end(), isIt);
+            if (at == begun.end()) {
+                if (skipNotBegun(identity, root)) wakeAtLowWater();
+                return nullptr;
+            }
+            job = *at;
+            for (auto it = begun.begin(); it != at + 1; ++it) unqueue(**it);
+            begun.erase(begun.begin(), at + 1);
+            ++waiting;
+            finished.wait(hold, [&] { return job->state == ReadAheadJobState::done; });
+            --waiting;
+            holdDone();
         }
-        std::shared_ptr<ReadAheadJob> job = *at;
-        for (auto it = begun.begin(); it != at + 1; ++it) unqueue(**it);
-        begun.erase(begun.begin(), at + 1);
         handOverRetired();
-        wakeAtLowWater();
-        ++waiting;
-        finished.wait(hold, [&] { return job->state == ReadAheadJobState::done; });
-        --waiting;
         if (everySubdirectory && job->usable && job->subdirectoryBatch) {
             batches.push_back(std::move(job->subdirectoryBatch));
             subdirectoriesQueued = true;
-            wakeAtLowWater();
         }
+        wakeAtLowWater();
         return job;
     }
 
@@ -152,7 +158,7 @@ public:
 
     std::size_t ready() {
         std::lock_guard<HandOverLock> hold(lock);
-        return doneAhead;
+        return doneAhead + held.size();
     }
 
     void drop() {
@@ -260,8 +266,35 @@ private:
         job.queued = false;
     }
 
+    // The done jobs at the front of the queue go to the program's own hand, a few at most, so
+    // that the next few listings are taken without the lock. Under the lock.
+    void holdDone() {
+        const std::size_t most = std::min(kHeldByProgram, mostAhead);
+        while (held.size() < most && !begun.empty() && begun.front()->state == ReadAheadJobState::done) {
+            unqueue(*begun.front());
+            held.push_back(std::move(begun.front()));
+            begun.pop_front();
+        }
+    }
+
+    // The held job that isIt picks, those held before it dropped; nullptr, and all of them
+    // dropped, when none is (they all come before whatever is still queued). The program's thread
+    // alone.
+    template <typename IsIt>
+    std::shared_ptr<ReadAheadJob> takeHeld(IsIt isIt) {
+        auto at = std::find_if(held.begin(), held.end(), isIt);
+        std::shared_ptr<ReadAheadJob> job;
+        if (at != held.end()) job = std::move(*at++);
+        for (auto it = held.begin(); it != at; ++it) {
+            if (*it) retire(*it);
+        }
+        held.erase(held.begin(), at);
+        return job;
+    }
+
     // Under the lock.
     void dropQueue() {
+        held.clear();
         for (auto& job : begun) unqueue(*job);
         begun.clear();
         batches.clear();
@@ -385,6 +418,7 @@ private:
     HandOverSignal wake;      // the workers: room ahead, a directory queued, or stop
     HandOverSignal finished;  // the program: a job done or let go
     std::deque<std::shared_ptr<ReadAheadJob>> begun;
+    std::deque<std::shared_ptr<ReadAheadJob>> held;  // the program's thread alone: done, taken off the queue
     std::deque<std::unique_ptr<ReadAheadBatch>> batches;
     std::vector<std::unique_ptr<ReadAheadBatch>> spareBatches;  // used up, to be filled again
     std::unique_ptr<ReadAheadBatch> nextBatch;                  // the program's thread alone: the next to fill
