@@ -3,7 +3,7 @@
 // the same kind:
 //   - a plain erase of a list of N files (default 100,000 over 499 directories) beside
 //     `xargs rm -f` over the same files' paths (goal: at most 0.7 times; the deletion erases up
-//     to 64 files at a time);
+//     to 64 files at a time), and the same with --log beside the same rounds of `xargs rm -f`;
 //   - the secure wipe of M files of K kB (default 1,000 of 1,024 kB) beside
 //     `shred -n 1 -u` over the same files (goal: at most 1.2 times);
 //   - the same list of N files moved into the trash with --trash, and with --trash --log,
@@ -12,10 +12,14 @@
 // The dialog is timed from the answer to "delete (y/n)" to its "press any key".
 //
 //   delete_bench [--base DIR] [--files N] [--dirs N] [--wipe-files M] [--wipe-kb K]
-//                [--mktree PATH] [--keep] [--no-trash]
+//                [--mktree PATH] [--runs R] [--keep] [--no-trash]
 //
-// Two identical trees are made for each part under --base (default /tmp/zelkor-delete-bench),
-// one for the program and one for the tool; they are removed at the end unless --keep.
+// The erases and the wipe run R rounds (default 5). In each round every side gets a tree of the
+// same kind made afresh under --base (default /tmp/zelkor-delete-bench), synced to the disk and
+// read into the cache just before it is timed, and the sides take turns at going first. Each
+// figure is the median of the rounds with the lowest and the highest; the ratio is that of the
+// medians, with the lowest and highest ratio of one round. The trash part runs once, beside
+// the erase's median. The trees are removed at the end unless --keep.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,11 +28,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "catalog/records.h"
 #include "search/list_store.h"
+#include "figures.h"
 #include "support/program_run.h"
 
 namespace {
@@ -53,7 +59,7 @@ double timeCommand(const std::string& command) {
 
 struct Options {
     std::string base = "/tmp/zelkor-delete-bench", mktree = "/work/shared/tools/mktree";
-    long files = 100000, dirs = 499, wipeFiles = 1000, wipeKb = 1024;
+    long files = 100000, dirs = 499, wipeFiles = 1000, wipeKb = 1024, runs = 5;
     bool keep = false;
     bool trash = true;
 };
@@ -77,9 +83,10 @@ bool parse(int argc, char** argv, Options& o) {
         else if (option == "--wipe-files") o.wipeFiles = std::atol(value.c_str());
         else if (option == "--wipe-kb") o.wipeKb = std::atol(value.c_str());
         else if (option == "--mktree") o.mktree = value;
+        else if (option == "--runs") o.runs = std::atol(value.c_str());
         else return false;
     }
-    return o.files > 0 && o.dirs > 0 && o.wipeFiles > 0 && o.wipeKb > 0;
+    return o.files > 0 && o.dirs > 0 && o.wipeFiles > 0 && o.wipeKb > 0 && o.runs > 0;
 }
 
 long countFiles(const std::string& tree) {
@@ -108,6 +115,7 @@ void makeWipeTree(const std::string& tree, long files, long kb) {
 
 struct DialogFigures {
     double seconds = 0;
+    double programSeconds = 0;  // the processor time of the program's thread meanwhile
     long listed = 0;
 };
 
@@ -117,6 +125,7 @@ DialogFigures eraseThroughDialog(const std::string& tree, bool secure,
                                  platform::MachineSetup setup = test::machineWith(false)) {
     DialogFigures f;
     Clock::time_point start;
+    double programStart = 0;
     test::Script script;
     script.type(" ").type("FSC").type(" ");
     script.act([&] {
@@ -129,9 +138,15 @@ DialogFigures eraseThroughDialog(const std::string& tree, bool secure,
     });
     if (secure) script.type("FMS").escape().escape();
     script.type("FD");
-    script.act([&] { start = Clock::now(); });  // at "delete (y/n)"
+    script.act([&] {  // at "delete (y/n)"
+        start = Clock::now();
+        programStart = bench::threadSeconds();
+    });
     script.type("Y");
-    script.act([&] { f.seconds = seconds(Clock::now() - start); });  // at "press any key"
+    script.act([&] {  // at "press any key"
+        f.seconds = seconds(Clock::now() - start);
+        f.programSeconds = bench::threadSeconds() - programStart;
+    });
     script.escape().escape();
     test::exitFromMenuBar(script);
     setup.driveDirectory[3] = tree;
@@ -140,17 +155,68 @@ DialogFigures eraseThroughDialog(const std::string& tree, bool secure,
     return f;
 }
 
+// One side of a comparison: how its tree is made, and how long its work on that tree takes.
+struct Side {
+    std::string tree;
+    std::function<void(const std::string&)> make;
+    std::function<double(const std::string&)> time;
+    std::vector<double> times;
+};
+
+// Each round makes every side's tree afresh just before the side is timed, syncs it and reads
+// it into the cache; the sides take turns at going first (round r starts with side r, and with
+// two sides the second goes first in every other round).
+void runRounds(long runs, const std::vector<Side*>& sides) {
+    for (long round = 0; round < runs; ++round) {
+        for (std::size_t i = 0; i < sides.size(); ++i) {
+            Side* side = sides[(static_cast<std::size_t>(round) + i) % sides.size()];
+            std::error_code ignored;
+            fs::remove_all(side->tree, ignored);
+            side->make(side->tree);
+            run("sync");
+            run("find '" + side->tree + "' > /dev/null");
+            side->times.push_back(side->time(side->tree));
+        }
+    }
+}
+
+// The program's rounds beside their wall times: the last run's figures, and the processor time
+// of the program's thread in each.
+struct ProgramRounds {
+    DialogFigures last;
+    std::vector<double> threadTimes;
+
+    double add(const DialogFigures& run) {
+        last = run;
+        threadTimes.push_back(run.programSeconds);
+        return run.seconds;
+    }
+};
+
 // goal 0: a figure with no goal.
-void report(const char* what, const DialogFigures& program, long left, const char* tool, double toolSeconds,
-            double goal) {
-    std::printf("%-14s program %.3f s (%ld files listed, %ld left)   %s %.3f s   = %.2f x", what, program.seconds,
-                program.listed, left, tool, toolSeconds, program.seconds / toolSeconds);
+void report(const char* what, const Side& program, const ProgramRounds& rounds, long left, const char* toolName,
+            const Side& tool, double goal) {
+    bench::printTimes(what, program.times);
+    std::printf("  (%ld files listed, %ld left)\n", rounds.last.listed, left);
+    bench::printTimes("  of which", rounds.threadTimes);
+    std::printf("  processor time of the program's thread\n");
+    bench::printTimes(("  " + std::string(toolName)).c_str(), tool.times);
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < program.times.size(); ++i) ratios.push_back(program.times[i] / tool.times[i]);
+    bench::Spread ratio = bench::spreadOf(ratios);
+    std::printf("\n  = %.2f x [%.2f - %.2f]", bench::spreadOf(program.times).median / bench::spreadOf(tool.times).median,
+                ratio.lowest, ratio.highest);
     if (goal > 0) std::printf("   (goal: at most %.2f x)", goal);
     std::printf("\n");
 }
 
-// The trash: the program with --trash, and with --trash --log, beside the erase's `xargs rm -f`
-// of this run and beside `xargs trash-put` over a tree of the same kind.
+void reportOnce(const char* what, const DialogFigures& program, long left, const char* tool, double toolSeconds) {
+    std::printf("%-14s program %.3f s (%ld files listed, %ld left)   %s %.3f s   = %.2f x\n", what, program.seconds,
+                program.listed, left, tool, toolSeconds, program.seconds / toolSeconds);
+}
+
+// The trash: the program with --trash, and with --trash --log, beside the median of the erase's
+// `xargs rm -f` and beside `xargs trash-put` over a tree of the same kind.
 void trashPart(const Options& o, const std::string& counts, double rmSeconds) {
     const std::string trashProgram = o.base + "/trash-program", loggedProgram = o.base + "/trash-logged";
     const std::string trashTool = o.base + "/trash-put";
@@ -162,11 +228,11 @@ void trashPart(const Options& o, const std::string& counts, double rmSeconds) {
     setup.trash = true;
     setup.homeTrash = o.base + "/data-program/Trash";
     DialogFigures trashed = eraseThroughDialog(trashProgram, false, setup);
-    report("trash", trashed, countFiles(trashProgram), "xargs rm -f", rmSeconds, 0);
+    reportOnce("trash", trashed, countFiles(trashProgram), "xargs rm -f", rmSeconds);
     setup.homeTrash = o.base + "/data-logged/Trash";
     setup.logFile = o.base + "/trash.log";
     DialogFigures logged = eraseThroughDialog(loggedProgram, false, setup);
-    report("trash + log", logged, countFiles(loggedProgram), "xargs rm -f", rmSeconds, 0);
+    reportOnce("trash + log", logged, countFiles(loggedProgram), "xargs rm -f", rmSeconds);
     if (std::system("command -v trash-put > /dev/null") != 0) {
         std::printf("trash-put is not installed: no figure beside it\n");
         return;
@@ -186,41 +252,61 @@ int main(int argc, char** argv) {
     Options o;
     if (!parse(argc, argv, o)) {
         std::fprintf(stderr, "usage: delete_bench [--base DIR] [--files N] [--dirs N] [--wipe-files M] "
-                             "[--wipe-kb K] [--mktree PATH] [--keep] [--no-trash]\n");
+                             "[--wipe-kb K] [--mktree PATH] [--runs R] [--keep] [--no-trash]\n");
         return 2;
     }
     std::error_code ignored;
     fs::remove_all(o.base, ignored);
     fs::create_directories(o.base);
-    const std::string eraseProgram = o.base + "/erase-program", eraseTool = o.base + "/erase-rm";
-    const std::string wipeProgram = o.base + "/wipe-program", wipeTool = o.base + "/wipe-shred";
-
-    std::printf("making the trees under %s\n", o.base.c_str());
-    std::fflush(stdout);
-    std::string counts = " --dirs " + std::to_string(o.dirs) + " --files " + std::to_string(o.files) + " --seed 7";
-    if (!run("python3 " + o.mktree + " " + eraseProgram + counts + " > /dev/null") ||
-        !run("python3 " + o.mktree + " " + eraseTool + counts + " > /dev/null")) {
-        return 1;
-    }
-    makeWipeTree(wipeProgram, o.wipeFiles, o.wipeKb);
-    makeWipeTree(wipeTool, o.wipeFiles, o.wipeKb);
+    const std::string counts =
+        " --dirs " + std::to_string(o.dirs) + " --files " + std::to_string(o.files) + " --seed 7";
     const std::string paths = o.base + "/erase-rm.paths";
-    run("find '" + eraseTool + "' -type f > '" + paths + "'");
-    run("sync");
-    run("find '" + o.base + "' > /dev/null");  // every directory in the cache for both sides
-
-    double rmSeconds = timeCommand("xargs -d '\\n' rm -f < '" + paths + "'");
-    DialogFigures erase = eraseThroughDialog(eraseProgram, false);
-    report("erase", erase, countFiles(eraseProgram), "xargs rm -f", rmSeconds, 0.7);
+    std::printf("runs %ld, each side on a tree made afresh and read into the cache, the sides taking turns; "
+                "median [lowest - highest]\n",
+                o.runs);
     std::fflush(stdout);
 
-    double shredSeconds =
-        timeCommand("find '" + wipeTool + "' -type f -print0 | xargs -0 shred -n 1 -u");
-    DialogFigures wipe = eraseThroughDialog(wipeProgram, true);
-    report("secure wipe", wipe, countFiles(wipeProgram), "shred -n 1 -u", shredSeconds, 1.2);
+    ProgramRounds eraseRounds;
+    auto makeTree = [&](const std::string& tree) { run("python3 " + o.mktree + " " + tree + counts + " > /dev/null"); };
+    Side rm{o.base + "/erase-rm",
+            [&](const std::string& tree) {
+                makeTree(tree);
+                run("find '" + tree + "' -type f > '" + paths + "'");
+            },
+            [&](const std::string&) { return timeCommand("xargs -d '\\n' rm -f < '" + paths + "'"); },
+            {}};
+    Side erase{o.base + "/erase-program", makeTree, [&](const std::string& tree) {
+                   return eraseRounds.add(eraseThroughDialog(tree, false));
+               },
+               {}};
+    ProgramRounds loggedRounds;
+    platform::MachineSetup logging = test::machineWith(false);
+    logging.logFile = o.base + "/erase.log";
+    Side logged{o.base + "/erase-logged", makeTree, [&](const std::string& tree) {
+                    fs::remove(logging.logFile, ignored);
+                    return loggedRounds.add(eraseThroughDialog(tree, false, logging));
+                },
+                {}};
+    runRounds(o.runs, {&rm, &erase, &logged});
+    report("erase", erase, eraseRounds, countFiles(erase.tree), "xargs rm -f", rm, 0.7);
+    report("erase + log", logged, loggedRounds, countFiles(logged.tree), "xargs rm -f", rm, 0);
     std::fflush(stdout);
 
-    if (o.trash) trashPart(o, counts, rmSeconds);
+    ProgramRounds wipeRounds;
+    auto makeWipe = [&](const std::string& tree) { makeWipeTree(tree, o.wipeFiles, o.wipeKb); };
+    Side shred{o.base + "/wipe-shred", makeWipe, [](const std::string& tree) {
+                   return timeCommand("find '" + tree + "' -type f -print0 | xargs -0 shred -n 1 -u");
+               },
+               {}};
+    Side wipe{o.base + "/wipe-program", makeWipe, [&](const std::string& tree) {
+                  return wipeRounds.add(eraseThroughDialog(tree, true));
+              },
+              {}};
+    runRounds(o.runs, {&shred, &wipe});
+    report("secure wipe", wipe, wipeRounds, countFiles(wipe.tree), "shred -n 1 -u", shred, 1.2);
+    std::fflush(stdout);
+
+    if (o.trash) trashPart(o, counts, bench::spreadOf(rm.times).median);
 
     if (!o.keep) fs::remove_all(o.base, ignored);
     return 0;

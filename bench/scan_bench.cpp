@@ -36,12 +36,17 @@
 #include "platform/disk/disk.h"
 #include "platform/disk/listing/readahead.h"
 #include "platform/machine/machine_setup.h"
+#include "figures.h"
 #include "support/program_run.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace zelkor;
+using bench::printTimes;
+using bench::Spread;
+using bench::spreadOf;
+using bench::threadSeconds;
 
 // A field of /proc/self/status in kB, e.g. "VmHWM:" or "VmRSS:".
 long statusKb(const char* field) {
@@ -62,13 +67,6 @@ bool resetPeak() {
 }
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-// The processor time the calling thread has used.
-double threadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
 
 double timeCommand(const std::string& command) {
     Clock::time_point start = Clock::now();
@@ -194,22 +192,6 @@ ScanFigures listTree(const Options& o) {
     f.programSeconds = threadSeconds() - programStart;
     f.readAhead = platform::readAheadListingsTaken();
     return f;
-}
-
-struct Spread {
-    double median, lowest, highest;
-};
-
-Spread spreadOf(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    std::size_t n = values.size();
-    double median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    return {median, values.front(), values.back()};
-}
-
-void printTimes(const char* what, const std::vector<double>& times) {
-    Spread s = spreadOf(times);
-    std::printf("%-12s %.3f s  [%.3f - %.3f]", what, s.median, s.lowest, s.highest);
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ bool parseLog(const char* value, MachineSetup& setup, std::string& error) {
     return true;
 }
 
-// The home trash of the Trash specification: $XDG_DATA_HOME/Trash, by default
+// The home trash of the Trash standard: $XDG_DATA_HOME/Trash, by default
 // ~/.local/share/Trash (a relative XDG_DATA_HOME counts as unset, as the XDG rules say).
 bool findHomeTrash(MachineSetup& setup, std::string& error) {
     const char* data = std::getenv("XDG_DATA_HOME");
@@ -158,7 +158,7 @@ const char* machineUsage() {
            "                 ASCII letters in either case as the same; paths may be as long as\n"
            "                 the host allows (4095 bytes)\n"
            "  --trash        Delete files moves files into the trash (freedesktop.org Trash\n"
-           "                 specification) instead of erasing them; trash-restore brings\n"
+           "                 standard) instead of erasing them; trash-restore brings\n"
            "                 them back. A file with no trash on its own file system is not\n"
            "                 erased. Secure mode still wipes and erases: a wiped file is gone.\n"
            "  --log FILE     appends one JSON object a line to FILE (made with mode 0600) for\n"

@@ -70,12 +70,18 @@ std::size_t directoryPathLength(DirIndex index) {
     return inUse(index) ? slots[static_cast<std::size_t>(index)].pathLength : 0;
 }
 
-// Spelled from the end: each slot's name goes in front of the part already written.
 PathText directoryPath(DirIndex index) {
     PathText path;
-    if (!inUse(index)) return path;
+    spellDirectoryPath(index, path);
+    return path;
+}
+
+// Spelled from the end: each slot's name goes in front of the part already written.
+void spellDirectoryPath(DirIndex index, PathText& path) {
+    path.clear();
+    if (!inUse(index)) return;
     std::size_t end = slots[static_cast<std::size_t>(index)].pathLength;
-    if (end > PathText::capacity()) return path;
+    if (end > PathText::capacity()) return;
     path.length = static_cast<PathText::Length>(end);
     for (DirIndex at = index; at >= 0; at = slots[static_cast<std::size_t>(at)].parent) {
         std::string_view name = keptDirectoryName(slots[static_cast<std::size_t>(at)].name);
@@ -83,7 +89,6 @@ PathText directoryPath(DirIndex index) {
         end -= name.size();
         std::memcpy(path.bytes + end, name.data(), name.size());
     }
-    return path;
 }
 
 PathText childPath(DirIndex parent, std::string_view name) {

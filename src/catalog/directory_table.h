@@ -47,6 +47,9 @@ NameAt directoryName(DirIndex index);
 std::size_t directoryPathLength(DirIndex index);
 // The slot's whole path; empty for a slot not in use.
 PathText directoryPath(DirIndex index);
+// The same, written into path (a path text is 4 KB, which a caller spelling one path after
+// another keeps rather than sets afresh each time).
+void spellDirectoryPath(DirIndex index, PathText& path);
 // The path of the directory named name below parent, final backslash included (used for
 // directories that never got a slot of their own).
 PathText childPath(DirIndex parent, std::string_view name);

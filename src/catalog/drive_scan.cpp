@@ -164,7 +164,8 @@ void driveSelectionDialog() {
 }
 
 void scanDirectory(DirIndex dirIndex, std::int32_t& fileCount) {
-    PathText pattern = directoryPath(dirIndex);
+    static PathText pattern;  // kept from one directory to the next: 4 KB to set afresh
+    spellDirectoryPath(dirIndex, pattern);
     pattern.append("*.*");
     platform::SearchRecord record;
     std::int16_t code = platform::findFirst(pattern, kEveryEntryKind, record);

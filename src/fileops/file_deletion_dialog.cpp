@@ -9,9 +9,13 @@
 // the line tells whether its data was overwritten all the same. A file that is already gone
 // counts as erased.
 //
-// With the event log, a file whose event cannot be written stops the deletion after that file:
-// "log not written" stands on its own line, and the lists not reached yet stay as they were.
+// With the event log, a file whose event cannot be written stops the deletion after that file
+// and those already started with it (in normal mode, without the trash, files are erased
+// several at a time): "log not written" stands on its own line, and the rest of the list and
+// the lists not reached yet stay as they were.
+#include <algorithm>
 #include <deque>
+#include <string>
 
 #include "catalog/entry_line.h"
 #include "catalog/records.h"
@@ -67,7 +71,7 @@ void finishRecord(std::int16_t slot, std::string_view path, const Erasure& erasu
     if (!erasure.logged) result.logFailed = true;
 }
 
-// One file at a time (secure mode, the trash, the log): each file is finished before the next
+// One file at a time (secure mode, the trash): each file is finished before the next
 // is begun.
 void eraseOneByOne(std::int16_t slot, const WipeBuffer* wipe, ListErasure& result) {
     while (FileEntry* r = listHead[slot]) {
@@ -81,31 +85,42 @@ void eraseOneByOne(std::int16_t slot, const WipeBuffer* wipe, ListErasure& resul
 
 // In a batch: files are started ahead of the record in hand, up to the batch's bound, and
 // finished in list order. A break starts no more: the files started are finished first, then
-// it ends the run.
+// it ends the run. With the log a file's host path is taken when it is started, and a log that
+// fails starts no more either: the files started are finished and logged (as far as the log
+// takes them), and the rest of the list stays. The log also bounds how far the batch runs ahead:
+// no more files in flight than events it has taken so far (at least one), so that a log that
+// takes nothing stops the deletion after its first file.
 void eraseInBatch(std::int16_t slot, ListErasure& result) {
     struct Started {
-        PathText path;
-        bool erasedBefore;  // through a list before, and so not started again
+        std::string hostPath;  // for the log, taken before the file goes
+        bool erasedBefore;     // through a list before, and so not started again
     };
     std::deque<Started> started;
+    const bool logging = platform::eventLogOn();
+    std::size_t eventsTaken = 0;
     const FileEntry* ahead = listHead[slot];
     bool breakKept = false;
     while (true) {
-        while (ahead != nullptr && !breakKept && started.size() < platform::kMostErasesInFlight) {
+        const std::size_t bound = logging ? std::clamp<std::size_t>(eventsTaken, 1, platform::kMostErasesInFlight)
+                                          : platform::kMostErasesInFlight;
+        while (ahead != nullptr && !breakKept && !result.logFailed && started.size() < bound) {
             if (!platform::nextFileInHand()) {
                 breakKept = true;
                 break;
             }
-            Started next{fullPath(*ahead), ahead->deleted == 1};
-            if (!next.erasedBefore) startCataloguedErase(next.path);
+            PathText path = fullPath(*ahead);
+            Started next{std::string{}, ahead->deleted == 1};
+            if (!next.erasedBefore) startCataloguedErase(path, next.hostPath);
             started.push_back(std::move(next));
             ahead = ahead->next;
         }
         if (started.empty()) break;
         const Started& oldest = started.front();
+        PathText path = fullPath(*listHead[slot]);
         Erasure erasure = oldest.erasedBefore ? Erasure{Outcome::erased, true}
-                                              : finishCataloguedErase(oldest.path);
-        finishRecord(slot, oldest.path, erasure, result);
+                                              : finishCataloguedErase(path, oldest.hostPath);
+        if (logging && !oldest.erasedBefore && erasure.logged) ++eventsTaken;
+        finishRecord(slot, path, erasure, result);
         started.pop_front();
     }
     if (breakKept) platform::atFileBoundary();  // ends the run

@@ -51,16 +51,14 @@ Erasure eraseCataloguedFile(std::string_view path, const WipeBuffer* wipe) {
     return recorded(code, wiped, trashing, hostPath, path, trashPath);
 }
 
-// With the log each file is erased only once the one before is logged, so that a log that takes
-// no more stops the deletion after the file in hand, none started behind it.
-bool erasesInBatch(const WipeBuffer* wipe) {
-    return wipe == nullptr && !platform::trashOn() && !platform::eventLogOn();
+bool erasesInBatch(const WipeBuffer* wipe) { return wipe == nullptr && !platform::trashOn(); }
+
+void startCataloguedErase(std::string_view path, std::string& hostPath) {
+    platform::startErase(path, platform::eventLogOn() ? &hostPath : nullptr);
 }
 
-void startCataloguedErase(std::string_view path) { platform::startErase(path); }
-
-Erasure finishCataloguedErase(std::string_view path) {
-    return recorded(platform::finishErase(), false, false, std::string{}, path, std::string{});
+Erasure finishCataloguedErase(std::string_view path, const std::string& hostPath) {
+    return recorded(platform::finishErase(), false, false, hostPath, path, std::string{});
 }
 
 }  // namespace zelkor::fileops

@@ -3,6 +3,7 @@
 // trashed: its data is gone, and so it goes too.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "fileops/secure_wipe.h"
@@ -21,11 +22,12 @@ struct Erasure {
 // wipe is null in normal mode.
 Erasure eraseCataloguedFile(std::string_view path, const WipeBuffer* wipe);
 
-// In normal mode, without the trash and without the log, the files of a list are erased in a
-// batch (disk.h): several at a time, started in list order and finished in the same order, each
-// with the outcome eraseCataloguedFile would give it.
+// In normal mode, without the trash, the files of a list are erased in a batch (disk.h):
+// several at a time, started in list order and finished in the same order, each with the
+// outcome and the event eraseCataloguedFile would give it. With the log, the start gives the
+// file's host path (taken before it goes), and its finish is handed it back.
 bool erasesInBatch(const WipeBuffer* wipe);
-void startCataloguedErase(std::string_view path);
-Erasure finishCataloguedErase(std::string_view path);
+void startCataloguedErase(std::string_view path, std::string& hostPath);
+Erasure finishCataloguedErase(std::string_view path, const std::string& hostPath);
 
 }  // namespace zelkor::fileops

@@ -1,14 +1,16 @@
 // The deletion with the trash and the event log (--trash, --log FILE), through the real dialogs:
 // files go into the trash in normal mode and are wiped and erased in secure mode, every file
 // handled has its line in the log, refusals carry the host's reason, a log that cannot be written
-// stops the deletion after the file in hand, and the scan and the report are recorded. The
-// windows show what they show without either option.
+// stops the deletion after the file in hand (and the files in flight with it, which are finished
+// and logged), and the scan and the report are recorded. The windows show what they show
+// without either option.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -264,6 +266,99 @@ TEST_F(TrashAndLog, ALogThatCannotBeWrittenStopsTheDeletionAfterTheFileInHand) {
     EXPECT_EQ(catalog::listTagged[1], 1);
     EXPECT_EQ(catalog::listTagged[2], 1);
     EXPECT_EQ(logEvents(log), (std::vector<std::string>{scanEvent(drive.root(), 2, 4)}));
+}
+
+// Without the trash the files are erased several at a time, and a log that fails with files in
+// flight lets them finish, logs them as far as it can and starts no more. The log here has room
+// for ten lines of the list's length and one more: the eleventh file's line is longer and fails,
+// the twelfth (in flight with it) still fits. The batch had no more in flight than the log had
+// taken events, and what it never started stays on the disk and in the tagged list.
+TEST_F(TrashAndLog, ALogThatFailsWithFilesInFlightFinishesAndLogsThemAndStartsNoMore) {
+    std::vector<std::string> names;
+    for (int i = 1; i <= 40; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "A%02d.TXT", i);
+        names.push_back(i == 11 ? std::string("DDDDDDDD/DDDDDDDD/DDDDDDDD/") + name : name);
+        drive.file(names.back());
+    }
+    drive.file("P00.TXT");  // its line is as long as those of the files in the root
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    auto logSize = [&] {
+        struct stat st {};
+        stat(log.c_str(), &st);
+        return static_cast<rlim_t>(st.st_size);
+    };
+    rlim_t before = 0;
+    Script script;
+    script.type(" ");
+    scanDrive(script);
+    search(script, 'F', {"P"});
+    tagLists(script, "A");
+    script.act([&] { before = logSize(); });
+    script.type("FD").type("Y").type(" ");
+    search(script, 'F', {"A"});
+    tagLists(script, "A");
+    script.act([&] {
+        rlimit room = saved;
+        room.rlim_cur = logSize() + 11 * (logSize() - before);
+        setrlimit(RLIMIT_FSIZE, &room);
+    });
+    script.type("FD").type("Y").shot("stopped");
+    script.act([&] { setrlimit(RLIMIT_FSIZE, &saved); });
+    script.escape();
+    RunResult run = runToExit(script, machine(false));
+    setrlimit(RLIMIT_FSIZE, &saved);
+
+    EXPECT_TRUE(screenShows(run.shot("stopped"), "log not written")) << describeScreen(run.shot("stopped"));
+    std::vector<std::string> expected{scanEvent(drive.root(), 5, 44), fileEvent("erased", "C:\\P00.TXT", drive.hostPath("P00.TXT"))};
+    for (int i : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12}) {
+        const std::string& name = names[static_cast<std::size_t>(i - 1)];
+        expected.push_back(fileEvent("erased", "C:\\" + name, drive.hostPath(name)));
+    }
+    EXPECT_EQ(logEvents(log), expected);
+    // The files erased are the list's first ones, the eleventh with them and at most nine more
+    // (the ten events taken bound the batch); the rest is on the disk and in the list, tagged.
+    std::size_t erased = 0;
+    while (erased < names.size() && !drive.exists(names[erased])) ++erased;
+    EXPECT_GE(erased, 12u);
+    EXPECT_LE(erased, 11u + 9u);
+    std::vector<std::string> left;
+    for (std::size_t i = erased; i < names.size(); ++i) {
+        EXPECT_TRUE(drive.exists(names[i])) << names[i];
+        left.push_back("C:\\" + names[i]);
+    }
+    EXPECT_EQ(listPaths(), (Lists{left}));
+    EXPECT_EQ(catalog::listTagged[1], 1);
+}
+
+// A break with files in flight: they are finished and logged, and no more are started. The
+// log has taken events as the list went, so that the batch runs ahead: when the break comes
+// just after the sixth file is taken in hand, the fifth is still in flight with it.
+TEST_F(TrashAndLog, ABreakWithFilesInFlightFinishesAndLogsThemAndStartsNoMore) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 10; ++i) {
+        names.push_back("G" + std::to_string(i) + ".DAT");
+        drive.file(names.back());
+    }
+    Script script;
+    script.type(" ");
+    scanDrive(script);
+    search(script, 'F', {"G"});
+    tagLists(script, "A");
+    script.type("FD").breakWhileFileInHand(6, 130).type("Y");
+    exitFromMenuBar(script);  // never reached
+    RunResult run = runProgram(script, machine(false));
+
+    EXPECT_FALSE(run.finished);
+    EXPECT_EQ(run.status, 130) << run.stopReason;
+    std::vector<std::string> expected{scanEvent(drive.root(), 2, 13)};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(drive.exists(names[i]), i >= 6) << names[i];
+        if (i < 6) expected.push_back(fileEvent("erased", "C:\\" + names[i], drive.hostPath(names[i])));
+    }
+    EXPECT_EQ(logEvents(log), expected);
 }
 
 // A row of the Drive Selection window's interior (columns 21-43).

@@ -85,7 +85,7 @@ std::int16_t setFileAttributes(std::string_view path, std::uint8_t attributes);
 std::int16_t eraseFile(std::string_view path);
 
 // With --trash: moves what eraseFile would remove into the trash of its own file system (the
-// Trash specification's home trash or top directory trash, see trash.h), with its .trashinfo
+// Trash standard's home trash or top directory trash, see trash.h), with its .trashinfo
 // made first; trashPath is then where it lies. Nothing is ever copied: a file with no trash on
 // its file system is refused (code 5), and so is everything eraseFile refuses.
 std::int16_t trashFile(std::string_view path, std::string& trashPath);
@@ -96,6 +96,8 @@ std::int16_t trashFile(std::string_view path, std::string& trashPath);
 //   - startErase looks the file up as eraseFile does (the path walk with its identity and mount
 //     rules, the directory's listing); only the unlink runs on a worker of the file services,
 //     from a descriptor of the directory of its own.
+//   - With hostPath, startErase also gives what hostPathOf would give for the path, from the
+//     same lookup (for the log, before the file goes).
 //   - At most kMostErasesInFlight files are started and not finished; startErase is refused
 //     (false) beyond that.
 //   - finishErase waits for the oldest file started and gives its code as eraseFile would;
@@ -103,7 +105,7 @@ std::int16_t trashFile(std::string_view path, std::string& trashPath);
 //   - Between a start and its finish the caller may use any other service but one that erases,
 //     moves or writes a file the batch holds (the deletion calls none).
 constexpr std::size_t kMostErasesInFlight = 64;
-bool startErase(std::string_view path);
+bool startErase(std::string_view path, std::string* hostPath = nullptr);
 std::int16_t finishErase();
 std::size_t erasesInFlight();
 

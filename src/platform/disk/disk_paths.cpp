@@ -24,6 +24,14 @@ constexpr int kMaxDepth = 2048;  // a path of 4,095 characters holds fewer direc
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
 
+// A directory step of a path. It has no initializer, so that the room a path keeps for the
+// deepest steps costs nothing until used: clearing it on every lookup cost more than the lookup.
+struct Step {
+    const char* data;
+    std::size_t size;
+    operator std::string_view() const { return {data, size}; }  // NOLINT: a step is a name
+};
+
 // Opens the subdirectory a component names, on the drive's file system only, and only when it
 // is the very directory its name was first found as in this round: one renamed away and
 // replaced, or one that took the name after a listing, is not the one a catalogued path meant.
@@ -71,7 +79,7 @@ bool openat2Refused = false;
 //
 // Every directory on the way is watched before the open, so that the directory reached can be
 // kept for later calls under key (see directory_cache.h).
-bool openKnownDirectory(const DriveRoot& root, const std::string_view* steps, int depth, const std::string& key,
+bool openKnownDirectory(const DriveRoot& root, const Step* steps, int depth, const std::string& key,
                         OpenedDirectory& directory) {
     if (openat2Refused) return false;
     char hostPath[PATH_MAX];
@@ -112,7 +120,7 @@ bool openKnownDirectory(const DriveRoot& root, const std::string_view* steps, in
 
 // The walk: one directory at a time, each opened from the one before, each listed afresh when
 // its table does not know the next step. Codes as openSubdirectory's.
-std::int16_t walkToDirectory(const DriveRoot& root, const std::string_view* steps, int depth,
+std::int16_t walkToDirectory(const DriveRoot& root, const Step* steps, int depth,
                              OpenedDirectory& directory) {
     int fd = root.fd;
     DirectoryNames* names = &directoryNames(root.identity);
@@ -189,10 +197,18 @@ namespace {
 struct PathSteps {
     int drive = 0;
     const DriveRoot* root = nullptr;
-    std::string_view steps[kMaxDepth];
+    Step steps[kMaxDepth];
     int depth = 0;
     std::string_view last;
 };
+
+// The one path taken apart at a time (only the program's thread resolves paths, and never one
+// within another): its steps take 32 KB, which setting afresh for every path would cost more
+// than resolving it.
+PathSteps& pathSteps() {
+    static PathSteps split;
+    return split;
+}
 
 // False when the drive is not mapped or the path holds more directories than any can.
 bool splitPath(std::string_view path, PathSteps& split) {
@@ -223,7 +239,7 @@ bool splitPath(std::string_view path, PathSteps& split) {
             continue;
         }
         if (split.depth == kMaxDepth) return false;
-        split.steps[split.depth++] = step;
+        split.steps[split.depth++] = Step{step.data(), step.size()};
     }
     return true;
 }
@@ -232,12 +248,12 @@ bool splitPath(std::string_view path, PathSteps& split) {
 
 std::int16_t openContainingDirectory(std::string_view path, OpenedDirectory& directory,
                                      std::string_view& lastComponent) {
-    PathSteps split;
+    PathSteps& split = pathSteps();
     if (!splitPath(path, split)) return kPathNotFound;
     lastComponent = split.last;
     const DriveRoot* root = split.root;
     const int depth = split.depth;
-    const std::string_view* steps = split.steps;
+    const Step* steps = split.steps;
 
     directory.drive = root;
     directory.isRoot = depth == 0;
@@ -259,16 +275,62 @@ std::int16_t openContainingDirectory(std::string_view path, OpenedDirectory& dir
     return walkToDirectory(*root, steps, depth, directory);
 }
 
+namespace {
+
+// The directory the last known path's steps but its last led to: a breadth-first walk asks for
+// the subdirectories of one directory after another, and so for the same way there each time.
+// It holds while the tables are as they were (subdirectoryTablesVersion).
+struct KnownWay {
+    std::uint64_t version = 0;
+    const DriveRoot* drive = nullptr;
+    std::string steps;  // each step followed by a backslash
+    int depth = 0;
+    DirectoryNames* names = nullptr;
+    DirectoryIdentity identity;
+    std::string hostPath;
+};
+KnownWay lastWay;
+
+// How many of the split path's first steps lastWay has walked: all of its own, or none.
+int stepsKnown(const PathSteps& split) {
+    if (lastWay.names == nullptr || lastWay.version != subdirectoryTablesVersion() || lastWay.drive != split.root ||
+        lastWay.depth >= split.depth) {
+        return 0;
+    }
+    std::string_view steps = lastWay.steps;
+    for (int i = 0; i < lastWay.depth; ++i) {
+        std::string_view step = split.steps[i];
+        if (steps.size() <= step.size() || steps.compare(0, step.size(), step) != 0 || steps[step.size()] != '\\') {
+            return 0;
+        }
+        steps.remove_prefix(step.size() + 1);
+    }
+    return lastWay.depth;
+}
+
+}  // namespace
+
 bool knownContainingDirectory(std::string_view path, KnownDirectory& known, std::string_view& lastComponent) {
-    PathSteps split;
+    PathSteps& split = pathSteps();
     if (!splitPath(path, split)) return false;
     lastComponent = split.last;
     known.drive = split.root;
     known.isRoot = split.depth == 0;
-    known.identity = split.root->identity;
-    known.names = &directoryNames(known.identity);
-    known.hostPath.clear();
-    for (int i = 0; i < split.depth; ++i) {
+    int from = stepsKnown(split);
+    if (from > 0) {
+        known.identity = lastWay.identity;
+        known.names = lastWay.names;
+        known.hostPath = lastWay.hostPath;
+    } else {
+        known.identity = split.root->identity;
+        known.names = &directoryNames(known.identity);
+        known.hostPath.clear();
+    }
+    for (int i = from; i < split.depth; ++i) {
+        if (i == split.depth - 1 && i > from) {
+            lastWay = {subdirectoryTablesVersion(), split.root, {}, i, known.names, known.identity, known.hostPath};
+            for (int k = 0; k < i; ++k) lastWay.steps.append(split.steps[k]).push_back('\\');
+        }
         const SubdirectoryName* sub = findSubdirectory(*known.names, split.steps[i]);
         if (sub == nullptr) return false;
         if (i > 0) known.hostPath.push_back('/');

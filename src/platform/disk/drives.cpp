@@ -84,6 +84,7 @@ void unmapAllDrives() {
     stopEraseWorkers();
     forgetKeptDirectories();
     for (auto& root : drives) closeDrive(root);
+    closeMountTable();
     forgetAllDirectoryNames();
 }
 

@@ -5,10 +5,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
-#include <deque>
-#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -16,6 +15,7 @@
 
 #include "platform/disk/disk.h"
 #include "platform/disk/disk_paths.h"
+#include "platform/disk/host_paths.h"
 #include "platform/disk/refusals.h"
 #include "platform/disk/worker_threads.h"
 
@@ -26,6 +26,7 @@ namespace {
 struct EraseJob {
     // Set when it is started, on the program's thread.
     bool reachedUnlink = false;
+    bool handedOver = false;           // to a worker, which sets done under the workers' lock
     std::int16_t lookupCode = kDosOk;  // the answer of a lookup that reached no unlink
     std::string_view lookupReason;     // and its refusal's reason, if the lookup gave one
     int directoryFd = -1;              // the worker's own descriptor of the directory
@@ -36,26 +37,44 @@ struct EraseJob {
     bool done = false;
 };
 
+// The files in flight, in the order started: a ring whose jobs (and their names' storage) are
+// used again and again.
+EraseJob jobs[kMostErasesInFlight];
+std::size_t oldest = 0;  // the number of the oldest job in flight; job n lies at n % the bound
+std::size_t started = 0;
+
+EraseJob& jobNumber(std::size_t n) { return jobs[n % kMostErasesInFlight]; }
+
+// The host's unlinks in one file system wait for each other beyond a few at a time (its
+// journal), so more workers than this only add to the waiting.
+constexpr unsigned kMostEraseWorkers = 6;
+
 class EraseWorkers {
 public:
     ~EraseWorkers() { stop(); }
 
-    // Hands the job to a worker; false when there is none to be had.
-    bool hand(EraseJob* job) {
+    // Hands job number n (the newest) to the workers; false when there are none to be had. An
+    // idle worker is woken once a run of jobs waits, not for each, so that a quick lookup is
+    // not held up by wake-ups; the program wakes them all before it waits.
+    bool hand(std::size_t n) {
         std::unique_lock<std::mutex> hold(lock);
         if (!startWorkers()) return false;
-        toDo.push_back(job);
-        bool someoneIdle = idleWorkers > 0;
+        toDo[handed++ % kMostErasesInFlight] = n;
+        bool wakeOne = idleWorkers > 0 && (handed - taken) % kRun == 0;
         hold.unlock();
-        if (someoneIdle) wake.notify_one();
+        if (wakeOne) wake.notify_one();
         return true;
     }
 
+    // Waits for the job, and then for the workers to be close to running out of jobs, so that
+    // the program finishes and starts files in runs rather than waking up for each.
     void waitFor(const EraseJob& job) {
         std::unique_lock<std::mutex> hold(lock);
-        ++waiting;
-        finished.wait(hold, [&] { return job.done; });
-        --waiting;
+        if (job.done) return;  // read here, under the lock that its worker set it under
+        if (taken < handed && idleWorkers > 0) wake.notify_all();
+        awaited = &job;
+        finished.wait(hold, [&] { return awaitedIsDue(); });
+        awaited = nullptr;
     }
 
     void stop() {
@@ -71,10 +90,16 @@ public:
     }
 
 private:
+    static constexpr std::size_t kRun = 8;
+    static constexpr std::size_t kFewLeft = kMostErasesInFlight / 4;
+
+    // Under the lock.
+    bool awaitedIsDue() const { return awaited->done && handed - taken <= kFewLeft; }
+
     // Under the lock.
     bool startWorkers() {
         if (!workers.empty()) return true;
-        for (unsigned i = 0; i < workerCount(); ++i) {
+        for (unsigned i = 0; i < std::min(workerCount(), kMostEraseWorkers); ++i) {
             try {
                 workers.emplace_back([this] { run(); });
             } catch (const std::system_error&) {
@@ -90,33 +115,37 @@ private:
         std::unique_lock<std::mutex> hold(lock);
         while (true) {
             ++idleWorkers;
-            wake.wait(hold, [&] { return stopping || !toDo.empty(); });
+            wake.wait(hold, [&] { return stopping || taken < handed; });
             --idleWorkers;
-            if (toDo.empty()) break;
-            EraseJob* job = toDo.front();
-            toDo.pop_front();
-            hold.unlock();
-            int error = unlinkat(job->directoryFd, job->found.hostName.c_str(), 0) == 0 ? 0 : errno;
-            close(job->directoryFd);
-            hold.lock();
-            job->error = error;
-            job->done = true;
-            if (waiting > 0) finished.notify_all();
+            while (taken < handed) {
+                EraseJob* job = &jobNumber(toDo[taken++ % kMostErasesInFlight]);
+                hold.unlock();
+                int error = unlinkat(job->directoryFd, job->found.hostName.c_str(), 0) == 0 ? 0 : errno;
+                close(job->directoryFd);
+                hold.lock();
+                job->error = error;
+                job->done = true;
+                if (awaited != nullptr && awaitedIsDue()) finished.notify_one();
+            }
+            if (stopping) break;
         }
     }
 
     std::mutex lock;
     std::condition_variable wake;
     std::condition_variable finished;
-    std::deque<EraseJob*> toDo;
+    // The numbers of the jobs handed over, in a ring: the handed-th is the next to come, the
+    // taken-th the next a worker takes. Jobs the lookup refused are never handed over.
+    std::size_t toDo[kMostErasesInFlight] = {};
+    std::size_t handed = 0;
+    std::size_t taken = 0;
     std::size_t idleWorkers = 0;
-    std::size_t waiting = 0;
+    const EraseJob* awaited = nullptr;  // the job the program waits for
     bool stopping = false;
     std::vector<std::thread> workers;  // the program's thread alone starts and stops them
 };
 
 EraseWorkers eraseWorkers;
-std::deque<std::unique_ptr<EraseJob>> inFlight;  // in the order started
 
 // A descriptor of the directory for the worker: the walk's own, or a duplicate of a kept one.
 int workerDescriptor(OpenedDirectory& directory) {
@@ -131,55 +160,65 @@ int workerDescriptor(OpenedDirectory& directory) {
 
 }  // namespace
 
-bool startErase(std::string_view path) {
-    if (inFlight.size() >= kMostErasesInFlight) return false;
-    auto job = std::make_unique<EraseJob>();
+bool startErase(std::string_view path, std::string* hostPath) {
+    if (started - oldest >= kMostErasesInFlight) return false;
+    const std::size_t n = started;
+    EraseJob& job = jobNumber(n);
+    job.reachedUnlink = false;
+    job.handedOver = false;
+    job.lookupReason = {};
+    job.directoryFd = -1;
+    job.names = nullptr;
+    job.error = 0;
+    job.done = false;
     clearRefusal();
     OpenedDirectory directory;
     std::string_view last;
-    job->lookupCode = locateEntry(path, directory, last, job->found);
-    if (job->lookupCode == kDosOk && job->found.kind == EntryKind::directory) {
-        job->lookupCode = kAccessDenied;
-        job->lookupReason = "a directory";
+    job.lookupCode = locateEntry(path, directory, last, job.found);
+    if (hostPath != nullptr) hostPathIn(directory, last, job.lookupCode == kDosOk ? &job.found : nullptr, *hostPath);
+    if (job.lookupCode == kDosOk && job.found.kind == EntryKind::directory) {
+        job.lookupCode = kAccessDenied;
+        job.lookupReason = "a directory";
     }
-    if (job->lookupCode != kDosOk) {
-        job->done = true;
-    } else {
-        // Without AT_REMOVEDIR the host refuses a directory even if one has taken the name
-        // since, and it never removes a mount point of this process's namespace (EBUSY).
-        job->reachedUnlink = true;
-        job->names = directory.names;
-        int fd = workerDescriptor(directory);
-        job->directoryFd = fd;
-        if (fd < 0 || !eraseWorkers.hand(job.get())) {
-            // No descriptor or no worker to be had: the unlink is done here.
-            int at = fd >= 0 ? fd : directory.fd;
-            job->error = unlinkat(at, job->found.hostName.c_str(), 0) == 0 ? 0 : errno;
-            if (fd >= 0) close(fd);
-            job->done = true;
-        }
+    ++started;
+    if (job.lookupCode != kDosOk) {
+        job.done = true;
+        return true;
     }
-    inFlight.push_back(std::move(job));
+    // Without AT_REMOVEDIR the host refuses a directory even if one has taken the name since,
+    // and it never removes a mount point of this process's namespace (EBUSY).
+    job.reachedUnlink = true;
+    job.names = directory.names;
+    int fd = workerDescriptor(directory);
+    job.directoryFd = fd;
+    job.handedOver = fd >= 0 && eraseWorkers.hand(n);
+    if (!job.handedOver) {
+        // No descriptor or no worker to be had: the unlink is done here.
+        int at = fd >= 0 ? fd : directory.fd;
+        job.error = unlinkat(at, job.found.hostName.c_str(), 0) == 0 ? 0 : errno;
+        if (fd >= 0) close(fd);
+        job.done = true;
+    }
     return true;
 }
 
 std::int16_t finishErase() {
-    if (inFlight.empty()) return kFileNotFound;
-    std::unique_ptr<EraseJob> job = std::move(inFlight.front());
-    inFlight.pop_front();
-    if (!job->done) eraseWorkers.waitFor(*job);
+    if (oldest == started) return kFileNotFound;
+    EraseJob& job = jobNumber(oldest);
+    if (job.handedOver) eraseWorkers.waitFor(job);
+    ++oldest;
     clearRefusal();
-    if (!job->reachedUnlink) {
-        return job->lookupReason.empty() ? job->lookupCode : refuseBecause(job->lookupCode, job->lookupReason);
+    if (!job.reachedUnlink) {
+        return job.lookupReason.empty() ? job.lookupCode : refuseBecause(job.lookupCode, job.lookupReason);
     }
-    if (job->error == 0 || job->error == ENOENT) forgetEntry(*job->names, job->found);
-    return job->error == 0 ? std::int16_t{kDosOk} : refuseForErrno(job->error);
+    if (job.error == 0 || job.error == ENOENT) forgetEntry(*job.names, job.found);
+    return job.error == 0 ? std::int16_t{kDosOk} : refuseForErrno(job.error);
 }
 
-std::size_t erasesInFlight() { return inFlight.size(); }
+std::size_t erasesInFlight() { return started - oldest; }
 
 void stopEraseWorkers() {
-    while (!inFlight.empty()) finishErase();
+    while (oldest != started) finishErase();
     eraseWorkers.stop();
 }
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "platform/disk/disk.h"
 #include "platform/disk/disk_paths.h"
@@ -32,7 +33,7 @@ struct FindState {
     int fd = -1;  // the listed directory, for what is asked of an entry later
     DirectoryListing listing;
     char pattern[11] = {};
-    Text longPattern;  // with long names: the last component as typed, for patterns other than *.*
+    std::string longPattern;  // with long names: the last component as typed, for patterns other than *.*
     bool everyName = false;
     std::uint8_t mask = 0;
     bool searching = false;  // a wildcard search that findNext goes on with
@@ -42,6 +43,7 @@ struct FindState {
     std::int32_t current = 0;
     EntryKind kind = EntryKind::regular;
     bool hidden = false;
+    bool hiddenByName = false;  // hidden is still to be told by the entry's host name
     bool hostAsked = false;  // readOnly and size known
     std::uint8_t readOnly = 0;
     std::uint64_t size = 0;
@@ -139,10 +141,12 @@ void askHost(FindState& state) {
 }
 
 // Whether a wildcard search hands out this entry of its listing: the mask admits its kind and
-// the pattern its name.
-bool handsOut(const FindState& state, const ListedEntry& entry, bool& hidden) {
-    hidden = state.listing.names[entry.nameOffset] == '.';
-    if (!admitted(kindBits(entry.kind, hidden), state.mask)) return false;
+// the pattern its name. A mask that admits every kind (the scan's) needs no look at the name.
+bool handsOut(const FindState& state, const ListedEntry& entry) {
+    if ((state.mask & kKindBits) != kKindBits) {
+        const bool hidden = state.listing.names[entry.nameOffset] == '.';
+        if (!admitted(kindBits(entry.kind, hidden), state.mask)) return false;
+    }
     if (state.everyName) return true;
     if (longNames()) return longNameMatch(state.longPattern, dosName(state.listing, entry));
     char fields[11];
@@ -157,8 +161,7 @@ void readAheadHandedOut(const FindState& state, const DriveRoot& root, std::stri
     static std::vector<QueuedDirectory> directories;  // kept for the next listing
     directories.clear();
     for (const ListedEntry& entry : state.listing.entries) {
-        bool hidden = false;
-        if (entry.kind != EntryKind::directory || !handsOut(state, entry, hidden)) continue;
+        if (entry.kind != EntryKind::directory || !handsOut(state, entry)) continue;
         directories.push_back({state.listing.hostName(entry), identityOf(state.listing, entry)});
     }
     readAheadSubdirectories(root, hostPath, directories);
@@ -177,6 +180,7 @@ bool advance(SearchRecord& record) {
             state.current = at;
             state.kind = EntryKind::directory;
             state.hidden = false;
+            state.hiddenByName = false;
             state.readOnly = 0;
             state.size = 0;
             state.hostAsked = true;
@@ -185,15 +189,14 @@ bool advance(SearchRecord& record) {
         }
         if (static_cast<std::size_t>(at) >= state.listing.entries.size()) return false;
         const ListedEntry& entry = state.listing.entries[static_cast<std::size_t>(at)];
-        bool hidden = false;
-        if (!handsOut(state, entry, hidden)) continue;
+        if (!handsOut(state, entry)) continue;
         state.current = at;
         state.kind = entry.kind;
-        state.hidden = hidden;
+        state.hiddenByName = true;
         state.readOnly = entry.readOnly;
         state.size = 0;
-        state.hostAsked = entry.kind == EntryKind::directory;
-        record.name = dosName(state.listing, entry);
+        state.hostAsked = entry.kind == EntryKind::directory && state.listing.directoryModesListed;
+        writeDosName(state.listing, static_cast<std::size_t>(at), record.name);
         return true;
     }
 }
@@ -202,10 +205,17 @@ bool advance(SearchRecord& record) {
 // is opened and listed here.
 std::int16_t findByWildcard(std::string_view pattern, std::uint8_t mask, SearchRecord& record) {
     std::unique_ptr<FindState, FindStateRelease> state(new FindState);
-    KnownDirectory known;
+    static KnownDirectory known;  // every field set anew; its host path's room kept for the next search
     std::string_view last;
     const bool isKnown = knownContainingDirectory(pattern, known, last);
-    if (isKnown) state->fd = takeReadAhead(known.identity, *known.drive, *known.names, state->listing);
+    patternFields(last, state->pattern);
+    state->everyName = std::all_of(state->pattern, state->pattern + 11, [](char c) { return c == '?'; });
+    bool subdirectoriesQueued = false;
+    if (isKnown) {
+        const bool everySubdirectory = state->everyName && (mask & kKindBits) == kKindBits;
+        state->fd = takeReadAhead(known.identity, *known.drive, *known.names, state->listing, everySubdirectory,
+                                  subdirectoriesQueued);
+    }
     const DriveRoot* root = known.drive;
     bool isRoot = known.isRoot;
     if (state->fd < 0) {
@@ -219,11 +229,9 @@ std::int16_t findByWildcard(std::string_view pattern, std::uint8_t mask, SearchR
         code = listDirectory(state->fd, *root, *directory.names, state->listing);
         if (code != kDosOk) return code;
     }
-    patternFields(last, state->pattern);
-    state->longPattern = last;
-    state->everyName = std::all_of(state->pattern, state->pattern + 11, [](char c) { return c == '?'; });
+    state->longPattern.assign(last);
     state->mask = mask;
-    if (isKnown) readAheadHandedOut(*state, *root, known.hostPath);
+    if (isKnown && !subdirectoriesQueued) readAheadHandedOut(*state, *root, known.hostPath);
     state->searching = true;
     state->next = isRoot ? 0 : kDotEntry;
     record.state = std::move(state);
@@ -270,7 +278,11 @@ std::int16_t findOne(OpenedDirectory& directory, std::string_view last, std::uin
 std::uint8_t SearchRecord::attribute() const {
     if (!state) return 0;
     FindState& s = *state;
-    if (s.kind != EntryKind::directory) askHost(s);
+    askHost(s);
+    if (s.hiddenByName) {
+        s.hidden = s.listing.names[s.listing.entries[static_cast<std::size_t>(s.current)].nameOffset] == '.';
+        s.hiddenByName = false;
+    }
     std::uint8_t bits = kindBits(s.kind, s.hidden);
     return s.readOnly != 0 ? static_cast<std::uint8_t>(bits | kAttrReadOnly) : bits;
 }

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <utility>
 
 #include "platform/disk/disk.h"
 #include "platform/disk/disk_paths.h"
@@ -31,22 +32,28 @@ std::string joinHostPath(std::string_view directory, std::string_view name) {
     return path;
 }
 
+void hostPathIn(const OpenedDirectory& directory, std::string_view last, const FoundEntry* found,
+                std::string& hostPath) {
+    hostPath.clear();
+    std::string directoryPath;
+    if (directory.fd < 0 || !descriptorPath(directory.fd, directoryPath)) return;
+    if (last.empty() || isDotName(last)) {
+        hostPath = std::move(directoryPath);
+        return;
+    }
+    hostPath = joinHostPath(directoryPath, found != nullptr ? std::string_view(found->hostName) : last);
+}
+
 std::int16_t hostPathOf(std::string_view path, std::string& hostPath) {
     hostPath.clear();
     OpenedDirectory directory;
     std::string_view last;
     std::int16_t code = openContainingDirectory(path, directory, last);
     if (code != kDosOk) return code;
-    std::string directoryPath;
-    if (!descriptorPath(directory.fd, directoryPath)) return kPathNotFound;
-    if (last.empty() || isDotName(last)) {
-        hostPath = directoryPath;
-        return kDosOk;
-    }
     FoundEntry found;
-    bool named = findEntry(directory, last, found, code);
-    hostPath = joinHostPath(directoryPath, named ? std::string_view(found.hostName) : last);
-    return kDosOk;
+    bool named = !last.empty() && !isDotName(last) && findEntry(directory, last, found, code);
+    hostPathIn(directory, last, named ? &found : nullptr, hostPath);
+    return hostPath.empty() ? kPathNotFound : kDosOk;
 }
 
 }  // namespace zelkor::platform

@@ -1,10 +1,12 @@
 #include "platform/disk/mount_points.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <climits>
 #include <cstdio>
 #include <fstream>
@@ -53,6 +55,35 @@ std::string hostPathOf(int fd) {
 
 }  // namespace
 
+namespace {
+
+int tableFd = -1;                // the host's mount table, kept open to be polled
+std::uint64_t changesSeen = 0;   // the changes the polls have told, one or more each
+constexpr std::uint64_t kUntold = UINT64_MAX;
+
+// The host marks an open mount table with an exceptional condition once any mount or unmount
+// happened after it was opened or after the last poll that saw the mark. Returns the changes
+// seen so far; kUntold when the table cannot be polled.
+std::uint64_t mountTableChanges() {
+    if (tableFd < 0) return kUntold;
+    pollfd watch{tableFd, POLLPRI, 0};
+    int marked = poll(&watch, 1, 0);
+    if (marked < 0) return kUntold;
+    if (marked > 0) ++changesSeen;
+    return changesSeen;
+}
+
+}  // namespace
+
+bool MountPoints::tableUnchanged() const {
+    return changesBefore != kUntold && mountTableChanges() == changesBefore;
+}
+
+void closeMountTable() {
+    if (tableFd >= 0) close(tableFd);
+    tableFd = -1;
+}
+
 bool MountPoints::anyIn(const DirectoryIdentity& parent) const {
     auto it = std::lower_bound(names.begin(), names.end(), parent,
                                [](const MountedName& m, const DirectoryIdentity& p) { return keyOf(m.parent) < keyOf(p); });
@@ -67,6 +98,8 @@ bool MountPoints::holds(const DirectoryIdentity& parent, std::string_view name) 
 
 std::shared_ptr<const MountPoints> readMountPoints(int rootFd) {
     auto points = std::make_shared<MountPoints>();
+    if (tableFd < 0) tableFd = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    points->changesBefore = mountTableChanges();  // a change before the reading below is in it
     std::string root = hostPathOf(rootFd);
     if (root.empty()) return points;
     const std::string below = root == "/" ? root : root + "/";

@@ -8,6 +8,7 @@
 // mount as well (drive_table.h).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,10 +28,21 @@ struct MountPoints {
 
     bool anyIn(const DirectoryIdentity& parent) const;
     bool holds(const DirectoryIdentity& parent, std::string_view name) const;
+
+    // Whether the host's mount table has stayed as it was since just before this table was read:
+    // no mount or unmount anywhere in the process's view since (false also when the host gives no
+    // way to tell). Only the program's thread asks; it costs one poll.
+    bool tableUnchanged() const;
+
+    std::uint64_t changesBefore = 0;  // the changes seen when it was read (mountTableChanges)
 };
 
 // The mount points below the directory open at rootFd, as the host's mount table shows them
 // now; empty when the table cannot be read.
 std::shared_ptr<const MountPoints> readMountPoints(int rootFd);
+
+// The host's mount table is kept open from the first reading on, to be polled for changes, one
+// descriptor for every drive; this closes it (the drives are unmapped).
+void closeMountTable();
 
 }  // namespace zelkor::platform

@@ -109,7 +109,7 @@ bool fillCan(int trashFd, const struct statx& file, std::string topDirectory, Tr
     return true;
 }
 
-// The home trash, its missing parents made on the way (mode 0700) as the Trash specification
+// The home trash, its missing parents made on the way (mode 0700) as the Trash standard
 // asks, the last step opened without following a link.
 int openHomeTrash() {
     const std::string& path = trash.homeTrash;

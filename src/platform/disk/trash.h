@@ -1,4 +1,4 @@
-// The freedesktop.org trash for --trash, as the Trash specification 1.0 lays it out.
+// The freedesktop.org trash for --trash, as the Trash standard 1.0 lays it out.
 //
 // - Which trash: the home trash ($XDG_DATA_HOME/Trash) for a file on its file system; otherwise
 //   the top directory of the file's own file system: $topdir/.Trash/$uid when .Trash is a

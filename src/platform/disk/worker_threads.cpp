@@ -37,4 +37,23 @@ WorkerSignals::~WorkerSignals() {
     sigaltstack(&none, nullptr);
 }
 
+HandOverLock::HandOverLock() {
+    pthread_mutexattr_t spinning;
+    pthread_mutexattr_init(&spinning);
+    pthread_mutexattr_settype(&spinning, PTHREAD_MUTEX_ADAPTIVE_NP);
+    pthread_mutex_init(&mutex_, &spinning);
+    pthread_mutexattr_destroy(&spinning);
+}
+
+HandOverLock::~HandOverLock() { pthread_mutex_destroy(&mutex_); }
+
+void HandOverLock::lock() { pthread_mutex_lock(&mutex_); }
+void HandOverLock::unlock() { pthread_mutex_unlock(&mutex_); }
+bool HandOverLock::try_lock() { return pthread_mutex_trylock(&mutex_) == 0; }
+
+HandOverSignal::HandOverSignal() { pthread_cond_init(&signal_, nullptr); }
+HandOverSignal::~HandOverSignal() { pthread_cond_destroy(&signal_); }
+void HandOverSignal::notifyOne() { pthread_cond_signal(&signal_); }
+void HandOverSignal::notifyAll() { pthread_cond_broadcast(&signal_); }
+
 }  // namespace zelkor::platform

@@ -2,8 +2,11 @@
 // are, and what each does first and last.
 #pragma once
 
+#include <pthread.h>
+
 #include <cstddef>
 #include <memory>
+#include <mutex>
 
 namespace zelkor::platform {
 
@@ -23,6 +26,46 @@ public:
 
 private:
     std::unique_ptr<char[]> stack_;
+};
+
+// The lock over what the program and the workers hand each other (a lockable for
+// std::unique_lock). It is held for a few instructions at a time, so a thread that finds it held
+// spins a moment before it sleeps: with a plain lock the program would sleep and be woken, and
+// wake the workers that slept on it, far more often than the listings it takes are worth.
+class HandOverLock {
+public:
+    HandOverLock();
+    ~HandOverLock();
+    HandOverLock(const HandOverLock&) = delete;
+    HandOverLock& operator=(const HandOverLock&) = delete;
+
+    void lock();
+    void unlock();
+    bool try_lock();
+
+private:
+    friend class HandOverSignal;
+    pthread_mutex_t mutex_;
+};
+
+// What a thread waits for under a HandOverLock (as std::condition_variable under a std::mutex).
+class HandOverSignal {
+public:
+    HandOverSignal();
+    ~HandOverSignal();
+    HandOverSignal(const HandOverSignal&) = delete;
+    HandOverSignal& operator=(const HandOverSignal&) = delete;
+
+    // hold is locked on entry and on return, and done() holds then.
+    template <typename Done>
+    void wait(std::unique_lock<HandOverLock>& hold, Done done) {
+        while (!done()) pthread_cond_wait(&signal_, &hold.mutex()->mutex_);
+    }
+    void notifyOne();
+    void notifyAll();
+
+private:
+    pthread_cond_t signal_;
 };
 
 }  // namespace zelkor::platform

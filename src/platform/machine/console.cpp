@@ -2,7 +2,6 @@
 #include "platform/machine/console.h"
 #include "platform/machine/machine_services.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "platform/machine/host.h"
@@ -134,12 +133,20 @@ void writeText(std::string_view text) {
     for (char c : text) put(memory, static_cast<std::uint8_t>(c));
 }
 
+// The scan writes its counts after every directory, so the digits are made here rather than by
+// the C library's formatting.
 void writeNumber(long value, int width) {
-    char digits[32];
-    int n = std::snprintf(digits, sizeof digits, "%ld", value);
+    char digits[24];
+    int n = 0;
+    unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+    do {
+        digits[sizeof digits - 1 - n++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) digits[sizeof digits - 1 - n++] = '-';
     std::uint8_t* memory = videoMemory();
     for (int i = n; i < width; ++i) put(memory, ' ');
-    for (int i = 0; i < n; ++i) put(memory, static_cast<std::uint8_t>(digits[i]));
+    for (int i = n; i > 0; --i) put(memory, static_cast<std::uint8_t>(digits[sizeof digits - i]));
 }
 
 void writeLineEnd() {

@@ -21,6 +21,7 @@
 
 #include "platform/disk/disk.h"
 #include "platform/disk/disk_fixture.h"
+#include "platform/disk/drives.h"
 #include "platform/disk/listing/readahead.h"
 #include "support/descriptor_limit.h"
 #include "support/fixture_tree.h"
@@ -193,7 +194,9 @@ TEST_F(ReadAheadTest, AChangeAfterADirectoryWasReadAheadIsSeenAsItIsNow) {
         {"a file removed", [&] { ASSERT_EQ(unlink(host("alpha/one.txt").c_str()), 0); }, false},
         {"a file renamed",
          [&] { ASSERT_EQ(rename(host("alpha/one.txt").c_str(), host("alpha/uno.txt").c_str()), 0); }, false},
-        {"a subdirectory made read-only", [&] { ASSERT_EQ(chmod(host("alpha/deep").c_str(), 0555), 0); }, false},
+        // A subdirectory's read-only bit is asked when the search hands it out, so the listing
+        // still serves.
+        {"a subdirectory made read-only", [&] { ASSERT_EQ(chmod(host("alpha/deep").c_str(), 0555), 0); }, true},
         {"a directory mounted over a subdirectory",
          [&] { ASSERT_EQ(mount(outside.c_str(), host("alpha/deep").c_str(), nullptr, MS_BIND, nullptr), 0); }, false,
          true},
@@ -237,6 +240,53 @@ TEST_F(ReadAheadTest, ADirectoryReplacedBeforeItWasReadAheadIsNotFound) {
     listing("C:\\BETALO~1\\");
     ASSERT_TRUE(readAheadReaches(1)) << "the worker never read ahead";
     EXPECT_EQ(listing("C:\\ALPHA\\"), (Lines{"C:\\ALPHA\\ ends 3"}));
+}
+
+// A directory keeps its short names for the run, also when a later scan takes its listing from
+// the read-ahead: the worker names it afresh, and the program names it again with the names it
+// had. A file added before the others in byte order would take the first alias afresh.
+TEST_F(ReadAheadTest, AListingReadAheadKeepsTheNamesItsDirectoryHadBefore) {
+    mapDriveC();
+    Lines before = listing("C:\\ALPHA\\");
+    ASSERT_NE(std::find(before.begin(), before.end(), "C:\\ALPHA\\LONGFI~1.TXT 32 2"), before.end());
+    makeFile("alpha/Long File Name 0.txt", "0");
+    settle({"alpha"});
+    beginDriveScan(3);
+    listing("C:\\");  // queues HIDDEN~1, BETALO~1 and ALPHA
+    ASSERT_TRUE(readAheadReaches(3)) << "the worker never read ahead";
+    std::uint32_t takenBefore = readAheadListingsTaken();
+    listing("C:\\HIDDEN~1\\");
+    listing("C:\\BETALO~1\\");
+    Lines alpha = listing("C:\\ALPHA\\");
+    EXPECT_EQ(readAheadListingsTaken() - takenBefore, 3U);
+    for (const char* line : {"C:\\ALPHA\\LONGFI~1.TXT 32 2", "C:\\ALPHA\\LONGFI~2.TXT 32 3",
+                             "C:\\ALPHA\\LONGFI~3.TXT 32 1"}) {
+        EXPECT_NE(std::find(alpha.begin(), alpha.end(), line), alpha.end()) << line;
+    }
+}
+
+// A walk asks for one directory's subdirectories after another and so for the same way there
+// each time, which the file services remember. A new scan takes no way the scan before knew: here
+// ALPHA was moved away (and listed again under its new name) and another ALPHA with another DEEP
+// took its place; C:\ALPHA\DEEP\ is the new one, never the listing read ahead of the old.
+TEST_F(ReadAheadTest, ANewScanTakesNoWayTheScanBeforeKnew) {
+    mapDriveC();
+    beginDriveScan(3);
+    listing("C:\\");
+    listing("C:\\ALPHA\\");
+    listing("C:\\ALPHA\\DEEP\\");  // the way to ALPHA's subdirectories
+    ASSERT_EQ(rename(host("alpha").c_str(), host("moved").c_str()), 0);
+    makeDirectory("alpha");
+    makeDirectory("alpha/deep");
+    makeFile("alpha/deep/new.dat", "new");
+    settle({"", "alpha", "alpha/deep", "moved", "moved/deep"});
+    beginDriveScan(3);
+    listing("C:\\");
+    listing("C:\\MOVED\\");  // queues the old DEEP, GONE and LOCKED
+    ASSERT_TRUE(readAheadReaches(3)) << "the worker never read ahead";
+    EXPECT_EQ(listing("C:\\ALPHA\\DEEP\\"),
+              (Lines{"C:\\ALPHA\\DEEP\\. 16 0", "C:\\ALPHA\\DEEP\\.. 16 0", "C:\\ALPHA\\DEEP\\NEW.DAT 32 3",
+                     "C:\\ALPHA\\DEEP\\ ends 18"}));
 }
 
 // A directory modified a moment before it was read may be modified again within the same tick

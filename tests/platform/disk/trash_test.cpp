@@ -214,8 +214,8 @@ TEST_F(Trash, TheTrashDirectoriesAndTheLogAreNeverListed) {
 }
 
 // A file system of its own (a tmpfs in a child's mount namespace): the trash at its top
-// directory, as the Trash specification picks it, with Path= relative to the top directory.
-TEST(TrashOfAnotherFileSystem, TheTopDirectoryTrashIsPickedAsTheTrashSpecificationSays) {
+// directory, as the Trash standard picks it, with Path= relative to the top directory.
+TEST(TrashOfAnotherFileSystem, TheTopDirectoryTrashIsPickedAsTheTrashStandardSays) {
     FixtureTree base;
     struct Case {
         const char* what;

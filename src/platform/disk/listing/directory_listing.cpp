@@ -63,6 +63,8 @@ std::int16_t readHostEntries(int fd, const DriveRoot& root, DirectoryListing& li
     listing.names.clear();
     listing.entries.clear();
     listing.directories.clear();
+    listing.shortTexts.clear();
+    listing.directoryModesListed = true;
     if (lseek(fd, 0, SEEK_SET) < 0) return kPathNotFound;
     // Mount points are left out by the drive's table; only a directory that holds some asks.
     const MountPoints* mounts = root.mounts.get();
@@ -129,8 +131,30 @@ void applyShortNames(DirectoryListing& listing, const std::vector<ShortCode>& co
 }
 
 Text dosName(const DirectoryListing& listing, const ListedEntry& entry) {
-    if (longNames() && entry.byAlias == 0) return Text(listing.hostName(entry));
-    return Text(shortNameText(entry.code).view());
+    Text name;
+    writeDosName(listing, static_cast<std::size_t>(&entry - listing.entries.data()), name);
+    return name;
+}
+
+void writeDosName(const DirectoryListing& listing, std::size_t index, Text& name) {
+    const ListedEntry& entry = listing.entries[index];
+    if (longNames() && entry.byAlias == 0) {
+        name.assign(listing.hostName(entry));
+    } else if (index < listing.shortTexts.size()) {
+        // A short name's text is copied whole, its twelve bytes at once, for every entry a
+        // search hands out.
+        const BoundedText<12>& text = listing.shortTexts[index];
+        std::memcpy(name.bytes, text.bytes, sizeof text.bytes);
+        name.length = text.length;
+    } else {
+        name.assign(shortNameText(entry.code).view());
+    }
+}
+
+void makeShortTexts(DirectoryListing& listing) {
+    listing.shortTexts.clear();
+    listing.shortTexts.reserve(listing.entries.size());
+    for (const ListedEntry& entry : listing.entries) listing.shortTexts.push_back(shortNameText(entry.code));
 }
 
 std::int16_t readDirectory(int fd, const DriveRoot& root, NameRecords& records, DirectoryListing& listing) {

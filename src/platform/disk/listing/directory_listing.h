@@ -48,6 +48,12 @@ struct DirectoryListing {
     std::string names;                 // the host names, back to back
     std::vector<ListedEntry> entries;  // in host-name byte order, or by short name once sorted so
     std::vector<ListedDirectory> directories;  // by name offset
+    // The read-ahead's listings leave the subdirectories' read-only bits to be asked of the host
+    // when a search is asked for them, since the bits may have changed since the listing was read.
+    bool directoryModesListed = true;
+    // The read-ahead's listings also carry each entry's short name as text (in entries' order),
+    // made by the worker, so that a search hands names out without taking codes apart.
+    std::vector<BoundedText<12>> shortTexts;
 
     std::string_view hostName(const ListedEntry& entry) const {
         return {names.data() + entry.nameOffset, entry.nameLength};
@@ -57,6 +63,12 @@ struct DirectoryListing {
 // The name the disk services give an entry: its short name, or with long names its host name
 // unless it is shown by its short name.
 Text dosName(const DirectoryListing& listing, const ListedEntry& entry);
+// The same written into name, for the entry at index (the short name's text as the listing
+// carries it, when it does).
+void writeDosName(const DirectoryListing& listing, std::size_t index, Text& name);
+
+// Makes the short names' texts that a listing carries, once its entries are named.
+void makeShortTexts(DirectoryListing& listing);
 
 // A getdents buffer: large enough that a directory of a few thousand entries is read in one or
 // two calls.

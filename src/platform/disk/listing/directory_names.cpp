@@ -1,7 +1,7 @@
 #include "platform/disk/listing/directory_names.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <memory>
 
 #include "platform/disk/disk.h"
 #include "platform/disk/drives.h"
@@ -10,16 +10,56 @@ namespace zelkor::platform {
 
 namespace {
 
-struct IdentityHash {
-    std::size_t operator()(const DirectoryIdentity& d) const {
-        return std::hash<std::uint64_t>{}(static_cast<std::uint64_t>(d.inode) * 0x9E3779B97F4A7C15ULL ^ d.device);
-    }
-};
+// Every directory's record, by identity. The records lie in blocks that never move (the tables
+// keep their addresses), in the order the directories were first seen; a table of identities,
+// open-addressed and at most half full, finds them, so that finding a record or adding one looks
+// at one place of memory in most cases (a scan adds one for every directory it reads).
+constexpr std::size_t kRecordsPerBlock = 256;
+std::vector<std::unique_ptr<DirectoryNames[]>> recordBlocks;
+std::size_t recordCount = 0;
 
-std::unordered_map<DirectoryIdentity, DirectoryNames, IdentityHash> registry;
+struct RegistrySlot {
+    DirectoryIdentity identity;
+    DirectoryNames* names = nullptr;  // none: the slot is free
+};
+std::vector<RegistrySlot> registry;  // a power of two long
+int registryBits = 0;
+
+std::size_t slotFor(const DirectoryIdentity& d) {
+    std::uint64_t h = (static_cast<std::uint64_t>(d.inode) ^ (static_cast<std::uint64_t>(d.device) << 40)) *
+                      0x9E3779B97F4A7C15ULL;
+    return static_cast<std::size_t>(h >> (64 - registryBits));
+}
+
+void placeInRegistry(const DirectoryIdentity& identity, DirectoryNames* names) {
+    const std::size_t mask = registry.size() - 1;
+    std::size_t at = slotFor(identity);
+    while (registry[at].names != nullptr) at = (at + 1) & mask;
+    registry[at] = {identity, names};
+}
+
+void growRegistry() {
+    std::vector<RegistrySlot> old = std::move(registry);
+    registryBits = std::max(registryBits + 1, 10);
+    registry.assign(std::size_t{1} << registryBits, RegistrySlot{});
+    for (const RegistrySlot& slot : old) {
+        if (slot.names != nullptr) placeInRegistry(slot.identity, slot.names);
+    }
+}
+
+DirectoryNames* newRecord() {
+    if (recordCount % kRecordsPerBlock == 0) recordBlocks.push_back(std::make_unique<DirectoryNames[]>(kRecordsPerBlock));
+    return &recordBlocks.back()[recordCount++ % kRecordsPerBlock];
+}
+
+template <typename Visit>
+void forEachRecord(Visit visit) {
+    for (std::size_t i = 0; i < recordCount; ++i) visit(recordBlocks[i / kRecordsPerBlock][i % kRecordsPerBlock]);
+}
 std::uint64_t lookupClock = 0;
 std::uint32_t namingRound = 0;
 std::size_t keptEntries = 0;
+std::uint64_t tablesVersion = 0;
 
 // About 30 bytes a kept entry: every directory a deletion walks through is kept for drives of
 // up to a million files, at half of what the catalog of such a drive takes.
@@ -37,10 +77,10 @@ void dropKept(DirectoryNames& names) {
 void keepWithinBudget(const DirectoryNames& inUse) {
     while (keptEntries > kKeptEntryBudget) {
         DirectoryNames* newest = nullptr;
-        for (auto& [identity, names] : registry) {
-            if (&names == &inUse || !names.kept) continue;
+        forEachRecord([&](DirectoryNames& names) {
+            if (&names == &inUse || !names.kept) return;
             if (newest == nullptr || names.lastLookup > newest->lastLookup) newest = &names;
-        }
+        });
         if (newest == nullptr) return;
         dropKept(*newest);
     }
@@ -48,7 +88,18 @@ void keepWithinBudget(const DirectoryNames& inUse) {
 
 }  // namespace
 
-DirectoryNames& directoryNames(const DirectoryIdentity& directory) { return registry[directory]; }
+DirectoryNames& directoryNames(const DirectoryIdentity& directory) {
+    if (2 * (recordCount + 1) > registry.size()) growRegistry();
+    const std::size_t mask = registry.size() - 1;
+    for (std::size_t at = slotFor(directory);; at = (at + 1) & mask) {
+        RegistrySlot& slot = registry[at];
+        if (slot.names == nullptr) {
+            slot = {directory, newRecord()};
+            return *slot.names;
+        }
+        if (slot.identity == directory) return *slot.names;
+    }
+}
 
 DirectoryNames& namesOf(const SubdirectoryName& sub) {
     if (sub.names == nullptr) sub.names = &directoryNames(sub.identity);
@@ -56,13 +107,22 @@ DirectoryNames& namesOf(const SubdirectoryName& sub) {
 }
 
 void forgetAllDirectoryNames() {
-    registry.clear();
+    registry = {};
+    registryBits = 0;
+    recordBlocks.clear();
+    recordCount = 0;
     keptEntries = 0;
     lookupClock = 0;
     namingRound = 0;
+    ++tablesVersion;
 }
 
-void beginNamingRound() { ++namingRound; }
+void beginNamingRound() {
+    ++namingRound;
+    ++tablesVersion;
+}
+
+std::uint64_t subdirectoryTablesVersion() { return tablesVersion; }
 
 std::int16_t listDirectory(int fd, const DriveRoot& root, DirectoryNames& names, DirectoryListing& listing) {
     std::int16_t code = readDirectory(fd, root, names.records, listing);
@@ -100,14 +160,9 @@ const SubdirectoryName* alreadyThere(const std::vector<SubdirectoryName>& table,
     return longNames() ? withHostName(table, count, listing.hostName(entry)) : withCode(table, count, entry.code);
 }
 
-}  // namespace
-
-void noteSubdirectories(DirectoryNames& names, const DirectoryListing& listing) {
-    std::vector<SubdirectoryName>& table = names.subdirectories;
-    if (names.round != namingRound) {
-        table.clear();
-        names.round = namingRound;
-    }
+// Adds the listing's subdirectories that the first known records of the table lack, and orders
+// the table again.
+void addSubdirectories(std::vector<SubdirectoryName>& table, const DirectoryListing& listing) {
     const std::size_t known = table.size();
     for (const ListedEntry& entry : listing.entries) {
         if (entry.kind != EntryKind::directory || alreadyThere(table, known, listing, entry) != nullptr) continue;
@@ -117,6 +172,36 @@ void noteSubdirectories(DirectoryNames& names, const DirectoryListing& listing) 
     if (table.size() == known) return;
     std::sort(table.begin(), table.end(), longNames() ? byHostName : byCode);
     table.shrink_to_fit();
+}
+
+}  // namespace
+
+// A table that was stale before takes no part in a step found in this round, so only a table of
+// this round that gains a subdirectory changes the version.
+void noteSubdirectories(DirectoryNames& names, const DirectoryListing& listing) {
+    const bool ofThisRound = names.round == namingRound;
+    if (!ofThisRound) {
+        names.subdirectories.clear();
+        names.round = namingRound;
+    }
+    const std::size_t known = names.subdirectories.size();
+    addSubdirectories(names.subdirectories, listing);
+    if (ofThisRound && names.subdirectories.size() != known) ++tablesVersion;
+}
+
+void tableSubdirectories(const DirectoryListing& listing, std::vector<SubdirectoryName>& table) {
+    table.clear();
+    addSubdirectories(table, listing);
+}
+
+void noteSubdirectories(DirectoryNames& names, const DirectoryListing& listing, std::vector<SubdirectoryName>& table) {
+    if (names.round == namingRound) {
+        noteSubdirectories(names, listing);
+        return;
+    }
+    names.subdirectories.swap(table);
+    names.round = namingRound;
+    table.clear();
 }
 
 const SubdirectoryName* findSubdirectory(const DirectoryNames& names, std::string_view component) {

@@ -71,6 +71,17 @@ std::int16_t listDirectory(int fd, const DriveRoot& root, DirectoryNames& names,
 // (the read-ahead's).
 void noteSubdirectories(DirectoryNames& names, const DirectoryListing& listing);
 
+// The table noteSubdirectories makes of a listing in a stale table, made apart (by a worker of
+// the read-ahead, which touches nothing of the program's).
+void tableSubdirectories(const DirectoryListing& listing, std::vector<SubdirectoryName>& table);
+// Adds the subdirectories of a listing as noteSubdirectories does, given the table that
+// tableSubdirectories made of it; the table is used up.
+void noteSubdirectories(DirectoryNames& names, const DirectoryListing& listing, std::vector<SubdirectoryName>& table);
+
+// Changes whenever a table of this round gains a subdirectory, a round begins or everything is
+// forgotten: while it stays, every path step found in this round's tables finds the same again.
+std::uint64_t subdirectoryTablesVersion();
+
 // The subdirectory a path component names in this round's table, or nullptr (also when the
 // directory has not been listed in this round); as findListedEntry names entries.
 const SubdirectoryName* findSubdirectory(const DirectoryNames& names, std::string_view component);

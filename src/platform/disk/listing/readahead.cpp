@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
 #include <ctime>
 #include <deque>
@@ -20,6 +19,8 @@
 
 #include "platform/disk/disk.h"
 #include "platform/disk/listing/descriptors.h"
+#include "platform/disk/listing/readahead_jobs.h"
+#include "platform/disk/mount_points.h"
 #include "platform/disk/worker_threads.h"
 
 namespace zelkor::platform {
@@ -30,133 +31,32 @@ namespace {
 // sixteenth of the descriptors the process may have), all of them together a few MB at most.
 constexpr std::size_t kListingsAheadPerWorker = 8;
 constexpr std::size_t kBytesAhead = std::size_t{2} << 20;
+// A job's host path has this much room before it is begun (under the lock), most paths fit.
+constexpr std::size_t kHostPathRoom = 256;
+// The program takes up to this many listings read ahead off the queue at once, so that it takes
+// the lock for one listing in several.
+constexpr std::size_t kHeldByProgram = 8;
+// Batches used up are kept to be filled again, a few at most.
+constexpr std::size_t kSpareBatches = 16;
 // How far past the queue's front a directory the program asks for is looked for among those
 // not begun yet; a directory further on (or not queued at all) the program reads itself.
 constexpr std::size_t kLookedForAhead = 64;
 // Directories the program is done with wait for a worker to close them and free their
-// listings, a few at most.
-constexpr std::size_t kMostRetired = 64;
-// A directory modified this shortly before it was read may be modified again within the same
-// tick of the file system's clock, which its times would not show: such a listing is not used.
-constexpr std::int64_t kSettledNanoseconds = 100'000'000;
+// listings, a few at most; they are handed over with the next listing taken.
+constexpr std::size_t kMostRetired = 16;
 
 std::uint32_t listingsTaken = 0;
-
-// The subdirectories one listing handed out, in its order, not all of them begun yet.
-struct Batch {
-    DriveRoot root;              // its fd is the read-ahead's own duplicate
-    std::string parentPath;      // host path below the drive's root, "" for the root
-    std::string names;           // the subdirectories' host names, back to back
-    std::vector<std::uint32_t> nameEnds;
-    std::vector<DirectoryIdentity> identities;
-    std::size_t next = 0;        // the first not begun
-
-    std::string_view name(std::size_t i) const {
-        std::uint32_t begin = i == 0 ? 0 : nameEnds[i - 1];
-        return std::string_view(names).substr(begin, nameEnds[i] - begin);
-    }
-};
-
-enum class JobState : std::uint8_t { reading, done };
-
-// One directory begun by a worker. What the worker finds is written by it alone while the job
-// is reading, and read by the program only once it is done (both under the lock's ordering).
-struct Job {
-    std::string hostPath;
-    DirectoryIdentity identity;
-    DriveRoot root;
-    JobState state = JobState::reading;
-    bool queued = true;  // still in the queue; counted ahead once done
-
-    int fd = -1;  // the directory read, held so that its inode stays its own
-    bool usable = false;
-    statx_timestamp modified{}, changed{};
-    DirectoryListing listing;
-    NameRecords records;  // what naming the listing afresh taught
-    std::vector<ShortCode> codes;
-    std::size_t bytes = 0;
-
-    Job() = default;
-    Job(const Job&) = delete;
-    Job& operator=(const Job&) = delete;
-    ~Job() {
-        if (fd >= 0) close(fd);
-    }
-};
-
-bool sameTime(const statx_timestamp& a, const statx_timestamp& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
 
 bool sameDrive(const DriveRoot& a, const DriveRoot& b) {
     return a.identity == b.identity && a.mountId == b.mountId && a.mountIdKnown == b.mountIdKnown;
 }
 
-// Opens and reads one queued directory with the checks of a path opened the quick way: from the
-// drive's root, beneath it, through no link and no other mount, and the very directory (device
-// and inode) that its parent's listing found.
-void readJob(Job& job, char* buffer) {
-    open_how how{};
-    how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_XDEV | RESOLVE_NO_MAGICLINKS;
-    int fd = static_cast<int>(syscall(SYS_openat2, job.root.fd, job.hostPath.c_str(), &how, sizeof how));
-    if (fd < 0) return;
-    job.fd = fd;
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    std::int64_t nowBeforeLooking = std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
-    struct statx sx {};
-    unsigned int want = STATX_TYPE | STATX_INO | STATX_MNT_ID | STATX_MTIME | STATX_CTIME;
-    if (statx(fd, "", AT_EMPTY_PATH, want, &sx) != 0 || !S_ISDIR(sx.stx_mode) || !onDriveFileSystem(job.root, sx)) {
-        return;
-    }
-    if (DirectoryIdentity{makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino} != job.identity) return;
-    if ((sx.stx_mask & (STATX_MTIME | STATX_CTIME)) != (STATX_MTIME | STATX_CTIME)) return;
-    job.modified = sx.stx_mtime;
-    job.changed = sx.stx_ctime;
-    std::int64_t modified = std::int64_t{sx.stx_mtime.tv_sec} * 1'000'000'000 + sx.stx_mtime.tv_nsec;
-    if (modified + kSettledNanoseconds > nowBeforeLooking) return;
-    if (readHostEntries(fd, job.root, job.listing, buffer) != kDosOk) return;
-    giveListingShortNames(job.listing, job.records, job.codes);
-    job.bytes = job.listing.names.capacity() + job.listing.entries.capacity() * sizeof(ListedEntry) +
-                job.listing.directories.capacity() * sizeof(ListedDirectory) +
-                job.codes.capacity() * sizeof(ShortCode) + nameRecordBytes(job.records);
-    job.usable = true;
-}
-
-// Whether the directory read ahead is still as it was read: its own times (any entry added,
-// removed or renamed changes them), and every subdirectory in it the same directory, on the
-// drive, with the same read-only bit (a change to a subdirectory's mode or a mount on it leaves
-// its parent's times as they were).
-bool unchangedSinceRead(const Job& job) {
-    struct statx sx {};
-    unsigned int want = STATX_MTIME | STATX_CTIME;
-    if (statx(job.fd, "", AT_EMPTY_PATH, want, &sx) != 0 || (sx.stx_mask & want) != want ||
-        !sameTime(job.modified, sx.stx_mtime) || !sameTime(job.changed, sx.stx_ctime)) {
-        return false;
-    }
-    const DirectoryListing& listing = job.listing;
-    for (const ListedEntry& entry : listing.entries) {
-        if (entry.kind != EntryKind::directory) continue;
-        char name[256];
-        std::memcpy(name, listing.names.data() + entry.nameOffset, entry.nameLength);
-        name[entry.nameLength] = '\0';
-        unsigned int wanted = STATX_TYPE | STATX_MODE | STATX_INO | STATX_MNT_ID;
-        if (statx(job.fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, wanted, &sx) != 0 || !S_ISDIR(sx.stx_mode) ||
-            !onDriveFileSystem(job.root, sx)) {
-            return false;
-        }
-        std::uint8_t readOnly = (sx.stx_mode & S_IWUSR) == 0 ? 1 : 0;
-        DirectoryIdentity identity{makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino};
-        if (readOnly != entry.readOnly || identity != identityOf(listing, entry)) return false;
-    }
-    return true;
-}
-
-// A directory the program is done with: its descriptor and its listing.
+// What the program is done with, for a worker to close and free: a directory's descriptor and
+// its listing, or what is left of a job taken.
 struct Retired {
-    int fd;
+    int fd = -1;
     DirectoryListing listing;
+    std::shared_ptr<ReadAheadJob> job;
 };
 
 // The queue, in the order the program will ask: the jobs begun (reading or done), then the
@@ -170,75 +70,107 @@ public:
 
     void queue(const DriveRoot& root, std::string_view parentPath, const std::vector<QueuedDirectory>& directories) {
         if (directories.empty()) return;
-        {
-            std::lock_guard<std::mutex> hold(lock);
+        if (!started) {
+            std::lock_guard<HandOverLock> hold(lock);
             if (!startWorkers()) return;
         }
         int rootFd = rootDuplicate(root);
         if (rootFd < 0) return;
-        auto batch = std::make_unique<Batch>();
+        std::unique_ptr<ReadAheadBatch> batch = std::move(nextBatch);
+        if (!batch) batch = std::make_unique<ReadAheadBatch>();
         batch->root = root;
         batch->root.fd = rootFd;
         batch->parentPath.assign(parentPath);
-        batch->nameEnds.reserve(directories.size());
-        batch->identities.reserve(directories.size());
+        batch->names.clear();
+        batch->nameEnds.clear();
+        batch->identities.clear();
+        batch->next = 0;
         for (const QueuedDirectory& d : directories) {
             batch->names.append(d.hostName);
             batch->nameEnds.push_back(static_cast<std::uint32_t>(batch->names.size()));
             batch->identities.push_back(d.identity);
         }
-        std::unique_lock<std::mutex> hold(lock);
+        std::unique_lock<HandOverLock> hold(lock);
         batches.push_back(std::move(batch));
-        std::size_t room = mostAhead - std::min(mostAhead, doneAhead + jobsInHand);
-        std::size_t wakes = std::min({idleWorkers, room, directories.size()});
+        if (!spareBatches.empty()) {
+            nextBatch = std::move(spareBatches.back());
+            spareBatches.pop_back();
+        }
+        handOverRetired();
+        const bool wakeOne = idleWorkers > 0 && doneAhead + jobsInHand <= mostAhead / 2;
         hold.unlock();
-        for (std::size_t i = 0; i < wakes; ++i) wake.notify_one();
+        if (wakeOne) wake.notifyOne();  // and it the others, as long as there is room (run)
     }
 
     // The done job for identity on root, everything queued before it dropped; nullptr when it
-    // is not queued near the front or no worker has begun it.
-    std::shared_ptr<Job> take(const DirectoryIdentity& identity, const DriveRoot& root) {
-        std::unique_lock<std::mutex> hold(lock);
-        auto at = std::find_if(begun.begin(), begun.end(), [&](const std::shared_ptr<Job>& j) {
-            return j->identity == identity && sameDrive(j->root, root);
-        });
-        if (at == begun.end()) {
-            if (skipNotBegun(identity, root)) wakeAtLowWater();
-            return nullptr;
+    // is not queued near the front or no worker has begun it. With everySubdirectory (the search
+    // hands out every subdirectory) its subdirectories are queued at once, when the worker made
+    // them a batch; subdirectoriesQueued tells.
+    std::shared_ptr<ReadAheadJob> take(const DirectoryIdentity& identity, const DriveRoot& root, bool everySubdirectory,
+                              bool& subdirectoriesQueued) {
+        subdirectoriesQueued = false;
+        auto isIt = [&](const std::shared_ptr<ReadAheadJob>& j) { return j->identity == identity && sameDrive(j->root, root); };
+        std::shared_ptr<ReadAheadJob> job = takeHeld(isIt);
+        if (job && !(everySubdirectory && job->usable && job->subdirectoryBatch)) return job;  // no lock at all
+        std::unique_lock<HandOverLock> hold(lock);
+        if (!job) {
+            auto at = std::find_if(begun.begin(), begun.end(), isIt);
+            if (at == begun.end()) {
+                if (skipNotBegun(identity, root)) wakeAtLowWater();
+                return nullptr;
+            }
+            job = *at;
+            for (auto it = begun.begin(); it != at + 1; ++it) unqueue(**it);
+            begun.erase(begun.begin(), at + 1);
+            ++waiting;
+            finished.wait(hold, [&] { return job->state == ReadAheadJobState::done; });
+            --waiting;
+            holdDone();
         }
-        std::shared_ptr<Job> job = *at;
-        for (auto it = begun.begin(); it != at + 1; ++it) unqueue(**it);
-        begun.erase(begun.begin(), at + 1);
+        handOverRetired();
+        if (everySubdirectory && job->usable && job->subdirectoryBatch) {
+            batches.push_back(std::move(job->subdirectoryBatch));
+            subdirectoriesQueued = true;
+        }
         wakeAtLowWater();
-        ++waiting;
-        finished.wait(hold, [&] { return job->state == JobState::done; });
-        --waiting;
         return job;
     }
 
-    // Hands fd and listing to the workers to close and free; false when the workers are not
-    // running, many are waiting, or a worker holds the lock (the program does not wait for it).
+    // Keeps fd and listing for the workers to close and free, handed over with the next listing
+    // taken or queued (the program takes no lock for them); false when the workers are not
+    // running or many are waiting.
     bool retire(int fd, DirectoryListing& listing) {
-        std::unique_lock<std::mutex> hold(lock, std::try_to_lock);
-        if (!hold.owns_lock() || !started || retired.size() >= kMostRetired) return false;
-        retired.push_back({fd, std::move(listing)});
+        if (!started) return false;
+        if (toRetire.size() >= kMostRetired) {
+            std::unique_lock<HandOverLock> hold(lock, std::try_to_lock);
+            if (!hold.owns_lock()) return false;
+            handOverRetired();
+        }
+        toRetire.push_back({fd, std::move(listing), nullptr});
         return true;
     }
 
+    // What is left of a job taken, for a worker to free.
+    void retire(std::shared_ptr<ReadAheadJob>& job) {
+        if (toRetire.size() < kMostRetired) toRetire.push_back({-1, {}, std::move(job)});
+        job.reset();
+    }
+
     std::size_t ready() {
-        std::lock_guard<std::mutex> hold(lock);
-        return doneAhead;
+        std::lock_guard<HandOverLock> hold(lock);
+        return doneAhead + held.size();
     }
 
     void drop() {
-        std::lock_guard<std::mutex> hold(lock);
+        std::lock_guard<HandOverLock> hold(lock);
         dropQueue();
+        handOverRetired();
     }
 
     // Drops everything and waits until the workers hold no job, then closes the duplicates of
     // the drives' roots and the descriptors retired.
     void release() {
-        std::unique_lock<std::mutex> hold(lock);
+        std::unique_lock<HandOverLock> hold(lock);
         dropQueue();
         ++waiting;
         finished.wait(hold, [&] { return jobsInHand == 0; });
@@ -250,11 +182,11 @@ public:
     void stop() {
         if (!started) return;
         {
-            std::lock_guard<std::mutex> hold(lock);
+            std::lock_guard<HandOverLock> hold(lock);
             dropQueue();
             stopping = true;
         }
-        wake.notify_all();
+        wake.notifyAll();
         for (std::thread& worker : workers) worker.join();
         workers.clear();
         closeRootDuplicates();
@@ -300,28 +232,69 @@ private:
     }
 
     // Under the lock. Idle workers are woken only once the listings ahead have fallen to half the
-    // most, and then all of them: one wake for each listing taken would cost the program more
-    // than the listing.
+    // most, and then one of them, which wakes the next while there is room (run): one wake for
+    // each listing taken, or all of them at once, would cost the program more than the listing.
     void wakeAtLowWater() {
-        if (idleWorkers > 0 && doneAhead + jobsInHand <= mostAhead / 2) wake.notify_all();
+        if (idleWorkers > 0 && doneAhead + jobsInHand <= mostAhead / 2) wake.notifyOne();
+    }
+
+    // Under the lock.
+    void handOverRetired() {
+        if (toRetire.empty()) return;
+        if (retired.empty()) {
+            retired.swap(toRetire);
+        } else {
+            for (Retired& r : toRetire) retired.push_back(std::move(r));
+            toRetire.clear();
+        }
     }
 
     void closeRetired() {
-        for (Retired& r : retired) close(r.fd);
+        handOverRetired();
+        for (Retired& r : retired) {
+            if (r.fd >= 0) close(r.fd);
+        }
         retired.clear();
     }
 
     // Under the lock: the job leaves the queue.
-    void unqueue(Job& job) {
-        if (job.queued && job.state == JobState::done) {
+    void unqueue(ReadAheadJob& job) {
+        if (job.queued && job.state == ReadAheadJobState::done) {
             --doneAhead;
             bytesAhead -= job.bytes;
         }
         job.queued = false;
     }
 
+    // The done jobs at the front of the queue go to the program's own hand, a few at most, so
+    // that the next few listings are taken without the lock. Under the lock.
+    void holdDone() {
+        const std::size_t most = std::min(kHeldByProgram, mostAhead);
+        while (held.size() < most && !begun.empty() && begun.front()->state == ReadAheadJobState::done) {
+            unqueue(*begun.front());
+            held.push_back(std::move(begun.front()));
+            begun.pop_front();
+        }
+    }
+
+    // The held job that isIt picks, those held before it dropped; nullptr, and all of them
+    // dropped, when none is (they all come before whatever is still queued). The program's thread
+    // alone.
+    template <typename IsIt>
+    std::shared_ptr<ReadAheadJob> takeHeld(IsIt isIt) {
+        auto at = std::find_if(held.begin(), held.end(), isIt);
+        std::shared_ptr<ReadAheadJob> job;
+        if (at != held.end()) job = std::move(*at++);
+        for (auto it = held.begin(); it != at; ++it) {
+            if (*it) retire(*it);
+        }
+        held.erase(held.begin(), at);
+        return job;
+    }
+
     // Under the lock.
     void dropQueue() {
+        held.clear();
         for (auto& job : begun) unqueue(*job);
         begun.clear();
         batches.clear();
@@ -332,7 +305,7 @@ private:
     bool skipNotBegun(const DirectoryIdentity& identity, const DriveRoot& root) {
         std::size_t looked = 0;
         for (std::size_t b = 0; b < batches.size() && looked < kLookedForAhead; ++b) {
-            Batch& batch = *batches[b];
+            ReadAheadBatch& batch = *batches[b];
             if (!sameDrive(batch.root, root)) {
                 looked += batch.identities.size() - batch.next;
                 continue;
@@ -343,28 +316,52 @@ private:
                 begun.clear();
                 batches.erase(batches.begin(), batches.begin() + static_cast<std::ptrdiff_t>(b));
                 batch.next = i + 1;
-                if (batch.next == batch.identities.size()) batches.pop_front();
+                if (batch.next == batch.identities.size()) popBatch();
                 return true;
             }
         }
         return false;
     }
 
-    // Under the lock: the next directory not begun, as a job now begun; nullptr when none is left
-    // or there is no room ahead.
-    std::shared_ptr<Job> beginNext() {
+    // Under the lock: the next directory not begun, as a job now begun (fresh, made by the worker
+    // before it took the lock, when there is one); nullptr when none is left or there is no room
+    // ahead. A batch used up and not kept goes to usedUp, for the worker to free outside the lock.
+    std::shared_ptr<ReadAheadJob> beginNext(std::shared_ptr<ReadAheadJob>& fresh, std::unique_ptr<ReadAheadBatch>& usedUp) {
         if (batches.empty() || doneAhead + jobsInHand >= mostAhead || bytesAhead >= kBytesAhead) return nullptr;
-        Batch& batch = *batches.front();
-        auto job = std::make_shared<Job>();
+        ReadAheadBatch& batch = *batches.front();
+        std::shared_ptr<ReadAheadJob> job = fresh ? std::move(fresh) : std::make_shared<ReadAheadJob>();
         std::string_view name = batch.name(batch.next);
-        job->hostPath.reserve(batch.parentPath.size() + 1 + name.size());
         job->hostPath.assign(batch.parentPath);
         if (!job->hostPath.empty()) job->hostPath.push_back('/');
         job->hostPath.append(name);
         job->identity = batch.identities[batch.next];
-        job->root = batch.root;
-        if (++batch.next == batch.identities.size()) batches.pop_front();
+        const bool last = ++batch.next == batch.identities.size();
+        if (last) {
+            job->root = std::move(batch.root);
+            popBatch(&usedUp);
+        } else {
+            job->root = batch.root;
+        }
         begun.push_back(job);
+        return job;
+    }
+
+    // Under the lock: the first batch is used up, and kept for the program to fill again; beyond
+    // the spares it goes to usedUp when the caller frees it later, else at once.
+    void popBatch(std::unique_ptr<ReadAheadBatch>* usedUp = nullptr) {
+        if (spareBatches.size() < kSpareBatches) {
+            batches.front()->root = DriveRoot{};  // it holds the drive's mount table
+            spareBatches.push_back(std::move(batches.front()));
+        } else if (usedUp != nullptr) {
+            *usedUp = std::move(batches.front());
+        }
+        batches.pop_front();
+    }
+
+    // A job made outside the lock, with room for a host path.
+    static std::shared_ptr<ReadAheadJob> freshJob() {
+        auto job = std::make_shared<ReadAheadJob>();
+        job->hostPath.reserve(kHostPathRoom);
         return job;
     }
 
@@ -372,48 +369,59 @@ private:
     void run() {
         WorkerSignals signals;
         std::unique_ptr<char[]> buffer(new char[kDirentBufferSize]);
-        std::shared_ptr<Job> job;
+        std::shared_ptr<ReadAheadJob> job;
+        std::shared_ptr<ReadAheadJob> fresh = freshJob();  // the next job, made outside the lock
+        std::unique_ptr<ReadAheadBatch> usedUp;             // freed outside the lock
         std::vector<Retired> toClose;
-        std::unique_lock<std::mutex> hold(lock);
+        std::unique_lock<HandOverLock> hold(lock);
         while (true) {
             if (job) {
-                job->state = JobState::done;
+                job->state = ReadAheadJobState::done;
                 if (job->queued) {
                     ++doneAhead;
                     bytesAhead += job->bytes;
                 }
                 --jobsInHand;
-                if (waiting > 0) finished.notify_all();
+                if (waiting > 0) finished.notifyAll();
             }
-            std::shared_ptr<Job> read = std::move(job);  // let go outside the lock
-            job = beginNext();
+            std::shared_ptr<ReadAheadJob> read = std::move(job);  // let go outside the lock
+            job = beginNext(fresh, usedUp);
             if (!job && !stopping) {
                 hold.unlock();
                 read.reset();  // a job dropped while it was read closes here
                 hold.lock();
                 ++idleWorkers;
-                wake.wait(hold, [&] { return stopping || (job = beginNext()) != nullptr; });
+                wake.wait(hold, [&] { return stopping || (job = beginNext(fresh, usedUp)) != nullptr; });
                 --idleWorkers;
             }
             if (stopping) break;
             ++jobsInHand;
             toClose.swap(retired);
+            const bool wakeNext = idleWorkers > 0 && !batches.empty() && doneAhead + jobsInHand < mostAhead;
             hold.unlock();
+            if (wakeNext) wake.notifyOne();
             read.reset();
-            for (Retired& r : toClose) close(r.fd);
+            usedUp.reset();
+            for (Retired& r : toClose) {
+                if (r.fd >= 0) close(r.fd);
+            }
             toClose.clear();
             readJob(*job, buffer.get());
+            if (!fresh) fresh = freshJob();
             hold.lock();
         }
         hold.unlock();
         job.reset();
     }
 
-    std::mutex lock;
-    std::condition_variable wake;      // the workers: room ahead, a directory queued, or stop
-    std::condition_variable finished;  // the program: a job done or let go
-    std::deque<std::shared_ptr<Job>> begun;
-    std::deque<std::unique_ptr<Batch>> batches;
+    HandOverLock lock;
+    HandOverSignal wake;      // the workers: room ahead, a directory queued, or stop
+    HandOverSignal finished;  // the program: a job done or let go
+    std::deque<std::shared_ptr<ReadAheadJob>> begun;
+    std::deque<std::shared_ptr<ReadAheadJob>> held;  // the program's thread alone: done, taken off the queue
+    std::deque<std::unique_ptr<ReadAheadBatch>> batches;
+    std::vector<std::unique_ptr<ReadAheadBatch>> spareBatches;  // used up, to be filled again
+    std::unique_ptr<ReadAheadBatch> nextBatch;                  // the program's thread alone: the next to fill
     std::size_t doneAhead = 0;
     std::size_t bytesAhead = 0;
     std::size_t jobsInHand = 0;  // jobs, and with them descriptors, not yet let go by a worker
@@ -424,6 +432,7 @@ private:
     bool started = false;        // the program's thread alone reads and writes it
     std::vector<std::pair<DriveRoot, int>> roots;  // the program's thread alone, too
     std::vector<Retired> retired;                   // for a worker to close and free
+    std::vector<Retired> toRetire;                  // the program's thread alone: not handed over yet
     std::vector<std::thread> workers;
 };
 
@@ -436,23 +445,50 @@ void readAheadSubdirectories(const DriveRoot& root, std::string_view hostPath,
     readAhead.queue(root, hostPath, directories);
 }
 
+namespace {
+
+// A listing a worker wrote lies in another core's cache: its entries and their names are asked
+// for now, so that they arrive while the listing is checked, instead of a line at a time while
+// the search hands them out.
+void fetchAhead(const DirectoryListing& listing) {
+    auto fetch = [](const void* data, std::size_t bytes) {
+        const char* at = static_cast<const char*>(data);
+        for (std::size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(at + offset);
+    };
+    fetch(listing.entries.data(), listing.entries.size() * sizeof(ListedEntry));
+    fetch(listing.shortTexts.data(), listing.shortTexts.size() * sizeof(BoundedText<12>));
+}
+
+}  // namespace
+
 int takeReadAhead(const DirectoryIdentity& identity, const DriveRoot& root, DirectoryNames& names,
-                  DirectoryListing& listing) {
+                  DirectoryListing& listing, bool everySubdirectory, bool& subdirectoriesQueued) {
+    subdirectoriesQueued = false;
     if (readAhead.idle()) return -1;
-    std::shared_ptr<Job> job = readAhead.take(identity, root);
-    if (!job || !job->usable || !unchangedSinceRead(*job)) return -1;
+    std::shared_ptr<ReadAheadJob> job = readAhead.take(identity, root, everySubdirectory, subdirectoriesQueued);
+    if (!job || !job->usable) return -1;
+    fetchAhead(job->listing);
+    if (!unchangedSinceRead(*job)) return -1;
     ++listingsTaken;
     const NameRecords& known = names.records;
     if (known.ownNames.empty() && known.aliases.empty()) {
         names.records = std::move(job->records);
+        if (!job->named) applyShortNames(job->listing, job->codes, names.records);
     } else {
+        job->named = false;
+        job->listing.shortTexts.clear();
         giveListingShortNames(job->listing, names.records, job->codes);  // names it had keep
+        applyShortNames(job->listing, job->codes, names.records);
     }
-    applyShortNames(job->listing, job->codes, names.records);
-    noteSubdirectories(names, job->listing);
+    if (job->named) {
+        noteSubdirectories(names, job->listing, job->subdirectories);
+    } else {
+        noteSubdirectories(names, job->listing);
+    }
     listing = std::move(job->listing);
     int fd = job->fd;
     job->fd = -1;
+    readAhead.retire(job);
     return fd;
 }
 

@@ -3,7 +3,9 @@
 // When a wildcard search lists a directory, the subdirectories it will hand out are queued in
 // the order it hands them out. Worker threads of the file services (one for each core beside
 // the program's, at most 8, each with its own buffer) read the next few of them (getdents, sort,
-// short names given with a fresh set of records) while the program works on what it was given.
+// short names given with a fresh set of records and written out as text, the subdirectory table)
+// while the program works on what it was given; the program takes each listing whole, in order,
+// and hands back what it is done with for the workers to close and free.
 // The program itself stays single-threaded: the workers read no table of the file services and
 // hand each listing over whole. For each queued directory a worker:
 //   - opens it by its host path from the drive's root, beneath the root, through no symbolic
@@ -19,10 +21,12 @@
 //   - the directory's change and modification times are still those seen before it was read;
 //   - the directory had not been modified just before it was read (a change within the same
 //     tick of the file system's clock would not show in its times);
-//   - every subdirectory in it is still the same directory, on the drive, with the same
-//     read-only bit (such changes leave the parent's times as they were).
-// Its short names are used as they are only when the directory had none yet; otherwise they
-// are given again with the directory's own records. Queued directories the program passes
+//   - every subdirectory in it is still on the drive (a mount on one leaves the parent's times
+//     as they were): known at once while the host's mount table has not changed since the scan
+//     began, else asked of each subdirectory.
+// A subdirectory's read-only bit is asked of the host when a search is asked for it, as a
+// file's is. Its short names are used as they are only when the directory had none yet;
+// otherwise they are given again with the directory's own records. Queued directories the program passes
 // over are dropped, and the program's own changes to the disk drop everything read ahead.
 //
 // Memory: a queued directory costs its host name and identity until it is begun; at most a few
@@ -57,8 +61,12 @@ void readAheadSubdirectories(const DriveRoot& root, std::string_view hostPath,
 // subdirectory table has it), named with names' records and its subdirectory table refreshed,
 // as listDirectory would, and returns a readable descriptor of it that the caller owns from now
 // on; -1 when there is none that may be used, and then the caller lists the directory itself.
+// everySubdirectory: the caller's search hands out every subdirectory, so that the read-ahead may
+// queue them itself as it hands the listing over (as readAheadSubdirectories would); then
+// subdirectoriesQueued is set, also when the listing is not used after all (the directories
+// queued are each checked when they are taken).
 int takeReadAhead(const DirectoryIdentity& identity, const DriveRoot& root, DirectoryNames& names,
-                  DirectoryListing& listing);
+                  DirectoryListing& listing, bool everySubdirectory, bool& subdirectoriesQueued);
 
 // Closes the descriptor of a directory the program has listed and lets its listing go: on a
 // worker while the read-ahead runs (closing a directory read and freeing what a worker

@@ -1,0 +1,116 @@
+#include "platform/disk/listing/readahead_jobs.h"
+
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+
+#include "platform/disk/disk.h"
+#include "platform/disk/mount_points.h"
+
+namespace zelkor::platform {
+
+namespace {
+
+// A directory modified this shortly before it was read may be modified again within the same
+// tick of the file system's clock, which its times would not show: such a listing is not used.
+constexpr std::int64_t kSettledNanoseconds = 100'000'000;
+
+bool sameTime(const statx_timestamp& a, const statx_timestamp& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The subdirectories of a named listing, in its order, as a batch to queue.
+void batchSubdirectories(ReadAheadJob& job) {
+    if (job.listing.directories.empty()) return;
+    auto batch = std::make_unique<ReadAheadBatch>();
+    batch->root = job.root;
+    batch->parentPath = job.hostPath;
+    for (const ListedEntry& entry : job.listing.entries) {
+        if (entry.kind != EntryKind::directory) continue;
+        batch->names.append(job.listing.hostName(entry));
+        batch->nameEnds.push_back(static_cast<std::uint32_t>(batch->names.size()));
+        batch->identities.push_back(identityOf(job.listing, entry));
+    }
+    job.subdirectoryBatch = std::move(batch);
+}
+
+}  // namespace
+
+void readJob(ReadAheadJob& job, char* buffer) {
+    open_how how{};
+    how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_XDEV | RESOLVE_NO_MAGICLINKS;
+    int fd = static_cast<int>(syscall(SYS_openat2, job.root.fd, job.hostPath.c_str(), &how, sizeof how));
+    if (fd < 0) return;
+    job.fd = fd;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::int64_t nowBeforeLooking = std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+    struct statx sx {};
+    unsigned int want = STATX_TYPE | STATX_INO | STATX_MNT_ID | STATX_MTIME | STATX_CTIME;
+    if (statx(fd, "", AT_EMPTY_PATH, want, &sx) != 0 || !S_ISDIR(sx.stx_mode) || !onDriveFileSystem(job.root, sx)) {
+        return;
+    }
+    if (DirectoryIdentity{makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino} != job.identity) return;
+    if ((sx.stx_mask & (STATX_MTIME | STATX_CTIME)) != (STATX_MTIME | STATX_CTIME)) return;
+    job.modified = sx.stx_mtime;
+    job.changed = sx.stx_ctime;
+    std::int64_t modified = std::int64_t{sx.stx_mtime.tv_sec} * 1'000'000'000 + sx.stx_mtime.tv_nsec;
+    if (modified + kSettledNanoseconds > nowBeforeLooking) return;
+    if (readHostEntries(fd, job.root, job.listing, buffer) != kDosOk) return;
+    job.listing.directoryModesListed = false;
+    giveListingShortNames(job.listing, job.records, job.codes);
+    job.named = std::find(job.codes.begin(), job.codes.end(), kNoShortName) == job.codes.end();
+    if (job.named) {
+        applyShortNames(job.listing, job.codes, job.records);
+        makeShortTexts(job.listing);
+        tableSubdirectories(job.listing, job.subdirectories);
+        batchSubdirectories(job);
+    }
+    job.bytes = job.listing.names.capacity() + job.listing.entries.capacity() * sizeof(ListedEntry) +
+                job.listing.directories.capacity() * sizeof(ListedDirectory) +
+                job.listing.shortTexts.capacity() * sizeof(BoundedText<12>) +
+                job.codes.capacity() * sizeof(ShortCode) + nameRecordBytes(job.records);
+    job.usable = true;
+}
+
+// Whether the directory read ahead is still as it was read: its own times (any entry added,
+// removed or renamed changes them, a subdirectory replaced included), and every subdirectory in
+// it still on the drive (a mount on a subdirectory leaves its parent's times as they were). The
+// mounts are told by the host's mount table as a whole: while it has not changed since the scan
+// began, no subdirectory can have become a mount point, and only then is each one not asked.
+// Subdirectories' read-only bits are asked when a search is asked for them (directoryModesListed).
+bool unchangedSinceRead(const ReadAheadJob& job) {
+    struct statx sx {};
+    unsigned int want = STATX_MTIME | STATX_CTIME;
+    if (statx(job.fd, "", AT_EMPTY_PATH, want, &sx) != 0 || (sx.stx_mask & want) != want ||
+        !sameTime(job.modified, sx.stx_mtime) || !sameTime(job.changed, sx.stx_ctime)) {
+        return false;
+    }
+    const DirectoryListing& listing = job.listing;
+    if (listing.directories.empty() || (job.root.mounts && job.root.mounts->tableUnchanged())) return true;
+    for (const ListedEntry& entry : listing.entries) {
+        if (entry.kind != EntryKind::directory) continue;
+        char name[256];
+        std::memcpy(name, listing.names.data() + entry.nameOffset, entry.nameLength);
+        name[entry.nameLength] = '\0';
+        unsigned int wanted = STATX_TYPE | STATX_INO | STATX_MNT_ID;
+        if (statx(job.fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, wanted, &sx) != 0 || !S_ISDIR(sx.stx_mode) ||
+            !onDriveFileSystem(job.root, sx) || identityOfStatx(sx) != identityOf(listing, entry)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+ReadAheadJob::~ReadAheadJob() {
+    if (fd >= 0) close(fd);
+}
+
+}  // namespace zelkor::platform
