@@ -32,6 +32,8 @@
 #include <thread>
 #include <vector>
 
+#include "figures.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -163,7 +165,7 @@ private:
     std::size_t seen_ = 0;
 };
 
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+using zelkor::bench::seconds;
 
 std::string fileName(long i) {
     char name[32];

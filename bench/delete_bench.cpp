@@ -43,7 +43,7 @@ using Clock = std::chrono::steady_clock;
 using namespace zelkor;
 namespace fs = std::filesystem;
 
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+using bench::seconds;
 
 bool run(const std::string& command) {
     if (std::system(command.c_str()) == 0) return true;

@@ -1,14 +1,64 @@
-// Figures of the benchmarks: the processor time of the calling thread, and several timed runs
-// as their median with the lowest and the highest.
+// Figures of the benchmarks: wall and processor time, the resident memory of the process, and
+// several timed runs as their median with the lowest and the highest.
 #pragma once
 
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace zelkor::bench {
+
+inline double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// A field of /proc/self/status in kB, e.g. "VmHWM:" or "VmRSS:"; -1 when it is not there.
+inline long statusKb(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    std::size_t n = std::strlen(field);
+    while (std::getline(status, line)) {
+        if (line.compare(0, n, field) == 0) return std::atol(line.c_str() + n);
+    }
+    return -1;
+}
+
+// Resets the peak resident size to the current one (Linux 4.0 and later).
+inline bool resetPeak() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    return static_cast<bool>(clear.flush());
+}
+
+// Runs measure in a child process of its own (so that its memory figures start from a fresh
+// heap) and hands its figures back through a pipe; Figures{} when the child gave none.
+template <typename Figures>
+Figures inChild(const std::function<Figures()>& measure) {
+    Figures result{};
+    int channel[2];
+    if (pipe(channel) != 0) return result;
+    std::fflush(stdout);
+    pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        Figures measured = measure();
+        ssize_t written = write(channel[1], &measured, sizeof measured);
+        _exit(written == sizeof measured ? 0 : 1);
+    }
+    close(channel[1]);
+    if (child > 0 && read(channel[0], &result, sizeof result) != sizeof result) result = Figures{};
+    close(channel[0]);
+    if (child > 0) waitpid(child, nullptr, 0);
+    return result;
+}
 
 // The processor time the calling thread has used.
 inline double threadSeconds() {

@@ -32,6 +32,7 @@
 
 #include "catalog/name_index.h"
 #include "catalog/records.h"
+#include "figures.h"
 #include "platform/machine/machine_setup.h"
 #include "support/program_run.h"
 
@@ -39,24 +40,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace zelkor;
-
-long statusKb(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    std::size_t n = std::strlen(field);
-    while (std::getline(status, line)) {
-        if (line.compare(0, n, field) == 0) return std::atol(line.c_str() + n);
-    }
-    return -1;
-}
-
-bool resetPeak() {
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    return static_cast<bool>(clear.flush());
-}
-
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+using bench::resetPeak;
+using bench::seconds;
+using bench::spreadOf;
+using bench::statusKb;
 
 struct Options {
     std::string tree = "/tmp/zelkor-trees/scan-499-1000000", mktree = "/work/shared/tools/mktree";
@@ -92,24 +79,6 @@ struct Figures {
     double collect = 0, order = 0, index = 0;  // the catalog's share, measured apart
 };
 
-Figures inChild(const std::function<Figures()>& measure) {
-    Figures result;
-    int channel[2];
-    if (pipe(channel) != 0) return result;
-    std::fflush(stdout);
-    pid_t child = fork();
-    if (child == 0) {
-        close(channel[0]);
-        Figures measured = measure();
-        ssize_t written = write(channel[1], &measured, sizeof measured);
-        _exit(written == sizeof measured ? 0 : 1);
-    }
-    close(channel[1]);
-    if (child > 0 && read(channel[0], &result, sizeof result) != sizeof result) result = Figures{};
-    close(channel[0]);
-    if (child > 0) waitpid(child, nullptr, 0);
-    return result;
-}
 
 // The catalog's share on the files of the catalog just built: handed over again directory by
 // directory, as the scan hands them over, then ordered and indexed.
@@ -166,11 +135,7 @@ int countName(const char* path, const struct stat* st, int type, struct FTW* ftw
     return 0;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    std::size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
+double median(const std::vector<double>& values) { return spreadOf(values).median; }
 
 struct Column {
     std::vector<double> seconds, perFile, collect, order, index;
@@ -178,10 +143,8 @@ struct Column {
 };
 
 void printLine(const char* what, const std::vector<double>& values, const char* unit, int digits) {
-    std::vector<double> v = values;
-    std::sort(v.begin(), v.end());
-    std::printf("  %-16s %.*f %s  [%.*f - %.*f]\n", what, digits, median(values), unit, digits, v.front(), digits,
-                v.back());
+    bench::Spread s = spreadOf(values);
+    std::printf("  %-16s %.*f %s  [%.*f - %.*f]\n", what, digits, s.median, unit, digits, s.lowest, digits, s.highest);
 }
 
 }  // namespace
@@ -207,7 +170,7 @@ int main(int argc, char** argv) {
     Column modes[2];
     for (int run = 0; run < o.runs; ++run) {
         for (int m = 0; m < 2; ++m) {
-            Figures f = inChild([&o, m] { return scanThroughDialog(o, m == 1); });
+            Figures f = bench::inChild<Figures>([&o, m] { return scanThroughDialog(o, m == 1); });
             modes[m].seconds.push_back(f.seconds);
             modes[m].perFile.push_back(f.perFile);
             modes[m].collect.push_back(f.collect);

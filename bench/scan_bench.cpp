@@ -44,29 +44,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace zelkor;
 using bench::printTimes;
+using bench::resetPeak;
+using bench::seconds;
 using bench::Spread;
 using bench::spreadOf;
+using bench::statusKb;
 using bench::threadSeconds;
-
-// A field of /proc/self/status in kB, e.g. "VmHWM:" or "VmRSS:".
-long statusKb(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    std::size_t n = std::strlen(field);
-    while (std::getline(status, line)) {
-        if (line.compare(0, n, field) == 0) return std::atol(line.c_str() + n);
-    }
-    return -1;
-}
-
-// Resets the peak resident size to the current one (Linux 4.0 and later).
-bool resetPeak() {
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    return static_cast<bool>(clear.flush());
-}
-
-double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 double timeCommand(const std::string& command) {
     Clock::time_point start = Clock::now();
@@ -123,25 +106,6 @@ struct ScanFigures {
     double programSeconds = 0;    // the listing apart: processor time of the program's thread
 };
 
-// Runs measure in a child process and hands its figures back through a pipe.
-ScanFigures inChild(const std::function<ScanFigures()>& measure) {
-    ScanFigures result;
-    int channel[2];
-    if (pipe(channel) != 0) return result;
-    std::fflush(stdout);
-    pid_t child = fork();
-    if (child == 0) {
-        close(channel[0]);
-        ScanFigures measured = measure();
-        ssize_t written = write(channel[1], &measured, sizeof measured);
-        _exit(written == sizeof measured ? 0 : 1);
-    }
-    close(channel[1]);
-    if (child > 0 && read(channel[0], &result, sizeof result) != sizeof result) result = ScanFigures{};
-    close(channel[0]);
-    if (child > 0) waitpid(child, nullptr, 0);
-    return result;
-}
 
 ScanFigures scanThroughDialog(const Options& o) {
     // A short run first, so that the idle figure includes what any run of the program holds.
@@ -238,8 +202,8 @@ int main(int argc, char** argv) {
     ScanFigures scan, listing;
     for (int run = 0; run < o.runs; ++run) {
         for (Tool& tool : tools) tool.times.push_back(timeCommand(tool.command));
-        scan = inChild([&o] { return scanThroughDialog(o); });
-        listing = inChild([&o] { return listTree(o); });
+        scan = bench::inChild<ScanFigures>([&o] { return scanThroughDialog(o); });
+        listing = bench::inChild<ScanFigures>([&o] { return listTree(o); });
         scanTimes.push_back(scan.seconds);
         listingTimes.push_back(listing.seconds);
         programTimes.push_back(listing.programSeconds);
