@@ -24,7 +24,7 @@ namespace zelkor::catalog {
 
 namespace {
 
-constexpr std::size_t kSmallBucket = 96;
+constexpr std::size_t kSmallBucket = 32;
 // Past the longest key every record reads zero bytes: equal keys, which unique keys never are.
 constexpr std::size_t kLongestKey = 2 * 255 + 6;
 
