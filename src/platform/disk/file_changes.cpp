@@ -39,14 +39,24 @@ std::int16_t setFileAttributes(std::string_view path, std::uint8_t attributes) {
     return code;
 }
 
-std::int16_t eraseFile(std::string_view path) {
+namespace {
+
+// The file a path names, for the erase and the trash: a directory there is refused.
+std::int16_t locateFile(std::string_view path, OpenedDirectory& directory, FoundEntry& found) {
     clearRefusal();
-    OpenedDirectory directory;
     std::string_view last;
-    FoundEntry found;
     std::int16_t code = locateEntry(path, directory, last, found);
     if (code != kDosOk) return code;
-    if (found.kind == EntryKind::directory) return refuseBecause(kAccessDenied, "a directory");
+    return found.kind == EntryKind::directory ? refuseBecause(kAccessDenied, "a directory") : kDosOk;
+}
+
+}  // namespace
+
+std::int16_t eraseFile(std::string_view path) {
+    OpenedDirectory directory;
+    FoundEntry found;
+    std::int16_t code = locateFile(path, directory, found);
+    if (code != kDosOk) return code;
     // Without AT_REMOVEDIR the host refuses a directory even if one has taken the name since, and
     // it never removes a mount point of this process's namespace (EBUSY), whenever it was made.
     if (unlinkat(directory.fd, found.hostName.c_str(), 0) != 0) {
@@ -60,14 +70,11 @@ std::int16_t eraseFile(std::string_view path) {
 // The same checks as the erase, and the mount rule for the entry itself: a file mounted over a
 // name of the drive is no file of the drive, and is never moved.
 std::int16_t trashFile(std::string_view path, std::string& trashPath) {
-    clearRefusal();
     trashPath.clear();
     OpenedDirectory directory;
-    std::string_view last;
     FoundEntry found;
-    std::int16_t code = locateEntry(path, directory, last, found);
+    std::int16_t code = locateFile(path, directory, found);
     if (code != kDosOk) return code;
-    if (found.kind == EntryKind::directory) return refuseBecause(kAccessDenied, "a directory");
     struct statx sx {};
     code = entryOnDrive(directory, found, sx);
     if (code == kFileNotFound) forgetEntry(directory, found);
