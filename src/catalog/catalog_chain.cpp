@@ -3,14 +3,25 @@
 //
 // The block grows by realloc, half again each time: the C library moves a block that large by
 // remapping its pages, so growing copies nothing and the room not yet used costs no memory.
+//
+// A large catalog is ordered in parts, on the file services' worker threads beside the program's:
+// first every record goes to the part of its key's first byte (the parts in the order's own
+// order), then each part is sorted alone. Every key is unique, so the order is the same as that
+// of one sort over the whole block.
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "catalog/long_names.h"
 #include "catalog/name_index.h"
 #include "catalog/name_order.h"
 #include "catalog/name_sort.h"
+#include "platform/disk/worker_threads.h"
 
 namespace zelkor::catalog {
 
@@ -30,15 +41,94 @@ void grow() {
 
 // Within each run of equal names (ascending by directory after the sort) the first found stays
 // first and the others are turned round, newest first. Returns the number of runs.
-std::int32_t orderRuns() {
+std::int32_t orderRuns(CatalogEntry* first, CatalogEntry* last) {
     std::int32_t runs = 0;
-    for (CatalogEntry* start = catalogHead; start != catalogEnd;) {
+    for (CatalogEntry* start = first; start != last;) {
         CatalogEntry* end = start + 1;
-        while (end != catalogEnd && sameEntryName(*end, *start)) ++end;
+        while (end != last && sameEntryName(*end, *start)) ++end;
         for (CatalogEntry *a = start + 1, *b = end - 1; a < b; ++a, --b) std::swap(*a, *b);
         ++runs;
         start = end;
     }
+    return runs;
+}
+
+// Below this many records one thread orders the catalog: starting the others would cost more.
+constexpr std::size_t kOrderedInPartsFrom = std::size_t{1} << 16;
+
+// The first byte of a record's key as the sort reads it (a long name keeps its folded start).
+unsigned firstKeyByte(const CatalogEntry& e) {
+    if (foldedNames == 0) return static_cast<unsigned char>(e.key[0] != 0 ? e.key[0] : e.name()[0]);
+    if (e.key[0] == 0) return static_cast<unsigned char>(e.key[1]);
+    return foldedByte(static_cast<unsigned char>(e.key[0]));
+}
+
+struct Part {
+    CatalogEntry* first;
+    std::size_t count;
+};
+
+// Moves every record into the part of its key's first byte, the parts in byte order; returns
+// the parts, largest first.
+std::vector<Part> partByFirstByte(CatalogEntry* first, std::size_t count) {
+    std::size_t sizes[256] = {};
+    for (std::size_t i = 0; i < count; ++i) ++sizes[firstKeyByte(first[i])];
+    std::size_t next[256];
+    std::size_t end[256];
+    std::size_t at = 0;
+    for (unsigned b = 0; b < 256; ++b) {
+        next[b] = at;
+        at += sizes[b];
+        end[b] = at;
+    }
+    // Each swap brings a record of this byte here and sends the one here to its own part.
+    for (unsigned b = 0; b < 256; ++b) {
+        while (next[b] < end[b]) {
+            unsigned v = firstKeyByte(first[next[b]]);
+            if (v == b) {
+                ++next[b];
+            } else {
+                std::swap(first[next[b]], first[next[v]++]);
+            }
+        }
+    }
+    std::vector<Part> parts;
+    for (unsigned b = 0; b < 256; ++b) {
+        if (sizes[b] > 0) parts.push_back({first + (end[b] - sizes[b]), sizes[b]});
+    }
+    std::sort(parts.begin(), parts.end(), [](const Part& a, const Part& b) { return a.count > b.count; });
+    return parts;
+}
+
+// Sorts the block and orders its runs; returns the number of runs.
+std::int32_t orderBlock(CatalogEntry* first, std::size_t count) {
+    if (count < kOrderedInPartsFrom) {
+        sortByNameAndDirectory(first, count);
+        return orderRuns(first, first + count);
+    }
+    const std::vector<Part> parts = partByFirstByte(first, count);
+    std::atomic<std::size_t> nextPart{0};
+    std::atomic<std::int32_t> runs{0};
+    auto orderParts = [&parts, &nextPart, &runs] {
+        for (std::size_t i = nextPart++; i < parts.size(); i = nextPart++) {
+            sortByNameAndDirectory(parts[i].first, parts[i].count);
+            runs += orderRuns(parts[i].first, parts[i].first + parts[i].count);
+        }
+    };
+    std::vector<std::thread> helpers;
+    const std::size_t wanted = std::min<std::size_t>(platform::workerCount(), parts.size() - 1);
+    for (std::size_t i = 0; i < wanted; ++i) {
+        try {
+            helpers.emplace_back([&orderParts] {
+                platform::WorkerSignals signals;
+                orderParts();
+            });
+        } catch (const std::system_error&) {
+            break;  // fewer hands: the program's thread takes what is left
+        }
+    }
+    orderParts();
+    for (std::thread& helper : helpers) helper.join();
     return runs;
 }
 
@@ -78,8 +168,7 @@ void sortCatalog() {
             capacity = count;
         }
     }
-    sortByNameAndDirectory(catalogHead, count);
-    distinctNameCount = orderRuns();
+    distinctNameCount = orderBlock(catalogHead, count);
 }
 
 void releaseCatalogChain() {
