@@ -156,6 +156,40 @@ TEST(CatalogOrder, NamesInHundredsOfDirectoriesKeepTheirRuns) {
     releaseProgramState();
 }
 
+// A catalog large enough to be ordered in parts (by the first byte of the key, each part apart):
+// names whose first bytes fold alike ("a", "A"), a byte between the upper and lower case letters
+// ('_'), long names whose first byte lies only in their folded start, and runs of one name in
+// many directories; the chain is the one a single sort gives.
+TEST(CatalogOrder, ALargeCatalogOrderedInPartsIsTheChainOfOneSort) {
+    const std::string starts[] = {"a", "A", "_", "z", "Z", "0", "~", "b", "longname-shared-by-many-", "LONGNAME-"};
+    std::mt19937 rng(4242);
+    for (std::uint8_t folded : {std::uint8_t{0}, std::uint8_t{1}}) {
+        SCOPED_TRACE(folded ? "folded" : "byte-wise");
+        releaseProgramState();
+        foldedNames = folded;
+        std::vector<Arrival> arrivals;
+        for (std::int32_t d = 0; d < 40; ++d) {
+            std::vector<std::string> listing;
+            for (int i = d % 5; i < 12000; i += 5) {  // a name in every fifth directory
+                const std::string& start = starts[static_cast<std::size_t>(i) % std::size(starts)];
+                if (!folded && start.size() > 1) continue;  // byte-wise: short names only
+                listing.push_back(start + std::to_string(i));
+            }
+            std::shuffle(listing.begin(), listing.end(), rng);
+            for (const std::string& name : listing) arrivals.emplace_back(name, d);
+        }
+        ASSERT_GT(arrivals.size(), std::size_t{1} << 16);
+        collectAll(arrivals);
+        sortCatalog();
+        std::vector<Arrival> expected = expectedChain(arrivals);
+        std::int32_t distinct = 0;
+        for (std::size_t i = 0; i < expected.size(); ++i) distinct += i == 0 || expected[i].first != expected[i - 1].first;
+        EXPECT_EQ(distinctNameCount, distinct);
+        EXPECT_TRUE(chainContents() == expected);
+    }
+    releaseProgramState();
+}
+
 TEST(CatalogOrder, NoFilesLeaveTheChainEmpty) {
     releaseProgramState();
     sortCatalog();
