@@ -51,6 +51,15 @@ std::vector<Arrival> chainContents() {
     return chain;
 }
 
+// The sorted catalog holds the chain the arrivals must give, and counts one name run a name.
+void expectChainAndRunsOf(const std::vector<Arrival>& arrivals) {
+    std::vector<Arrival> expected = expectedChain(arrivals);
+    std::int32_t distinct = 0;
+    for (std::size_t i = 0; i < expected.size(); ++i) distinct += i == 0 || expected[i].first != expected[i - 1].first;
+    EXPECT_EQ(distinctNameCount, distinct);
+    EXPECT_TRUE(chainContents() == expected);
+}
+
 std::string nameNumber(int i) {
     char text[48];
     // "N00012" and "N00012.X": a name and a longer one it is a prefix of; lower case, and names
@@ -85,11 +94,7 @@ TEST(CatalogOrder, ChainAndRunsForEveryListingOrderInBothRules) {
             std::vector<Arrival> arrivals = directoryByDirectory(20000, 6, order, rng);
             collectAll(arrivals);
             sortCatalog();
-            std::vector<Arrival> expected = expectedChain(arrivals);
-            std::int32_t distinct = 0;
-            for (std::size_t i = 0; i < expected.size(); ++i) distinct += i == 0 || expected[i].first != expected[i - 1].first;
-            EXPECT_EQ(distinctNameCount, distinct);
-            EXPECT_TRUE(chainContents() == expected);
+            expectChainAndRunsOf(arrivals);
         }
     }
     releaseProgramState();
@@ -181,11 +186,7 @@ TEST(CatalogOrder, ALargeCatalogOrderedInPartsIsTheChainOfOneSort) {
         ASSERT_GT(arrivals.size(), std::size_t{1} << 16);
         collectAll(arrivals);
         sortCatalog();
-        std::vector<Arrival> expected = expectedChain(arrivals);
-        std::int32_t distinct = 0;
-        for (std::size_t i = 0; i < expected.size(); ++i) distinct += i == 0 || expected[i].first != expected[i - 1].first;
-        EXPECT_EQ(distinctNameCount, distinct);
-        EXPECT_TRUE(chainContents() == expected);
+        expectChainAndRunsOf(arrivals);
     }
     releaseProgramState();
 }

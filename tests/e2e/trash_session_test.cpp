@@ -71,15 +71,6 @@ std::vector<SessionStep> operator+(std::vector<SessionStep> a, const std::vector
     return a;
 }
 
-std::string quoted(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '\\' || c == '"') out.push_back('\\');
-        out.push_back(c);
-    }
-    return out + "\"";
-}
-
 class TrashSession : public TerminalRun {
 protected:
     void SetUp() override {

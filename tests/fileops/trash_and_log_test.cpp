@@ -36,15 +36,6 @@ ExpectedRow deletionRow(int row, const std::string& text) {
                                        {"│", 0x74}, blanks(1, 0x07), fill(0x17)})};
 }
 
-std::string quoted(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '\\' || c == '"') out.push_back('\\');
-        out.push_back(c);
-    }
-    return out + "\"";
-}
-
 std::string scanEvent(const std::string& root, int directories, int files, const std::vector<std::string>& notRead = {}) {
     std::string list;
     for (const std::string& p : notRead) list += (list.empty() ? "{\"path\": " : ", {\"path\": ") + quoted(p) + "}";

@@ -49,4 +49,13 @@ for line in open(sys.argv[1], 'rb'):
     return events;
 }
 
+std::string quoted(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '\\' || c == '"') out.push_back('\\');
+        out.push_back(c);
+    }
+    return out + "\"";
+}
+
 }  // namespace zelkor::test

@@ -19,4 +19,7 @@ std::string runPython(const std::string& script, const std::string& argument);
 // of the log comes back as "BAD ..." instead.
 std::vector<std::string> logEvents(const std::string& log);
 
+// A text as a JSON string in the lines logEvents gives back: in quotes, with backslash and quote escaped.
+std::string quoted(const std::string& text);
+
 }  // namespace zelkor::test
