@@ -12,7 +12,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -115,18 +114,8 @@ std::int32_t orderBlock(CatalogEntry* first, std::size_t count) {
             runs += orderRuns(parts[i].first, parts[i].first + parts[i].count);
         }
     };
-    std::vector<std::thread> helpers;
-    const std::size_t wanted = std::min<std::size_t>(platform::workerCount(), parts.size() - 1);
-    for (std::size_t i = 0; i < wanted; ++i) {
-        try {
-            helpers.emplace_back([&orderParts] {
-                platform::WorkerSignals signals;
-                orderParts();
-            });
-        } catch (const std::system_error&) {
-            break;  // fewer hands: the program's thread takes what is left
-        }
-    }
+    std::vector<std::thread> helpers;  // as many as the host gives: the program's thread takes the rest
+    platform::startWorkerThreads(helpers, std::min<std::size_t>(platform::workerCount(), parts.size() - 1), orderParts);
     orderParts();
     for (std::thread& helper : helpers) helper.join();
     return runs;

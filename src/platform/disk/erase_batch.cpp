@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <condition_variable>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -99,19 +98,11 @@ private:
     // Under the lock.
     bool startWorkers() {
         if (!workers.empty()) return true;
-        for (unsigned i = 0; i < std::min(workerCount(), kMostEraseWorkers); ++i) {
-            try {
-                workers.emplace_back([this] { run(); });
-            } catch (const std::system_error&) {
-                break;
-            }
-        }
-        return !workers.empty();
+        return startWorkerThreads(workers, std::min(workerCount(), kMostEraseWorkers), [this] { run(); }) > 0;
     }
 
     // Every job handed over is unlinked, even while stopping: the program waits for each.
     void run() {
-        WorkerSignals signals;
         std::unique_lock<std::mutex> hold(lock);
         while (true) {
             ++idleWorkers;

@@ -4,7 +4,8 @@
 
 #include <algorithm>
 #include <csignal>
-#include <thread>
+#include <memory>
+#include <system_error>
 
 namespace zelkor::platform {
 
@@ -20,21 +21,49 @@ unsigned workerCount() {
     return std::clamp(cores > 1 ? cores - 1 : 1U, 1U, kMostWorkers);
 }
 
-WorkerSignals::WorkerSignals() : stack_(new char[kSignalStackSize]) {
-    sigset_t blocked;
-    sigfillset(&blocked);
-    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) sigdelset(&blocked, fault);
-    pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
-    stack_t own{};
-    own.ss_sp = stack_.get();
-    own.ss_size = kSignalStackSize;
-    sigaltstack(&own, nullptr);
-}
+namespace {
 
-WorkerSignals::~WorkerSignals() {
-    stack_t none{};
-    none.ss_flags = SS_DISABLE;
-    sigaltstack(&none, nullptr);
+// What a worker holds for the signals while it runs.
+class WorkerSignals {
+public:
+    WorkerSignals() : stack_(new char[kSignalStackSize]) {
+        sigset_t blocked;
+        sigfillset(&blocked);
+        for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) sigdelset(&blocked, fault);
+        pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+        stack_t own{};
+        own.ss_sp = stack_.get();
+        own.ss_size = kSignalStackSize;
+        sigaltstack(&own, nullptr);
+    }
+    ~WorkerSignals() {
+        stack_t none{};
+        none.ss_flags = SS_DISABLE;
+        sigaltstack(&none, nullptr);
+    }
+    WorkerSignals(const WorkerSignals&) = delete;
+    WorkerSignals& operator=(const WorkerSignals&) = delete;
+
+private:
+    std::unique_ptr<char[]> stack_;
+};
+
+}  // namespace
+
+std::size_t startWorkerThreads(std::vector<std::thread>& workers, std::size_t count,
+                               const std::function<void()>& body) {
+    std::size_t started = 0;
+    for (; started < count; ++started) {
+        try {
+            workers.emplace_back([body] {
+                WorkerSignals signals;
+                body();
+            });
+        } catch (const std::system_error&) {
+            break;  // the host gives no more threads
+        }
+    }
+    return started;
 }
 
 HandOverLock::HandOverLock() {

@@ -5,28 +5,23 @@
 #include <pthread.h>
 
 #include <cstddef>
-#include <memory>
+#include <functional>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 namespace zelkor::platform {
 
 // One for each core beside the program's, at most 8, at least 1.
 unsigned workerCount();
 
-// What a worker holds for the signals while it runs (see WorkerSignals).
-class WorkerSignals {
-public:
-    // A worker takes none of the signals meant for the program (the break, the end of a
-    // session): they go to the program's thread, whose handlers run on its own signal stack. A
-    // fault of the worker's own cannot be blocked; its handler runs on this stack of its own.
-    WorkerSignals();
-    ~WorkerSignals();
-    WorkerSignals(const WorkerSignals&) = delete;
-    WorkerSignals& operator=(const WorkerSignals&) = delete;
-
-private:
-    std::unique_ptr<char[]> stack_;
-};
+// Starts up to count threads into workers, each running body, as many as the host gives (none
+// is an answer too: the caller then does the work itself). Returns how many it started.
+// - A worker takes none of the signals meant for the program (the break, the end of a
+//   session): they go to the program's thread, whose handlers run on its own signal stack.
+// - A fault of the worker's own cannot be blocked; its handler runs on a stack of the worker's.
+std::size_t startWorkerThreads(std::vector<std::thread>& workers, std::size_t count,
+                               const std::function<void()>& body);
 
 // The lock over what the program and the workers hand each other (a lockable for
 // std::unique_lock). It is held for a few instructions at a time, so a thread that finds it held

@@ -14,7 +14,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <system_error>
 #include <thread>
 
 #include "platform/disk/disk.h"
@@ -202,14 +201,7 @@ private:
     bool startWorkers() {
         if (started) return true;
         if (descriptorShare(16, 64) == 0) return false;
-        for (unsigned i = 0; i < workerCount(); ++i) {
-            try {
-                workers.emplace_back([this] { run(); });
-            } catch (const std::system_error&) {
-                break;
-            }
-        }
-        started = !workers.empty();
+        started = startWorkerThreads(workers, workerCount(), [this] { run(); }) > 0;
         mostAhead = std::min(kListingsAheadPerWorker * workers.size(), descriptorShare(16, 64));
         return started;
     }
@@ -367,7 +359,6 @@ private:
 
     // One pass of the lock a directory: the job read before is marked done, the next is begun.
     void run() {
-        WorkerSignals signals;
         std::unique_ptr<char[]> buffer(new char[kDirentBufferSize]);
         std::shared_ptr<ReadAheadJob> job;
         std::shared_ptr<ReadAheadJob> fresh = freshJob();  // the next job, made outside the lock
