@@ -223,14 +223,23 @@ TEST(TrashOfAnotherFileSystem, TheTopDirectoryTrashIsPickedAsTheTrashStandardSay
         bool driveIsTop;     // the drive is the tmpfs's root, else its directory work/
         std::string expect;  // code, trash path below the root, Path=
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"nothing there yet", "", true, "0 .Trash-0/files/f.txt f.txt"},
         {"a sticky .Trash", "mkdir -m 1777 .Trash", false, "0 .Trash/0/files/f.txt work/f.txt"},
         {"a .Trash without the sticky bit", "mkdir -m 0777 .Trash", false, "0 .Trash-0/files/f.txt work/f.txt"},
         {"a .Trash that is a link", "mkdir -m 1777 real && ln -s real .Trash", false,
          "0 .Trash-0/files/f.txt work/f.txt"},
         {"no trash can be made", "touch .Trash-0", false, "5 no trash on its file system"},
+        // A link in the trash's place leads nowhere the file goes, however fit its end.
+        {"a .Trash-0 that is a link", "mkdir -m 0700 elsewhere && ln -s elsewhere .Trash-0", false,
+         "5 no trash on its file system"},
+        {"a files/ that is a link", "mkdir -m 0700 .Trash-0 elsewhere && ln -s ../elsewhere .Trash-0/files", false,
+         "5 no trash on its file system"},
     };
+    if (geteuid() == 0) {  // only root can give a directory to another user
+        cases.push_back({"a .Trash-0 of another user", "mkdir -m 0777 .Trash-0 && chown 12345 .Trash-0", false,
+                         "5 no trash on its file system"});
+    }
     for (std::size_t i = 0; i < cases.size(); ++i) base.directory("fs" + std::to_string(i));
     inOwnMountNamespace([&] {
         for (std::size_t i = 0; i < cases.size(); ++i) {
