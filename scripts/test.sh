@@ -7,7 +7,7 @@
 set -uo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 "$top/scripts/install-deps.sh" || exit 1
-jobs="$(nproc)"
+jobs="${ZELKOR_JOBS:-$(nproc)}"  # ZELKOR_JOBS: fewer jobs on a shared machine
 logs="$top/build-logs"
 mkdir -p "$logs"
 summary=()
@@ -37,13 +37,13 @@ result_line() {
 
 normal() {
   cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
-  cmake --build "$top/build" &&
+  cmake --build "$top/build" -j "$jobs" &&
   ctest --test-dir "$top/build" --output-on-failure -j "$jobs"
 }
 sanitized() {
   cmake -S "$top" -B "$top/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DZELKOR_SANITIZE=ON -DZELKOR_BENCH=OFF &&
-  cmake --build "$top/build-sanitize" &&
+  cmake --build "$top/build-sanitize" -j "$jobs" &&
   ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1 \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir "$top/build-sanitize" --output-on-failure -j "$jobs"
@@ -51,7 +51,7 @@ sanitized() {
 fuzzed() {
   CC=clang CXX=clang++ cmake -S "$top" -B "$top/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DZELKOR_FUZZ=ON -DZELKOR_TESTS=OFF -DZELKOR_BENCH=OFF &&
-  cmake --build "$top/build-fuzz" &&
+  cmake --build "$top/build-fuzz" -j "$jobs" &&
   "$top/tests/fuzz/run.sh" "$top/build-fuzz" 5
 }
 
