@@ -4,22 +4,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <string>
 
 #include "platform/disk/disk.h"
+#include "platform/disk/host_paths.h"
 #include "platform/disk/refusals.h"
 
 namespace zelkor::platform {
-
-namespace {
-
-struct DescriptorName {
-    char text[40];
-    explicit DescriptorName(int fd) { std::snprintf(text, sizeof text, "/proc/self/fd/%d", fd); }
-};
-
-}  // namespace
 
 std::int16_t openEntryPath(const OpenedDirectory& directory, const FoundEntry& found, int& pathFd,
                            struct statx& sx) {

@@ -12,11 +12,11 @@
 
 namespace zelkor::platform {
 
+DescriptorName::DescriptorName(int fd) { std::snprintf(text, sizeof text, "/proc/self/fd/%d", fd); }
+
 bool descriptorPath(int fd, std::string& path) {
-    char link[32];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     char target[PATH_MAX];
-    ssize_t length = readlink(link, target, sizeof target);
+    ssize_t length = readlink(DescriptorName(fd).text, target, sizeof target);
     if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target || target[0] != '/') return false;
     // A directory removed meanwhile has no path left, only the old one with a note after it.
     struct stat st {};

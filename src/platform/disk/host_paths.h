@@ -7,6 +7,14 @@
 
 namespace zelkor::platform {
 
+// The name under /proc by which the host reaches what a descriptor holds: opened, it opens the
+// very file the descriptor holds, whatever has become of its name since; read as a link, it
+// gives the host path.
+struct DescriptorName {
+    char text[32];
+    explicit DescriptorName(int fd);
+};
+
 // The absolute host path of the directory open at fd, as the kernel names it now (so a
 // directory renamed since it was opened is named where it is). False when the host cannot say.
 bool descriptorPath(int fd, std::string& path);
