@@ -10,6 +10,7 @@
 #include <map>
 
 #include "fileops/secure_wipe.h"
+#include "platform/disk/disk.h"
 #include "platform/disk/drives.h"
 #include "platform/machine/console.h"
 #include "platform/machine/machine_services.h"
@@ -82,7 +83,8 @@ TEST(SecureWipe, EachFileIsOverwrittenInPlaceWithSizeDiv2048PlusOneRecordsThenEr
 
 // A file past 4 GiB is shown with the capped size, but its wipe covers its whole length by the
 // same rule. The file is sparse, so that the test needs no space: the count of records the wipe
-// writes is what it takes from the search, where a wipe of that many gigabytes is not a test.
+// writes is what it takes from the file as opened, where a wipe of that many gigabytes is not a
+// test.
 TEST(SecureWipe, AFilePast4GiBIsCoveredWholeByTheRecordRule) {
     FixtureTree tree;
     tree.file("BIG.DAT", "");
@@ -96,7 +98,10 @@ TEST(SecureWipe, AFilePast4GiBIsCoveredWholeByTheRecordRule) {
     platform::SearchRecord found;
     ASSERT_EQ(platform::findFirst("C:\\BIG.DAT", 63, found), platform::kDosOk);
     EXPECT_EQ(found.size(), 4'294'967'295u);
-    EXPECT_EQ(fileops::wipeRecordCount(found), size / kRecord + 1);
+    platform::RecordFile* file = nullptr;
+    ASSERT_EQ(platform::createRecordFile("C:\\BIG.DAT", fileops::kWipeRecordSize, file), platform::kDosOk);
+    EXPECT_EQ(fileops::wipeRecordCount(platform::recordFileOldLength(file)), size / kRecord + 1);
+    platform::closeRecordFile(file);
     platform::unmapAllDrives();
 }
 

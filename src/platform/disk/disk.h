@@ -60,7 +60,7 @@ struct SearchRecord {
     Text name;  // the short name, NAME.EXT; with long names the host name (up to 255 bytes)
     std::uint8_t attribute() const;
     std::uint32_t size() const;      // as shown: capped at 4,294,967,295
-    std::uint64_t hostSize() const;  // the real length, for what must cover all of it (the wipe)
+    std::uint64_t hostSize() const;  // the real length
     bool isDirectory() const;        // attribute() has kAttrDirectory
 
     std::unique_ptr<FindState, FindStateRelease> state;
@@ -109,8 +109,9 @@ bool startErase(std::string_view path, std::string* hostPath = nullptr);
 std::int16_t finishErase();
 std::size_t erasesInFlight();
 
-// Why the latest eraseFile or trashFile that failed with code was refused, in the host's words
-// ("Operation not permitted") or the disk services' own ("no trash on its file system").
+// Why the latest eraseFile, trashFile, finishErase or record file service that failed with code
+// was refused, in the host's words ("Operation not permitted") or the disk services' own ("no
+// trash on its file system", "too many open files").
 std::string_view failureReason(std::int16_t code);
 
 // The absolute host path a path names now, for the event log: its directory's host path and
@@ -119,13 +120,18 @@ std::string_view failureReason(std::int16_t code);
 std::int16_t hostPathOf(std::string_view path, std::string& hostPath);
 
 // The secure wipe's record file: opened without following links and overwritten in place from
-// its first byte; closing syncs the data to the disk and cuts the file to the length written.
-// A read-only file gets the owner's write permission for the time of the wipe and its old mode
-// back at the close. A name that is not a regular file of the drive (a mount point is not) or a
-// file with more than one hard link is not opened (code 5); a name not there yet is created. A
-// failed write gives kDiskFull or kWriteFault.
+// its first byte; closing syncs the data to the disk and cuts the file to the length written
+// (never below its old length once a write failed, so that what was not overwritten stays in
+// the file). A read-only file gets the owner's write permission for the time of the wipe and its
+// old mode back at the close. A name that is not a regular file of the drive (a mount point is
+// not) or a file with more than one hard link is not opened (code 5: its data is not the name's
+// alone); a name not there yet is created. A regular file the host will not open for writing
+// gives kWriteFault. A failed write gives kDiskFull or kWriteFault, and so does a close whose
+// sync, cut or close failed; failureReason then has the host's words for it.
 struct RecordFile;
 std::int16_t createRecordFile(std::string_view path, std::uint16_t recordSize, RecordFile*& file);
+// The length the file had when it was opened (from its descriptor): what a wipe must cover.
+std::uint64_t recordFileOldLength(const RecordFile* file);
 std::int16_t writeRecord(RecordFile* file, const std::uint8_t* record);
 std::int16_t closeRecordFile(RecordFile* file);
 

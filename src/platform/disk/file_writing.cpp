@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "platform/disk/disk.h"
@@ -50,7 +51,8 @@ std::int16_t createNew(const OpenedDirectory& directory, std::string_view name, 
 }
 
 std::int16_t writeFailureCode(int error) {
-    return error == ENOSPC || error == EDQUOT ? std::int16_t{kDiskFull} : std::int16_t{kWriteFault};
+    return refuseBecause(error == ENOSPC || error == EDQUOT ? std::int16_t{kDiskFull} : std::int16_t{kWriteFault},
+                         std::strerror(error));
 }
 
 }  // namespace zelkor::platform
