@@ -102,6 +102,11 @@ std::int16_t trashFile(std::string_view path, std::string& trashPath);
 //     (false) beyond that.
 //   - finishErase waits for the oldest file started and gives its code as eraseFile would;
 //     failureReason then tells why it was refused.
+//   - Each file in flight holds a descriptor of its directory until its unlink is done, and the
+//     files in flight hold no more than a share of the process's limit. Should the lookup run
+//     short of descriptors all the same, the files in flight are let finish their unlinks, the
+//     lookup is made once more, and the batch goes on with fewer in flight; a file that still
+//     cannot be looked up finishes with kTooManyOpenFiles ("too many open files").
 //   - Between a start and its finish the caller may use any other service but one that erases,
 //     moves or writes a file the batch holds (the deletion calls none).
 constexpr std::size_t kMostErasesInFlight = 64;
