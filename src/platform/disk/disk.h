@@ -119,9 +119,11 @@ std::size_t erasesInFlight();
 // trash on its file system", "too many open files").
 std::string_view failureReason(std::int16_t code);
 
-// The absolute host path a path names now, for the event log: its directory's host path and
-// the entry's host name, or the last component as given when no entry has that name. Codes 0,
-// or kPathNotFound when the directory cannot be reached or named.
+// The absolute host path a path names, for the event log: its directory's host path and the
+// entry's host name. An entry gone since the scan, or one whose directory is gone, is named as
+// the scan found it (the host names of its directories and its own), and a name no entry ever
+// had (a report's, before it is made) as given. Codes 0, or kPathNotFound when the drive's
+// directory cannot be named or the way to the entry was never known.
 std::int16_t hostPathOf(std::string_view path, std::string& hostPath);
 
 // The secure wipe's record file: opened without following links and overwritten in place from

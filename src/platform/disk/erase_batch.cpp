@@ -212,7 +212,9 @@ bool startErase(std::string_view path, std::string* hostPath) {
         directory = &lookup.emplace();
         job.lookupCode = locateEntry(path, *directory, last, job.found);
     }
-    if (hostPath != nullptr) hostPathIn(*directory, last, job.lookupCode == kDosOk ? &job.found : nullptr, *hostPath);
+    if (hostPath != nullptr) {
+        hostPathIn(path, *directory, last, job.lookupCode == kDosOk ? &job.found : nullptr, *hostPath);
+    }
     if (job.lookupCode == kDosOk && job.found.kind == EntryKind::directory) {
         job.lookupCode = kAccessDenied;
         job.lookupReason = "a directory";

@@ -19,13 +19,14 @@ struct DescriptorName {
 // directory renamed since it was opened is named where it is). False when the host cannot say.
 bool descriptorPath(int fd, std::string& path);
 
-// The host path hostPathOf (disk.h) gives, from the lookup of the path already made: the
+// The host path hostPathOf (disk.h) gives for path, from the lookup of it already made: the
 // directory it opened (none when it could not be reached), the path's last component, and the
-// entry that component names (null when it names none).
+// entry that component names (null when it names none). An entry or a directory on the way
+// that is gone is named as the scan found it: its directories' and its own host names.
 struct OpenedDirectory;
 struct FoundEntry;
-void hostPathIn(const OpenedDirectory& directory, std::string_view last, const FoundEntry* found,
-                std::string& hostPath);
+void hostPathIn(std::string_view path, const OpenedDirectory& directory, std::string_view last,
+                const FoundEntry* found, std::string& hostPath);
 
 // directory + "/" + name, with no doubled separator after the root "/".
 std::string joinHostPath(std::string_view directory, std::string_view name);
