@@ -7,7 +7,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <map>
+#include <sstream>
 
 #include "fileops/secure_wipe.h"
 #include "platform/disk/disk.h"
@@ -15,6 +17,7 @@
 #include "platform/machine/console.h"
 #include "platform/machine/machine_services.h"
 #include "support/fixture_tree.h"
+#include "support/loop_image.h"
 #include "support/program_run.h"
 #include "support/program_state.h"
 #include "support/screen_match.h"
@@ -121,6 +124,52 @@ TEST(SecureWipe, AHardLinkedFileIsErasedByNameAndItsOtherNameKeepsItsContents) {
     EXPECT_FALSE(tree.exists("LINKED.DAT"));
     EXPECT_FALSE(tree.exists("SUB/PLAIN.DAT"));
     EXPECT_EQ(tree.contents("OTHER.NAM"), "shared data");
+}
+
+// How often marker occurs in the file at path, read whole.
+std::size_t occurrences(const std::string& path, const std::string& marker) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    const std::string data = bytes.str();
+    std::size_t count = 0;
+    for (std::size_t at = data.find(marker); at != std::string::npos; at = data.find(marker, at + marker.size())) ++count;
+    return count;
+}
+
+// What the wipe is for, seen on the disk itself: a file of marker lines on an ext4 of its own,
+// wiped and erased; once the file system is unmounted, its image holds none of them. The
+// records reach the disk only because they are synced before the file goes: the host drops
+// the pages of a file erased before they were written, and the old blocks keep what they held.
+TEST(SecureWipe, TheOldContentsAreGoneFromTheDiskItself) {
+    FixtureTree mountPoint;
+    LoopImage disk(mountPoint.root(), "", 16);
+    if (!disk.valid()) GTEST_SKIP() << "no ext4 of its own here: " << disk.reason();
+    const std::string marker = "zelkor wipe marker line";
+    std::string lines;
+    for (int i = 0; i < 2730; ++i) lines += marker + " " + std::to_string(100000 + i) + "\n";
+    {
+        const std::string path = mountPoint.hostPath("MARKERS.TXT");
+        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+        ASSERT_EQ(fsync(fd), 0);
+        close(fd);
+    }
+    ASSERT_EQ(occurrences(disk.image(), marker), 2730u) << "the marker lines are on the disk before the wipe";
+    Script script;
+    script.type(" ");
+    scanDrive(script);
+    script.type("FMS").escape().escape();
+    search(script, 'F', {"MARKERS"});
+    tagLists(script, "A");
+    deleteTagged(script, "Y");
+    RunResult run = runToExit(script, driveC(mountPoint.root()));
+    platform::unmapAllDrives();  // the drive's descriptors keep the file system busy
+
+    EXPECT_FALSE(mountPoint.exists("MARKERS.TXT"));
+    ASSERT_EQ(disk.unmount(), "");
+    EXPECT_EQ(occurrences(disk.image(), marker), 0u);
 }
 
 TEST(SecureWipe, NormalModeLeavesTheDataAlone) {
