@@ -9,13 +9,19 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "fileops/file_erasure.h"
+#include "platform/disk/drives.h"
+#include "platform/disk/event_log.h"
 #include "platform/machine/machine_services.h"
 #include "support/file_calls_recorder.h"
 #include "support/fixture_tree.h"
 #include "support/log_lines.h"
+#include "support/mount_namespace.h"
 #include "support/program_run.h"
 #include "support/program_state.h"
 #include "support/screen_match.h"
@@ -152,6 +158,36 @@ TEST(WipeFailures, ASparseFileOnAFullDiskIsNotErased) {
     ASSERT_TRUE(full.tree().exists("WSPARSE.DAT"));
     EXPECT_EQ(full.tree().contents("WSPARSE.DAT").size(), 64u * 1024);
     EXPECT_EQ(listPaths(), (Lists{{"C:\\WSPARSE.DAT"}}));
+}
+
+// A file the host will not open for writing is not erased unwiped either: the user asked for its
+// data to be overwritten. Another user's file in a directory open to all: its name could go,
+// its data could not be reached.
+TEST(WipeFailures, AFileTheHostWillNotLetBeWrittenIsNotErasedEither) {
+    if (geteuid() != 0) GTEST_SKIP() << "making another user's file needs the superuser";
+    FixtureTree drive, outside;
+    drive.file("WLOCK.DAT", "the secret");
+    ASSERT_EQ(chmod(drive.root().c_str(), 0777), 0);
+    ASSERT_EQ(chmod(outside.root().c_str(), 0777), 0);
+    const std::string log = outside.hostPath("zelkor.log");
+    inOwnMountNamespace([&] {
+        ASSERT_EQ(setresgid(65534, 65534, 65534), 0);
+        ASSERT_EQ(setresuid(65534, 65534, 65534), 0);
+        std::string error;
+        ASSERT_TRUE(platform::mapDrive(3, drive.root(), error)) << error;
+        ASSERT_TRUE(platform::openEventLog(log, error)) << error;
+        fileops::WipeBuffer wipe;
+        fileops::fillWipeBuffer(wipe);
+        fileops::Erasure erasure = fileops::eraseCataloguedFile("C:\\WLOCK.DAT", &wipe);
+        platform::closeEventLog();
+        EXPECT_EQ(erasure.outcome, fileops::Outcome::refused);
+    });
+    EXPECT_EQ(drive.contents("WLOCK.DAT"), "the secret");
+    std::ifstream in(log);
+    std::ostringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find(R"("event":"not erased")"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find(R"("reason":"wipe failed: Permission denied")"), std::string::npos) << text.str();
 }
 
 }  // namespace
