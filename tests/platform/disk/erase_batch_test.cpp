@@ -157,6 +157,9 @@ TEST_F(EraseBatchTest, ShortOfDescriptorsTheFilesInFlightFinishFirstAndTheRestFo
         int spare;
         bool heldElsewhere;  // under a limit of 64, every descriptor but the spare ones held
     } cases[] = {{0, false}, {2, false}, {4, false}, {8, false}, {3, true}};
+    // The workers start before any limit is lowered: under the sanitizers the type check of a
+    // thread's start needs a descriptor (support/descriptor_limit.h), and a start is no subject here.
+    EXPECT_EQ(eraseAll(makeFiles({"WARM"}, 1)), std::vector<std::string>{"erased"});
     for (const Case& c : cases) {
         SCOPED_TRACE("spare descriptors: " + std::to_string(c.spare) + (c.heldElsewhere ? ", the rest held" : ""));
         std::vector<std::string> directories{""};
