@@ -4,12 +4,14 @@
 // file stays where it is, mode and all, so the searches still find it. A failure past the old
 // end is no such failure: the old data is covered.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "support/file_calls_recorder.h"
 #include "support/fixture_tree.h"
 #include "support/log_lines.h"
+#include "support/loop_image.h"
 #include "support/mount_namespace.h"
 #include "support/program_run.h"
 #include "support/program_state.h"
@@ -144,20 +147,44 @@ TEST(WipeFailures, AFailurePastTheOldEndStillWipesTheFileWhole) {
     EXPECT_EQ(listPaths(), Lists{});
 }
 
-// The same on a real file system: a sparse file on a full disk, whose hole the records cannot
-// fill.
-TEST(WipeFailures, ASparseFileOnAFullDiskIsNotErased) {
-    FullDisk full({{"WSPARSE.DAT", 100}});
-    if (!full.valid()) GTEST_SKIP() << "no small file system to fill: " << full.reason();
-    const std::string path = full.tree().hostPath("WSPARSE.DAT");
-    ASSERT_EQ(truncate(path.c_str(), 64 * 1024), 0);  // a hole past the first page, which costs no room
+// On a full disk: a sparse file whose hole past its first page the records cannot fill is said
+// and kept whole.
+void expectKeptOnAFullDisk(const FixtureTree& drive) {
+    ASSERT_EQ(truncate(drive.hostPath("WSPARSE.DAT").c_str(), 64 * 1024), 0);  // a hole costs no room
     Script script = secureDeletion();
-    RunResult run = runToExit(script, driveC(full.root()));
+    RunResult run = runToExit(script, driveC(drive.root()));
+    platform::unmapAllDrives();  // the drive's descriptors would keep a file system busy
 
     EXPECT_TRUE(screenShows(run.shot("done"), "not erased: C:\\WSPARSE.DAT")) << describeScreen(run.shot("done"));
-    ASSERT_TRUE(full.tree().exists("WSPARSE.DAT"));
-    EXPECT_EQ(full.tree().contents("WSPARSE.DAT").size(), 64u * 1024);
+    ASSERT_TRUE(drive.exists("WSPARSE.DAT"));
+    EXPECT_EQ(drive.contents("WSPARSE.DAT").size(), 64u * 1024);
     EXPECT_EQ(listPaths(), (Lists{{"C:\\WSPARSE.DAT"}}));
+}
+
+// The same on real file systems: a tmpfs of a few pages, and an ext4 through a loop device
+// (made without blocks kept for the superuser, so that it fills for the tests too).
+TEST(WipeFailures, ASparseFileOnAFullDiskIsNotErased) {
+    {
+        SCOPED_TRACE("tmpfs");
+        FullDisk full({{"WSPARSE.DAT", 100}});
+        if (!full.valid()) GTEST_SKIP() << "no small file system to fill: " << full.reason();
+        expectKeptOnAFullDisk(full.tree());
+    }
+    SCOPED_TRACE("ext4");
+    FixtureTree drive;
+    LoopImage disk(drive.root(), "-m 0", 16);
+    if (!disk.valid()) GTEST_SKIP() << "no ext4 of its own here: " << disk.reason();
+    drive.file("WSPARSE.DAT", std::string(100, 'o'));
+    int fd = open(drive.hostPath("FILLER").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    static const std::string chunk(64 * 1024, 'f');
+    for (std::size_t size : {chunk.size(), std::size_t{512}}) {
+        while (write(fd, chunk.data(), size) > 0) {
+        }
+    }
+    fsync(fd);
+    close(fd);
+    expectKeptOnAFullDisk(drive);
 }
 
 // A file the host will not open for writing is not erased unwiped either: the user asked for its
