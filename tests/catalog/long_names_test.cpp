@@ -139,7 +139,7 @@ TEST_F(LongNames, DisplayAndDeletionLinesShowThePathsEndInOneRowThroughCodePage4
     EXPECT_TRUE(textAt(run.shot("display"), 35, 10, "<r> to revise"));
     EXPECT_TRUE(textAt(run.shot("deletion"), 22, 7, "C:\\bad?.txt"));
     EXPECT_TRUE(textAt(run.shot("deletion"), 22, 9, tail.substr(tail.size() - 43) + " "));
-    EXPECT_TRUE(textAt(run.shot("deletion"), 22, 10, "delete (y/n)"));
+    EXPECT_TRUE(textAt(run.shot("deletion"), 22, 12, "delete (y/n)"));  // after the list's counts
 }
 
 TEST_F(LongNames, TheReportWritesHostBytesAndTheDeletionErasesByHostNames) {
