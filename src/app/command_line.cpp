@@ -217,13 +217,14 @@ OptionsVerdict parseMachineOptions(int argc, char** argv, MachineSetup& setup, s
         }
     }
     if (setup.trash && !findHomeTrash(setup, error)) return OptionsVerdict::bad;
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd) != nullptr) setup.startDirectory = cwd;
     if (!anyDrive) {
-        char cwd[4096];
-        if (getcwd(cwd, sizeof cwd) == nullptr) {
+        if (setup.startDirectory.empty()) {
             error = "the current directory cannot be read";
             return OptionsVerdict::bad;
         }
-        setup.driveDirectory[3] = cwd;
+        setup.driveDirectory[3] = setup.startDirectory;
     }
     return OptionsVerdict::run;
 }
