@@ -256,10 +256,15 @@ TEST_F(DeletionCounts, RefusedFilesAreCountedAsNotErased) {
 }
 
 // What the count leaves out besides the erased records is the caller's to say (kept copies, say).
+// A hidden file counts like any other, and a file past 4 GiB with its whole length (sparse here).
 TEST_F(DeletionCounts, TheCountLeavesOutErasedRecordsAndWhatTheCallerSkips) {
     tree.sizedFile("one.dat", 1);
     tree.sizedFile("two.dat", 20);
     tree.sizedFile("three.dat", 300);
+    tree.sizedFile(".four.dat", 4000);
+    tree.file("sparse.dat", "");
+    const std::uint64_t sparse = (std::uint64_t{5} << 30) + 1;
+    ASSERT_EQ(truncate(tree.hostPath("sparse.dat").c_str(), static_cast<off_t>(sparse)), 0);
     std::vector<fileops::ListCounts> counts;
     Script script;
     script.type(" ");
@@ -268,17 +273,17 @@ TEST_F(DeletionCounts, TheCountLeavesOutErasedRecordsAndWhatTheCallerSkips) {
     script.act([&] {
         counts.push_back(fileops::countToHandle(1));
         counts.push_back(fileops::countToHandle(1, [](const catalog::FileEntry& r) { return r.name() == "two.dat"; }));
-        catalog::listHead[1]->deleted = 1;  // one.dat, first in the list, erased through another list
+        catalog::listHead[1]->deleted = 1;  // the first in the list, as if erased through another list
         counts.push_back(fileops::countToHandle(1));
     });
     runToExit(script, machine({true, false, false}));
     ASSERT_EQ(counts.size(), 3u);
-    EXPECT_EQ(counts[0].files, 3);
-    EXPECT_EQ(counts[0].bytes, 321u);
-    EXPECT_EQ(counts[1].files, 2);
-    EXPECT_EQ(counts[1].bytes, 301u);
-    EXPECT_EQ(counts[2].files, 2);
-    EXPECT_EQ(counts[2].bytes, 320u);
+    EXPECT_EQ(counts[0].files, 5);
+    EXPECT_EQ(counts[0].bytes, sparse + 4321);
+    EXPECT_EQ(counts[1].files, 4);
+    EXPECT_EQ(counts[1].bytes, sparse + 4301);
+    EXPECT_EQ(counts[2].files, 4);  // .four.dat comes first in the list
+    EXPECT_EQ(counts[2].bytes, sparse + 321);
 }
 
 }  // namespace

@@ -27,8 +27,9 @@ std::int16_t openHostDirectoryOf(std::string_view hostPath, int& directoryFd, st
     const std::size_t cut = hostPath.rfind('/');
     std::string directory = cut == std::string_view::npos ? "." : std::string(hostPath.substr(0, cut + 1));
     last.assign(cut == std::string_view::npos ? hostPath : hostPath.substr(cut + 1));
-    const bool relative = hostPath.empty() || hostPath.front() != '/';
-    if (last.empty() || (relative && startFd < 0)) return kPathNotFound;
+    if (last.empty()) return kPathNotFound;
+    // Without a start directory (-1, which is no descriptor) a relative path opens nothing.
+    const bool relative = hostPath.front() != '/';
     directoryFd = openat(relative ? startFd : AT_FDCWD, directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     return directoryFd >= 0 ? kDosOk : kPathNotFound;
 }
