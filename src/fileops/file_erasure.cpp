@@ -36,10 +36,11 @@ Erasure recorded(std::int16_t code, bool wiped, bool trashing, const std::string
     Outcome outcome = code == platform::kDosOk || isGone(code) ? Outcome::erased
                     : wiped                                   ? Outcome::wipedOnly
                                                               : Outcome::refused;
-    if (!platform::eventLogOn()) return {outcome, true};
+    const platform::FileEvent event = eventOf(code, wiped, trashing);
+    if (!platform::eventLogOn()) return {outcome, true, event};
     if (code != platform::kDosOk && reason.empty()) reason = platform::failureReason(code);
-    platform::FileRecord record{eventOf(code, wiped, trashing), hostPath, path, trashPath, reason};
-    return {outcome, platform::logFileEvent(record)};
+    platform::FileRecord record{event, hostPath, path, trashPath, reason};
+    return {outcome, platform::logFileEvent(record), event};
 }
 
 }  // namespace

@@ -119,11 +119,12 @@ std::size_t erasesInFlight();
 // trash on its file system", "too many open files").
 std::string_view failureReason(std::int16_t code);
 
-// The absolute host path a path names, for the event log: its directory's host path and the
-// entry's host name. An entry gone since the scan, or one whose directory is gone, is named as
-// the scan found it (the host names of its directories and its own), and a name no entry ever
-// had (a report's, before it is made) as given. Codes 0, or kPathNotFound when the drive's
-// directory cannot be named or the way to the entry was never known.
+// The absolute host path a path names, for the event log and the report for the host: its
+// directory's host path and the entry's host name. An entry gone since the scan is named by the
+// host name it had, and a name no entry ever had (a report's, before it is made) as given.
+// Codes 0, or kPathNotFound when the directory cannot be reached now: hostPath then holds the
+// path as the scan found it (the host names of its directories and its own), for the log, or
+// nothing when the way was never known.
 std::int16_t hostPathOf(std::string_view path, std::string& hostPath);
 
 // The secure wipe's record file: opened without following links and overwritten in place from
@@ -155,5 +156,18 @@ struct TextFile;
 std::int16_t createTextFile(std::string_view path, TextFile*& file);
 std::int16_t writeTextLine(TextFile* file, std::string_view text);
 std::int16_t closeTextFile(TextFile* file);
+
+// With host names a report is named by a host path (host_files.h: absolute, or relative to the
+// directory the program was started from) and its lines end with LF alone, as the host's tools
+// read them; otherwise it is the text file above, replaced, refused and failed alike. A link in
+// the last component is never followed: it is refused as any link is.
+//   - findHostFile: 0 when the name is there (anything but a directory); kFileNotFound when its
+//     directory is there and the name is not; kAccessDenied for a directory; kPathNotFound when
+//     the directory cannot be reached.
+//   - textFileHostPath: where the file lies, as an absolute host path (the kernel's name for its
+//     directory, then its name); empty for a file of a drive.
+std::int16_t findHostFile(std::string_view hostPath);
+std::int16_t createHostTextFile(std::string_view hostPath, TextFile*& file);
+std::string_view textFileHostPath(const TextFile* file);
 
 }  // namespace zelkor::platform

@@ -63,7 +63,7 @@ void scannedHostPath(std::string_view path, std::string& hostPath) {
 
 }  // namespace
 
-void hostPathIn(std::string_view path, const OpenedDirectory& directory, std::string_view last,
+bool hostPathIn(std::string_view path, const OpenedDirectory& directory, std::string_view last,
                 const FoundEntry* found, std::string& hostPath) {
     hostPath.clear();
     std::string directoryPath;
@@ -77,6 +77,7 @@ void hostPathIn(std::string_view path, const OpenedDirectory& directory, std::st
     } else {
         scannedHostPath(path, hostPath);
     }
+    return reached;
 }
 
 std::int16_t hostPathOf(std::string_view path, std::string& hostPath) {
@@ -85,8 +86,8 @@ std::int16_t hostPathOf(std::string_view path, std::string& hostPath) {
     std::int16_t code = openContainingDirectory(path, directory, last);
     FoundEntry found;
     bool named = code == kDosOk && !last.empty() && !isDotName(last) && findEntry(directory, last, found, code);
-    hostPathIn(path, directory, last, named ? &found : nullptr, hostPath);
-    return hostPath.empty() ? kPathNotFound : kDosOk;
+    bool reached = hostPathIn(path, directory, last, named ? &found : nullptr, hostPath);
+    return reached && !hostPath.empty() ? kDosOk : kPathNotFound;
 }
 
 }  // namespace zelkor::platform

@@ -22,10 +22,11 @@ bool descriptorPath(int fd, std::string& path);
 // The host path hostPathOf (disk.h) gives for path, from the lookup of it already made: the
 // directory it opened (none when it could not be reached), the path's last component, and the
 // entry that component names (null when it names none). An entry or a directory on the way
-// that is gone is named as the scan found it: its directories' and its own host names.
+// that is gone is named as the scan found it: its directories' and its own host names. False
+// when the directory could not be reached.
 struct OpenedDirectory;
 struct FoundEntry;
-void hostPathIn(std::string_view path, const OpenedDirectory& directory, std::string_view last,
+bool hostPathIn(std::string_view path, const OpenedDirectory& directory, std::string_view last,
                 const FoundEntry* found, std::string& hostPath);
 
 // directory + "/" + name, with no doubled separator after the root "/".
