@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +31,18 @@ struct EventLog {
 };
 
 EventLog eventLog;
+
+// The log's identity as the listings leave it out (isEventLogFile): the read-ahead's workers
+// read it while they list, and the program's thread changes it when it reopens the log, so each
+// half is read whole. 0 while there is no log.
+std::atomic<std::uint64_t> listedOutDevice{0};
+std::atomic<std::uint64_t> listedOutInode{0};
+
+void holdAsTheLog(EventLog&& log) {
+    eventLog = std::move(log);
+    listedOutDevice.store(eventLog.device, std::memory_order_relaxed);
+    listedOutInode.store(eventLog.inode, std::memory_order_relaxed);
+}
 
 std::string_view eventName(FileEvent event) {
     switch (event) {
@@ -102,7 +115,7 @@ bool logStillNamed() {
     std::string error;
     if (calls.syncData(eventLog.fd) != 0 || !openLogFile(eventLog.path, fresh, error)) return false;
     calls.close(eventLog.fd);
-    eventLog = std::move(fresh);
+    holdAsTheLog(std::move(fresh));
     return true;
 }
 
@@ -136,18 +149,23 @@ std::string shownPath(std::string_view path) {
 
 bool openEventLog(const std::string& path, std::string& error) {
     closeEventLog();
-    return path.empty() || openLogFile(path, eventLog, error);
+    EventLog opened;
+    if (path.empty()) return true;
+    if (!openLogFile(path, opened, error)) return false;
+    holdAsTheLog(std::move(opened));
+    return true;
 }
 
 void closeEventLog() {
     if (eventLog.fd >= 0) fileCalls().close(eventLog.fd);
-    eventLog = {};
+    holdAsTheLog({});
 }
 
 bool eventLogOn() { return eventLog.fd >= 0; }
 
 bool isEventLogFile(std::uint64_t device, std::uint64_t inode) {
-    return eventLog.fd >= 0 && eventLog.inode == inode && eventLog.device == device;
+    return inode != 0 && listedOutInode.load(std::memory_order_relaxed) == inode &&
+           listedOutDevice.load(std::memory_order_relaxed) == device;
 }
 
 bool logFileEvent(const FileRecord& record) {
