@@ -189,6 +189,48 @@ TEST(TrashOfAnotherFileSystem, ASharedTrashIsJudgedAsOpenedNotAsNamedAMomentBefo
     });
 }
 
+// The same top directory .Trash changed between two files of a run: one that lost its sticky
+// bit, or was replaced by a loose directory or by a link, is no longer used; the next file goes
+// to .Trash-0.
+TEST(TrashOfAnotherFileSystem, ASharedTrashChangedDuringTheRunIsLookedAtAgain) {
+    FixtureTree base;
+    const struct {
+        const char* what;
+        const char* change;  // shell commands run in the root after the first file
+    } cases[] = {
+        {"its sticky bit taken", "chmod -t .Trash"},
+        {"replaced by a loose directory", "mv .Trash old && mkdir -m 0777 .Trash"},
+        {"replaced by a link", "mv .Trash old && ln -s old .Trash"},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) base.directory("fs" + std::to_string(i));
+    inOwnMountNamespace([&] {
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const auto& c = cases[i];
+            SCOPED_TRACE(c.what);
+            const std::string root = base.hostPath("fs" + std::to_string(i));
+            std::string refused = mountTmpfs(root, 512);
+            if (!refused.empty()) GTEST_SKIP() << refused;
+            ASSERT_EQ(std::system(("cd '" + root + "' && mkdir work && echo f > work/f.txt && echo g > work/g.txt && " +
+                                   "mkdir -m 1777 .Trash")
+                                      .c_str()),
+                      0);
+            unmapAllDrives();
+            std::string error;
+            mapDrive(3, root + "/work", error);
+            configureTrash(true, base.hostPath("data/Trash"));
+            std::string trashPath;
+            ASSERT_EQ(trashFile("C:\\F.TXT", trashPath), kDosOk) << failureReason(kAccessDenied);
+            EXPECT_EQ(trashPath, root + "/.Trash/0/files/f.txt");
+            ASSERT_EQ(std::system(("cd '" + root + "' && " + c.change).c_str()), 0);
+            std::int16_t code = trashFile("C:\\G.TXT", trashPath);
+            EXPECT_EQ(code, kDosOk) << failureReason(code);
+            EXPECT_EQ(trashPath, root + "/.Trash-0/files/g.txt");
+        }
+        configureTrash(false, "");
+        unmapAllDrives();
+    });
+}
+
 // The real full disk: a tmpfs of few inodes, every one in use, where .Trash-0 would be made.
 TEST(TrashOfAnotherFileSystem, ATrashThatCannotBeMadeOnAFullInodeTableSaysDiskFull) {
     FixtureTree base;
