@@ -377,12 +377,13 @@ TEST_F(Session, WithLongNames) {
     }));
     Tree expected = without(kDrive, {"docs/Read me first.txt", "docs/old/readme.md", "docs/readme.md", "README.TXT"});
     expected["docs/caf\xC3\xA9 notes.txt"] = "coffee\n";
-    expected["Report of the week.txt"] =
-        "C:\\docs\\Read me first.txt\r\n"
-        "C:\\docs\\old\\readme.md\r\n"
-        "C:\\docs\\readme.md\r\n"
-        "C:\\README.TXT\r\n";
     EXPECT_EQ(treeOf(drive_), expected);
+    // The report's name is a host path, relative to where the program was started; its lines
+    // are host paths.
+    std::ifstream report(dir_ / "Report of the week.txt", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(report), {}),
+              (drive_ / "docs/Read me first.txt").string() + "\n" + (drive_ / "docs/old/readme.md").string() + "\n" +
+                  (drive_ / "docs/readme.md").string() + "\n" + (drive_ / "README.TXT").string() + "\n");
 }
 
 }  // namespace
