@@ -36,6 +36,8 @@
 // Only the program's thread calls these functions.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -91,5 +93,16 @@ std::uint32_t readAheadListingsTaken();
 // How many listings have been read ahead and wait to be taken (or refused): tests wait for it
 // before they change what was read.
 std::size_t readAheadListingsReady();
+
+// For tests, what a worker meets as it reads a directory; nullptr puts the host's back. Set
+// while nothing is queued (the next directory queued hands it to the workers).
+// - The times a directory's file system keeps, from those the host reports: a file system whose
+//   clock ticks once a second keeps whole seconds.
+using DirectoryClock = statx_timestamp (*)(const statx_timestamp& reported);
+void setDirectoryClockForTests(DirectoryClock clock);
+// - Called by the worker before it opens the directory from its descriptor of the drive's root,
+//   on the worker's thread: a test may hold it there.
+using InReadHook = void (*)(std::string_view hostPath, int rootFd);
+void setInReadHookForTests(InReadHook hook);
 
 }  // namespace zelkor::platform
