@@ -44,18 +44,30 @@ statx_timestamp keptTime(const statx_timestamp& reported) {
 void batchSubdirectories(ReadAheadJob& job) {
     if (job.listing.directories.empty()) return;
     auto batch = std::make_unique<ReadAheadBatch>();
-    batch->root = job.root;
-    batch->parentPath = job.hostPath;
+    batch->refill(job.root, job.root.fd, job.hostPath);
     for (const ListedEntry& entry : job.listing.entries) {
-        if (entry.kind != EntryKind::directory) continue;
-        batch->names.append(job.listing.hostName(entry));
-        batch->nameEnds.push_back(static_cast<std::uint32_t>(batch->names.size()));
-        batch->identities.push_back(identityOf(job.listing, entry));
+        if (entry.kind == EntryKind::directory) batch->add(job.listing.hostName(entry), identityOf(job.listing, entry));
     }
     job.subdirectoryBatch = std::move(batch);
 }
 
 }  // namespace
+
+void ReadAheadBatch::refill(const DriveRoot& drive, int rootFd, std::string_view parent) {
+    root = drive;
+    root.fd = rootFd;
+    parentPath.assign(parent);
+    names.clear();
+    nameEnds.clear();
+    identities.clear();
+    next = 0;
+}
+
+void ReadAheadBatch::add(std::string_view hostName, const DirectoryIdentity& identity) {
+    names.append(hostName);
+    nameEnds.push_back(static_cast<std::uint32_t>(names.size()));
+    identities.push_back(identity);
+}
 
 void setDirectoryClockForTests(DirectoryClock clock) { directoryClock.store(clock, std::memory_order_relaxed); }
 
