@@ -11,6 +11,7 @@
 #include <sys/mount.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -23,6 +24,7 @@
 #include "platform/disk/disk.h"
 #include "platform/disk/drives.h"
 #include "platform/disk/listing/readahead.h"
+#include "platform/disk/listing/safe_open.h"
 #include "platform/disk/readahead_fixture.h"
 #include "support/descriptor_limit.h"
 #include "support/fixture_tree.h"
@@ -160,6 +162,12 @@ TEST_F(ReadAheadTest, AChangeAfterADirectoryWasReadAheadIsSeenAsItIsNow) {
 // by a relative link, after DEEP was queued and before the worker opened it: DEEP is still the
 // very directory the listing found, and only that call keeps its listing out of the catalog.
 TEST_F(ReadAheadTest, AQueuedDirectoryReachedThroughALinkIsNotReadAhead) {
+    int root = open(drive.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    int probe = openBeneathRoot(root, ".", O_PATH);  // as the workers open
+    const bool refused = probe < 0 && openat2Refused(errno);
+    if (probe >= 0) close(probe);
+    close(root);
+    if (refused) GTEST_SKIP() << "the host refuses openat2: nothing is read ahead";
     HeldRead held("alpha/deep", drive);
     mapDriveC();
     listing("C:\\");
