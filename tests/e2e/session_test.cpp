@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -325,6 +326,45 @@ TEST_F(Session, WithTheMouse) {
         "C:\\DOCS\\README.MD\r\n"
         "C:\\DOCS\\OLD\\README.MD\r\n";
     EXPECT_EQ(treeOf(drive_), expected);
+}
+
+// A list of thousands of files fills several blocks of the list records' pool; once it is erased
+// every record is back in the pool, and the program still ends with status 0: under
+// LeakSanitizer no block the pool keeps for the next list is reported at the exit.
+TEST_F(Session, ErasingAListOfThousandsOfFilesEndsWithStatusZero) {
+    constexpr int kFiles = 10000;
+    fs::create_directories(drive_ / "bulk");
+    for (int i = 0; i < kFiles; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "BULK%04d.DAT", i);
+        std::ofstream(drive_ / "bulk" / name) << "x";
+    }
+    TmuxSession& t = start();
+    ASSERT_TRUE(t.play({
+        {typeText("F"), shows("Select drive")},
+        {typeText("S"), shows("Select Drive:")},
+        {typeText("C"), shows("press any key")},
+        {typeText("S"), shows("First letters")},
+        {typeText("F"), shows("Enter string 1:")},
+        {typeLine("bulk"), shows("Enter string 2:")},
+        {pressKey("Enter"), shows("press any key")},
+        {pressKey("Escape"), hides("First letters")},
+        {typeText("L"), shows("dRop")},
+        {typeText("T"), shows("List to (un)tag:")},
+        {typeText("A"), shows("List A <tagged>")},
+        {pressKey("Enter"), hides("List to (un)tag:")},
+        {pressKey("Escape"), hides("dRop")},
+        {typeText("F"), shows("Select drive")},
+        {typeText("D"), shows("delete (y/n)")},
+        {typeText("Y"), shows("press any key")},
+        {pressKey("Escape"), hides("Select drive")},
+        {typeText("F"), shows("Select drive")},
+        {typeText("E"), shows("Are you sure(y/n)?")},
+        {typeText("Y"), shows("Thank you for using ZL 2.0")},
+        {typeText("q"), shows("STATUS=")},
+    }, 60000));
+    EXPECT_TRUE(t.waitForText("STATUS=0")) << t.capture();
+    EXPECT_TRUE(fs::is_empty(drive_ / "bulk"));
 }
 
 TEST_F(Session, WithLongNames) {

@@ -31,7 +31,7 @@ using Lists = std::vector<std::vector<std::string>>;
 
 ExpectedRow deletionRow(int row, const std::string& text) {
     int cells = 0;  // one a character: the text is UTF-8
-    for (unsigned char c : text) cells += (c & 0xC0) != 0x80;
+    for (char c : text) cells += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     return {row, besideFilesMenu(row, {{"│", 0x74}, {text, 0x74}, blanks(44 - cells, 0x74),
                                        {"│", 0x74}, blanks(1, 0x07), fill(0x17)})};
 }
