@@ -10,9 +10,9 @@
 // counts as erased.
 //
 // With the event log, a file whose event cannot be written stops the deletion after that file
-// and those already started with it (in normal mode, without the trash, files are erased
-// several at a time): "log not written" stands on its own line, and the rest of the list and
-// the lists not reached yet stay as they were.
+// and those already started with it (but with the trash in normal mode, files are erased several
+// at a time): "log not written" stands on its own line, and the rest of the list and the lists
+// not reached yet stay as they were.
 //
 // With host names the question comes with the list's counts, each confirmed list ends with what
 // became of its files (seen before the next list clears the window), and the last list with the
@@ -77,14 +77,13 @@ void finishRecord(std::int16_t slot, std::string_view path, const Erasure& erasu
     if (!erasure.logged) result.logFailed = true;
 }
 
-// One file at a time (secure mode, the trash): each file is finished before the next
-// is begun.
-void eraseOneByOne(std::int16_t slot, const WipeBuffer* wipe, ListErasure& result) {
+// One file at a time (the trash): each file is finished before the next is begun.
+void eraseOneByOne(std::int16_t slot, ListErasure& result) {
     while (FileEntry* r = listHead[slot]) {
         platform::atFileBoundary();  // a break ends the run here, with no file half done
         PathText path = fullPath(*r);
         const bool handled = r->deleted == 0;
-        Erasure erasure = handled ? eraseCataloguedFile(path, wipe) : Erasure{Outcome::erased, true};
+        Erasure erasure = handled ? eraseCataloguedFile(path) : Erasure{Outcome::erased, true};
         if (handled) tallyFile(result.tally, erasure);
         finishRecord(slot, path, erasure, result);
         if (result.logFailed) return;
@@ -92,13 +91,17 @@ void eraseOneByOne(std::int16_t slot, const WipeBuffer* wipe, ListErasure& resul
 }
 
 // In a batch: files are started ahead of the record in hand, up to the batch's bound, and
-// finished in list order. A break starts no more: the files started are finished first, then
-// it ends the run. With the log a file's host path is taken when it is started, and a log that
+// finished in list order (in secure mode each is wiped whole first, by the batch's workers). A
+// break starts no more: the files started are finished first, then it ends the run. With the log a file's host path is taken when it is started, and a log that
 // fails starts no more either: the files started are finished and logged (as far as the log
-// takes them), and the rest of the list stays. The log also bounds how far the batch runs ahead:
-// no more files in flight than events it has taken so far (at least one), so that a log that
-// takes nothing stops the deletion after its first file.
-void eraseInBatch(std::int16_t slot, ListErasure& result) {
+// takes them), and the rest of the list stays.
+//
+// With the log a finished file's event is held, and the events held are written together once
+// they are half the bound, or when no file is left in flight. A file stays in flight until its
+// event is written, so that the events held never outnumber the files in flight. The log also
+// bounds how far the batch runs ahead: no more files in flight than events it has taken so far
+// (at least one), so that a log that takes nothing stops the deletion after its first file.
+void eraseInBatch(std::int16_t slot, const WipeBuffer* wipe, ListErasure& result) {
     struct Started {
         std::string hostPath;  // for the log, taken before the file goes
         bool erasedBefore;     // through a list before, and so not started again
@@ -106,19 +109,28 @@ void eraseInBatch(std::int16_t slot, ListErasure& result) {
     std::deque<Started> started;
     const bool logging = platform::eventLogOn();
     std::size_t eventsTaken = 0;
+    std::size_t eventsHeld = 0;
     const FileEntry* ahead = listHead[slot];
     bool breakKept = false;
+    auto writeEvents = [&] {
+        if (writeHeldEvents()) {
+            eventsTaken += eventsHeld;
+        } else {
+            result.logFailed = true;
+        }
+        eventsHeld = 0;
+    };
     while (true) {
         const std::size_t bound = logging ? std::clamp<std::size_t>(eventsTaken, 1, platform::kMostErasesInFlight)
                                           : platform::kMostErasesInFlight;
-        while (ahead != nullptr && !breakKept && !result.logFailed && started.size() < bound) {
+        while (ahead != nullptr && !breakKept && !result.logFailed && started.size() + eventsHeld < bound) {
             if (!platform::nextFileInHand()) {
                 breakKept = true;
                 break;
             }
             PathText path = fullPath(*ahead);
             Started next{std::string{}, ahead->deleted == 1};
-            if (!next.erasedBefore) startCataloguedErase(path, next.hostPath);
+            if (!next.erasedBefore) startCataloguedErase(path, next.hostPath, wipe);
             started.push_back(std::move(next));
             ahead = ahead->next;
         }
@@ -127,10 +139,11 @@ void eraseInBatch(std::int16_t slot, ListErasure& result) {
         PathText path = fullPath(*listHead[slot]);
         Erasure erasure = oldest.erasedBefore ? Erasure{Outcome::erased, true}
                                               : finishCataloguedErase(path, oldest.hostPath);
-        if (logging && !oldest.erasedBefore && erasure.logged) ++eventsTaken;
+        if (logging && !oldest.erasedBefore) ++eventsHeld;
         if (!oldest.erasedBefore) tallyFile(result.tally, erasure);
         finishRecord(slot, path, erasure, result);
         started.pop_front();
+        if (eventsHeld > 0 && (2 * eventsHeld >= bound || started.empty())) writeEvents();
     }
     if (breakKept) platform::atFileBoundary();  // ends the run
 }
@@ -142,9 +155,9 @@ ListErasure eraseList(std::int16_t slot, const WipeBuffer* wipe) {
     ListErasure result;
     beginDeletionMarks(slot);
     if (erasesInBatch(wipe)) {
-        eraseInBatch(slot, result);
+        eraseInBatch(slot, wipe, result);
     } else {
-        eraseOneByOne(slot, wipe, result);
+        eraseOneByOne(slot, result);
     }
     if (listHead[slot] == nullptr) {
         listTagged[slot] = 0;

@@ -205,7 +205,10 @@ TEST(WipeFailures, AFileTheHostWillNotLetBeWrittenIsNotErasedEither) {
         ASSERT_TRUE(platform::openEventLog(log, error)) << error;
         fileops::WipeBuffer wipe;
         fileops::fillWipeBuffer(wipe);
-        fileops::Erasure erasure = fileops::eraseCataloguedFile("C:\\WLOCK.DAT", &wipe);
+        std::string hostPath;
+        fileops::startCataloguedErase("C:\\WLOCK.DAT", hostPath, &wipe);
+        fileops::Erasure erasure = fileops::finishCataloguedErase("C:\\WLOCK.DAT", hostPath);
+        EXPECT_TRUE(fileops::writeHeldEvents());
         platform::closeEventLog();
         EXPECT_EQ(erasure.outcome, fileops::Outcome::refused);
     });

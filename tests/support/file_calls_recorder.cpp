@@ -45,6 +45,7 @@ const FileCallsRecorder::Failure* FileCallsRecorder::failureFor(const std::strin
 }
 
 std::vector<std::string> FileCallsRecorder::callsOn(const std::string& pathEnd) const {
+    std::lock_guard<std::mutex> hold(lock_);
     std::vector<std::string> seen;
     for (const Call& c : calls_) {
         if (c.name != "write" && endsWith(c.path, pathEnd)) seen.push_back(c.text);
@@ -53,6 +54,7 @@ std::vector<std::string> FileCallsRecorder::callsOn(const std::string& pathEnd) 
 }
 
 long long FileCallsRecorder::bytesWrittenTo(const std::string& pathEnd) const {
+    std::lock_guard<std::mutex> hold(lock_);
     long long bytes = 0;
     for (const Call& c : calls_) {
         if (c.name == "write" && endsWith(c.path, pathEnd)) bytes += c.bytes;
@@ -64,7 +66,10 @@ int FileCallsRecorder::recorded(const std::string& name, const std::string& path
                                 const std::string& argument) {
     std::string text = name + (argument.empty() ? "" : " " + argument) + " " + std::to_string(result);
     if (result < 0) text += std::string(" ") + std::strerror(error);
-    calls_.push_back({name, path, text, 0});
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        calls_.push_back({name, path, text, 0});
+    }
     errno = error;
     return result;
 }
@@ -76,6 +81,7 @@ ssize_t FileCallsRecorder::write(int fd, const void* bytes, std::size_t count) {
     if (failure != nullptr) {
         off_t at = lseek(fd, 0, SEEK_CUR);
         if (at >= failure->from) {
+            std::lock_guard<std::mutex> hold(lock_);
             calls_.push_back({"write", path, "write -1", 0});
             errno = failure->error;
             return -1;
@@ -84,7 +90,10 @@ ssize_t FileCallsRecorder::write(int fd, const void* bytes, std::size_t count) {
     }
     ssize_t written = platform::hostFileCalls().write(fd, bytes, allowed);
     int error = errno;
-    calls_.push_back({"write", path, "write", written > 0 ? written : 0});
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        calls_.push_back({"write", path, "write", written > 0 ? written : 0});
+    }
     errno = error;
     return written;
 }

@@ -1,10 +1,12 @@
 // The disk services' writes, syncs, cuts and closes of the wipe's record files, the reports and
 // the event log, seen one by one with their results, and failed on request as a failing disk
-// would fail them. A recorder is in place of the host's calls while it lives.
+// would fail them. A recorder is in place of the host's calls while it lives. The batch erase's
+// workers call it at once: each file's calls come in their order, files' calls interleaved.
 #pragma once
 
 #include <sys/types.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,7 @@ private:
     int recorded(const std::string& name, const std::string& path, int result, int error,
                  const std::string& argument = "");
 
+    mutable std::mutex lock_;  // over calls_; failures_ are set before the calls they fail
     std::vector<Call> calls_;
     std::vector<Failure> failures_;
 };

@@ -105,11 +105,14 @@ bool openKnownDirectory(const DriveRoot& root, const Step* steps, int depth, con
         close(fd);
         return false;
     }
-    int kept = keepable ? keepDirectory(key, fd, names) : -1;
+    const std::string_view way(hostPath, used - 1);
+    int kept = keepable ? keepDirectory(key, fd, names, way) : -1;
     directory.fd = fd;
     directory.owned = kept < 0;
     directory.pathOnly = true;
     directory.names = names;
+    directory.wayKnown = kept >= 0;
+    if (directory.wayKnown) directory.way.assign(way);
     return true;
 }
 
@@ -252,11 +255,13 @@ std::int16_t openContainingDirectory(std::string_view path, OpenedDirectory& dir
     const int depth = split.depth;
     const Step* steps = split.steps;
 
+    noteReportedMoves();
     directory.drive = root;
     directory.isRoot = depth == 0;
     if (depth == 0) {
         directory.fd = root->fd;
         directory.names = &directoryNames(root->identity);
+        directory.wayKnown = true;
         return kDosOk;
     }
     std::string key(1, static_cast<char>('@' + split.drive));
@@ -266,6 +271,8 @@ std::int16_t openContainingDirectory(std::string_view path, OpenedDirectory& dir
         directory.owned = false;
         directory.pathOnly = true;
         directory.names = kept->names;
+        directory.wayKnown = true;
+        directory.way = kept->hostPath;
         return kDosOk;
     }
     if (openKnownDirectory(*root, steps, depth, key, directory)) return kDosOk;

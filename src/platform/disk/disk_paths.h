@@ -32,6 +32,11 @@ struct OpenedDirectory {
     const DriveRoot* drive = nullptr;
     DirectoryNames* names = nullptr;
     bool isRoot = true;
+    // The host path below the root it was reached by, while the directory cache's watches say no
+    // directory on that way has moved since (a kept directory, or the root): the event log names
+    // its files from it without asking the kernel for each.
+    bool wayKnown = false;
+    std::string way;
 
     OpenedDirectory() = default;
     OpenedDirectory(const OpenedDirectory&) = delete;

@@ -1,11 +1,13 @@
 #include "platform/disk/listing/directory_cache.h"
 
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/disk/host_paths.h"
 #include "platform/disk/listing/descriptors.h"
@@ -19,6 +21,15 @@ bool watchesRefused = false;   // the host has no inotify for us: keep nothing
 std::unordered_map<std::string, KeptDirectory> keptDirectories;
 std::uint64_t useClock = 0;
 
+// The roots whose host paths are kept, each with the identity it had (a drive mapped afresh to
+// another directory is another root).
+struct KeptRootPath {
+    const DriveRoot* root;
+    DirectoryIdentity identity;
+    std::string path;
+};
+std::vector<KeptRootPath> rootPaths;
+
 constexpr std::uint32_t kMovedAway = IN_MOVE_SELF | IN_DELETE_SELF | IN_UNMOUNT | IN_ONLYDIR | IN_DONT_FOLLOW;
 
 // A quarter of the descriptors the process may hold, at most 1,024: enough for every directory
@@ -28,6 +39,7 @@ std::size_t capacity() { return descriptorShare(4, 1024); }
 void dropAll() {
     for (auto& [key, kept] : keptDirectories) close(kept.fd);
     keptDirectories.clear();
+    rootPaths.clear();
     if (watchFd >= 0) close(watchFd);  // and with it every watch
     watchFd = -1;
 }
@@ -51,14 +63,23 @@ void makeRoom() {
     }
 }
 
+// The one instance of watches, made when first needed; false when the host gives none.
+bool watching() {
+    if (watchFd >= 0) return true;
+    if (watchesRefused) return false;
+    watchFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watchFd < 0) watchesRefused = errno != EMFILE;  // out of instances or descriptors may pass
+    return watchFd >= 0;
+}
+
 }  // namespace
+
+void noteReportedMoves() {
+    if (reportsArrived()) dropAll();
+}
 
 const KeptDirectory* findKeptDirectory(const std::string& key) {
     if (keptDirectories.empty()) return nullptr;
-    if (reportsArrived()) {
-        dropAll();
-        return nullptr;
-    }
     auto it = keptDirectories.find(key);
     if (it == keptDirectories.end()) return nullptr;
     it->second.lastUse = ++useClock;
@@ -66,25 +87,41 @@ const KeptDirectory* findKeptDirectory(const std::string& key) {
 }
 
 bool watchOnTheWay(const DriveRoot& root, std::string_view hostPath) {
-    if (watchesRefused || capacity() == 0) return false;
-    if (watchFd < 0) {
-        watchFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (watchFd < 0) {
-            watchesRefused = errno != EMFILE;  // out of instances or descriptors may pass
-            return false;
-        }
-    }
+    if (capacity() == 0 || !watching()) return false;
     std::string path = joinHostPath(DescriptorName(root.fd).text, hostPath);
     return inotify_add_watch(watchFd, path.c_str(), kMovedAway) >= 0;
 }
 
-int keepDirectory(const std::string& key, int fd, DirectoryNames* names) {
+int keepDirectory(const std::string& key, int fd, DirectoryNames* names, std::string_view hostPath) {
     if (watchFd < 0 || capacity() == 0) return -1;
     makeRoom();
     auto [it, added] = keptDirectories.try_emplace(key);
     if (!added) close(it->second.fd);
-    it->second = KeptDirectory{fd, names, ++useClock};
+    it->second = KeptDirectory{fd, names, ++useClock, std::string(hostPath)};
     return fd;
+}
+
+// Every directory from the top down to the root is watched before the root is looked for at the
+// path once more: a directory moved before its watch was set is seen there, and one moved after
+// is reported.
+bool rootHostPath(const DriveRoot& root, std::string& path) {
+    for (const KeptRootPath& kept : rootPaths) {
+        if (kept.root == &root && kept.identity == root.identity) {
+            path = kept.path;
+            return true;
+        }
+    }
+    if (!descriptorPath(root.fd, path)) return false;
+    if (!watching()) return true;  // named now, and asked again next time
+    for (std::size_t cut = path.find('/', 1);; cut = path.find('/', cut + 1)) {
+        const std::string directory = path.substr(0, cut);
+        if (inotify_add_watch(watchFd, directory.c_str(), kMovedAway) < 0) return true;
+        if (cut == std::string::npos) break;
+    }
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || DirectoryIdentity{st.st_dev, st.st_ino} != root.identity) return true;
+    rootPaths.push_back({&root, root.identity, path});
+    return true;
 }
 
 bool takeKeptDirectory(int fd) {
