@@ -17,8 +17,8 @@
 #include <deque>
 #include <string>
 
-#include "catalog/entry_line.h"
 #include "catalog/records.h"
+#include "fileops/deletion_listing.h"
 #include "fileops/deletion_marks.h"
 #include "fileops/file_erasure.h"
 #include "fileops/file_operations.h"
@@ -41,12 +41,6 @@ using catalog::listTagged;
 namespace {
 
 constexpr int kRed = 4;
-
-void showList(std::int16_t slot) {
-    for (const FileEntry* r = listHead[slot]; r != nullptr; r = r->next) {
-        if (r->deleted == 0) catalog::writeEntryLine(*r);
-    }
-}
 
 struct ListErasure {
     long refused = 0;        // files the file system refused to erase
@@ -169,7 +163,7 @@ void fileDeletionDialog() {
         platform::clearConsoleWindow();
         if (listTagged[slot] != 1) continue;
         anyTagged = true;
-        showList(slot);
+        listForDeletion(slot, 1);  // the question: one row
         platform::writeText("delete (y/n)");
         std::uint8_t key = input::readUpperKey();
         platform::writeLineEnd();

@@ -2,7 +2,6 @@
 
 #include "catalog/name_order.h"
 #include "input/prompts.h"
-#include "platform/base/shown_text.h"
 #include "platform/machine/console.h"
 #include "screen/window_stack.h"
 #include "search/list_store.h"
@@ -26,21 +25,22 @@ std::string_view searchTitle(std::int16_t type) {
 }
 
 // Equal with ASCII letters folded (the typed string is upper case already).
-bool sameFolded(std::string_view shown, std::string_view s) {
-    return shown.size() == s.size() && catalog::compareFolded(shown, s) == 0;
+bool sameFolded(std::string_view name, std::string_view s) {
+    return name.size() == s.size() && catalog::compareFolded(name, s) == 0;
 }
 
-bool holdsFolded(std::string_view shown, std::string_view s) {
-    if (s.size() > shown.size()) return false;
-    for (std::size_t at = 0; at + s.size() <= shown.size(); ++at) {
-        if (catalog::compareFolded(shown.substr(at, s.size()), s) == 0) return true;
+bool holdsFolded(std::string_view name, std::string_view s) {
+    if (s.size() > name.size()) return false;
+    for (std::size_t at = 0; at + s.size() <= name.size(); ++at) {
+        if (catalog::compareFolded(name.substr(at, s.size()), s) == 0) return true;
     }
     return false;
 }
 
 // leftPart and rightPart hand back views of the name, so no copy is cut per record. A catalog of
-// short names matches the bytes exactly; a catalog of host names matches the name as the screen
-// shows it, ASCII letters folded, so that a typed character finds the one shown.
+// short names matches the bytes exactly; a catalog of host names matches the characters, ASCII
+// letters folded: the name and the typed string are both UTF-8, whose characters never begin
+// inside another one, so comparing their bytes with ASCII letters folded compares characters.
 bool nameMatches(std::int16_t type, std::string_view name, std::string_view s) {
     auto n = static_cast<int>(s.size());
     if (catalog::foldedNames == 0) {
@@ -51,13 +51,10 @@ bool nameMatches(std::int16_t type, std::string_view name, std::string_view s) {
         default: return false;
         }
     }
-    char codes[kMaxHostNameLength];
-    std::string_view shown = name;
-    if (!platform::isPlainAscii(name)) shown = {codes, platform::shownCodes(name, codes)};
     switch (type) {
-    case kFirst: return sameFolded(input::leftPart(shown, n), s);
-    case kExtension: return sameFolded(input::rightPart(shown, n), s);
-    case kPartial: return holdsFolded(shown, s);
+    case kFirst: return sameFolded(input::leftPart(name, n), s);
+    case kExtension: return sameFolded(input::rightPart(name, n), s);
+    case kPartial: return holdsFolded(name, s);
     default: return false;
     }
 }
@@ -74,11 +71,11 @@ void searchDialog(std::int16_t type) {
     platform::writeText(" strings");
     platform::writeLineEnd();
 
-    catalog::NameString strings[input::kMaxSearchStrings + 1];
+    input::SearchString strings[input::kMaxSearchStrings + 1];
     std::int16_t count = input::enterStrings(strings);
     if (type == kExtension) {
         for (std::int16_t i = 1; i <= count; ++i) {
-            catalog::NameString ending(input::rightPart(strings[i], 3));
+            input::SearchString ending(input::rightPart(strings[i], 3));
             strings[i] = ending;
         }
     }
@@ -92,7 +89,7 @@ void searchDialog(std::int16_t type) {
 }
 
 bool runNameSearch(std::int16_t type, std::int16_t slot, std::int16_t count,
-                   const catalog::NameString (&strings)[input::kMaxSearchStrings + 1]) {
+                   const input::SearchString (&strings)[input::kMaxSearchStrings + 1]) {
     bool found = false;
     InsertionPoint point;
     for (std::int16_t i = 1; i <= count && i <= input::kMaxSearchStrings; ++i) {

@@ -9,12 +9,12 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/base/shown_text.h"
 #include "platform/disk/disk.h"
 #include "platform/disk/drives.h"
 #include "platform/disk/drive_table.h"
 #include "platform/disk/host_paths.h"
 #include "platform/disk/json_text.h"
+#include "platform/plane/shown_cells.h"
 
 namespace zelkor::platform {
 
@@ -77,15 +77,6 @@ bool writeLine(std::string line) {
     return false;
 }
 
-// A catalogued path as the screen shows it: with long names its host bytes go through the
-// screen's own mapping, so the log never spells a name the user did not see.
-std::string shownPath(std::string_view path) {
-    if (!longNames() || isPlainAscii(path)) return std::string(path);
-    std::string codes(path.size(), '\0');
-    codes.resize(shownCodes(path, codes.data()));
-    return codes;
-}
-
 }  // namespace
 
 bool openEventLog(const std::string& path, std::string& error) {
@@ -126,8 +117,14 @@ bool logFileEvent(const FileRecord& record) {
     std::string line = lineStart(eventName(record.event));
     line.push_back(',');
     appendHostPathFields(line, "path", record.hostPath);
+    // The path as the screen shows it, so the log never spells a name the user did not see:
+    // with long names as the character plane shows host bytes, escapes as their characters.
     line += ",\"name\":";
-    appendShownString(line, shownPath(record.shownName));
+    if (longNames()) {
+        appendJsonString(line, shownText(record.shownName));
+    } else {
+        appendShownString(line, record.shownName);
+    }
     if (record.event == FileEvent::trashed) {
         line.push_back(',');
         appendHostPathFields(line, "trash_path", record.trashPath);
