@@ -77,6 +77,17 @@ bool writeLine(std::string line) {
     return false;
 }
 
+// A path of the program's as the screen shows it, so the log never spells a name the user did
+// not see: with long names as the character plane shows host bytes (and typed text, which is
+// UTF-8 then), escapes as their characters; else each byte as its code page 437 glyph.
+void appendShownName(std::string& line, std::string_view path) {
+    if (longNames()) {
+        appendJsonString(line, shownText(path));
+    } else {
+        appendShownString(line, path);
+    }
+}
+
 }  // namespace
 
 bool openEventLog(const std::string& path, std::string& error) {
@@ -117,14 +128,8 @@ bool logFileEvent(const FileRecord& record) {
     std::string line = lineStart(eventName(record.event));
     line.push_back(',');
     appendHostPathFields(line, "path", record.hostPath);
-    // The path as the screen shows it, so the log never spells a name the user did not see:
-    // with long names as the character plane shows host bytes, escapes as their characters.
     line += ",\"name\":";
-    if (longNames()) {
-        appendJsonString(line, shownText(record.shownName));
-    } else {
-        appendShownString(line, record.shownName);
-    }
+    appendShownName(line, record.shownName);
     if (record.event == FileEvent::trashed) {
         line.push_back(',');
         appendHostPathFields(line, "trash_path", record.trashPath);
@@ -168,7 +173,7 @@ bool logReport(std::string_view name, long lines) {
     line.push_back(',');
     appendHostPathFields(line, "path", hostPath);
     line += ",\"name\":";
-    appendShownString(line, name);
+    appendShownName(line, name);
     appendNumberField(line, "lines", lines);
     return writeLine(std::move(line)) && syncEventLog();
 }
