@@ -61,7 +61,7 @@ public:
         std::size_t bytes = terminal_.takeOutput().size();
         if (next_ < std::size(kRecorded)) {
             Frame frame{kRecorded[next_], bytes, 0, now};
-            for (int i = 0; i < platform::kScreenBytes; i += 2) {
+            for (std::size_t i = 0; i < frame.screen.size(); i += 2) {
                 bool same = previous_[i] == frame.screen[i] && previous_[i + 1] == frame.screen[i + 1];
                 if (!same) ++frame.changedCells;
             }
@@ -88,7 +88,7 @@ private:
 
     static platform::ScreenImage blankScreen() {
         platform::ScreenImage blank;
-        for (int i = 0; i < platform::kScreenBytes; i += 2) {
+        for (std::size_t i = 0; i < blank.size(); i += 2) {
             blank[i] = ' ';
             blank[i + 1] = 0x07;
         }

@@ -29,6 +29,14 @@ bool sameFolded(std::string_view name, std::string_view s) {
     return name.size() == s.size() && catalog::compareFolded(name, s) == 0;
 }
 
+// Host names have their extension after the last dot: the name ends with a dot and s, and
+// something stands before that dot (so ".bashrc" has none).
+bool hasExtensionFolded(std::string_view name, std::string_view s) {
+    if (name.size() < s.size() + 2) return false;
+    const std::size_t dot = name.size() - s.size() - 1;
+    return name[dot] == '.' && sameFolded(name.substr(dot + 1), s);
+}
+
 bool holdsFolded(std::string_view name, std::string_view s) {
     if (s.size() > name.size()) return false;
     for (std::size_t at = 0; at + s.size() <= name.size(); ++at) {
@@ -53,10 +61,20 @@ bool nameMatches(std::int16_t type, std::string_view name, std::string_view s) {
     }
     switch (type) {
     case kFirst: return sameFolded(input::leftPart(name, n), s);
-    case kExtension: return sameFolded(input::rightPart(name, n), s);
+    case kExtension: return hasExtensionFolded(name, s);
     case kPartial: return holdsFolded(name, s);
     default: return false;
     }
+}
+
+// What an extension search looks for: short names end in their last 3 characters (a typed .BAK
+// becomes BAK); host names in what follows their last dot, however long, the typed leading dot
+// dropped (so "tar.gz" finds x.tar.gz).
+input::SearchString extensionString(const input::SearchString& typed) {
+    if (catalog::foldedNames == 0) return input::SearchString(input::rightPart(typed, 3));
+    std::string_view s = typed;
+    if (!s.empty() && s.front() == '.') s.remove_prefix(1);
+    return input::SearchString(s);
 }
 
 }  // namespace
@@ -74,10 +92,7 @@ void searchDialog(std::int16_t type) {
     input::SearchString strings[input::kMaxSearchStrings + 1];
     std::int16_t count = input::enterStrings(strings);
     if (type == kExtension) {
-        for (std::int16_t i = 1; i <= count; ++i) {
-            input::SearchString ending(input::rightPart(strings[i], 3));
-            strings[i] = ending;
-        }
+        for (std::int16_t i = 1; i <= count; ++i) strings[i] = extensionString(strings[i]);
     }
 
     std::int16_t slot = nextFreeList();

@@ -1,7 +1,7 @@
 // With long names the disk services name every entry by its host name: the catalog holds host
 // names (case kept, up to 255 bytes), orders them with ASCII letters folded, and the searches
 // match their characters, typed as Unicode; a host name a long-name DOS could not hold keeps its
-// short name. The report and the deletion use the host's own bytes.
+// short name. The report (of host paths) and the deletion use the host's own bytes.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -152,16 +152,15 @@ TEST_F(LongNames, TheReportWritesHostBytesAndTheDeletionErasesByHostNames) {
     scanDrive(script);
     search(script, 'F', {"pack", "bad", "a_b"});
     tagLists(script, "A");
-    script.type("FT").line("D:\\Report of the week.txt").escape();
+    script.type("FT").line(out.hostPath("Report of the week.txt")).escape();
     deleteTagged(script, "Y");
-    platform::MachineSetup setup = longNames(tree);
-    setup.driveDirectory[4] = out.root();
     const std::vector<std::string> before = tree.wholeTree();
-    runToExit(script, setup);
+    runToExit(script, longNames(tree));
 
+    // The report is for the host: its name a host path, its lines the files' host paths.
     EXPECT_EQ(out.contents("Report of the week.txt"),
-              "C:\\A_B~1\r\nC:\\bad\xFF.txt\r\nC:\\Sub Dir\\PACKAGE.JSON\r\nC:\\Sub Dir\\package.json\r\n"
-              "C:\\package.json\r\n");
+              tree.hostPath("a:b") + "\n" + tree.hostPath("bad\xFF.txt") + "\n" + tree.hostPath("Sub Dir/PACKAGE.JSON") +
+                  "\n" + tree.hostPath("Sub Dir/package.json") + "\n" + tree.hostPath("package.json") + "\n");
     for (const char* gone : {"a:b", "bad\xFF.txt", "package.json", "Sub Dir/package.json", "Sub Dir/PACKAGE.JSON"}) {
         EXPECT_FALSE(tree.exists(gone)) << gone;
     }

@@ -1,6 +1,7 @@
 // File Deletion with host names lists the files of a tagged list before its question a page of
 // 16 rows at a time, each file's whole path over as many rows as it takes: any key shows the next
-// page, Escape goes straight to the question.
+// page, Escape goes straight to the question. The question comes after the list's counts, and
+// the three rows fit the window with the last page or follow it on a page of their own.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -70,11 +71,14 @@ TEST_F(DeletionListing, PagesOfSixteenRowsThenTheQuestion) {
         deletionRow(22, "C:\\file14.txt"),
         deletionRow(23, Row{{"<esc> to the question, any key for more", 0x71}, blanks(5, 0x74)}),
     }));
+    // Each file holds "contents of " and its path: 20 of 22 bytes, and file00.txt's 71.
     EXPECT_TRUE(rowsMatch(run.shot("page 2"), {
         deletionRow(7, "C:\\file15.txt"),
         deletionRow(12, "C:\\file20.txt"),
-        deletionRow(13, "delete (y/n)"),
-        deletionRow(14, ""),
+        deletionRow(13, "list A: 21 files, 511 bytes"),
+        deletionRow(14, "erased"),
+        deletionRow(15, "delete (y/n)"),
+        deletionRow(16, ""),
     }));
     EXPECT_EQ(tree.entryCount(""), 21u);  // answered no
 }
@@ -84,7 +88,8 @@ TEST_F(DeletionListing, EscapeGoesStraightToTheQuestion) {
     script.escape().shot("question").type("Y").escape();
     RunResult run = runToExit(script, machine());
 
-    EXPECT_TRUE(rowsMatch(run.shot("question"), {deletionRow(7, "delete (y/n)"), deletionRow(8, "")}));
+    EXPECT_TRUE(rowsMatch(run.shot("question"), {deletionRow(7, "list A: 21 files, 511 bytes"), deletionRow(8, "erased"),
+                                                 deletionRow(9, "delete (y/n)"), deletionRow(10, "")}));
     EXPECT_EQ(deletedInCatalog().size(), 21u);  // the files not listed are handled all the same
     EXPECT_FALSE(tree.exists("file20.txt"));
 }
@@ -102,8 +107,28 @@ TEST_F(DeletionListing, AListThatFitsAPageAsksAtOnce) {
         deletionRow(7, kLongPath.substr(0, 44)),
         deletionRow(8, "   " + kLongPath.substr(44)),
         deletionRow(17, "C:\\file09.txt"),
-        deletionRow(18, "delete (y/n)"),
+        deletionRow(18, "list A: 10 files, 269 bytes"),
+        deletionRow(19, "erased"),
+        deletionRow(20, "delete (y/n)"),
     }));
+}
+
+// A last page of 16 rows leaves the question's three no room: one more prompt, then the
+// question on a clear window.
+TEST_F(DeletionListing, AFullLastPageHasThePromptAndTheQuestionFollows) {
+    Script script;
+    script.type(" ");
+    scanDrive(script);
+    search(script, 'F', {"file0", "file11", "file12", "file13", "file14", "file15"});
+    tagLists(script, "A");
+    script.type("FD").shot("page").type(" ").shot("question").type("N").escape();
+    RunResult run = runToExit(script, machine());
+    EXPECT_TRUE(rowsMatch(run.shot("page"), {
+        deletionRow(22, "C:\\file15.txt"),
+        deletionRow(23, Row{{"<esc> to the question, any key for more", 0x71}, blanks(5, 0x74)}),
+    }));
+    EXPECT_TRUE(rowsMatch(run.shot("question"), {deletionRow(7, "list A: 15 files, 379 bytes"), deletionRow(8, "erased"),
+                                                 deletionRow(9, "delete (y/n)")}));
 }
 
 }  // namespace

@@ -30,8 +30,9 @@ BUILDS_ON = {
               "platform/base"],
     "fileops": ["search", "catalog", "input", "screen", "platform/disk", "platform/machine",
                 "platform/plane", "platform/base"],
-    "help": ["catalog", "input", "screen", "platform/machine", "platform/plane", "platform/base"],
-    "shell": ["fileops", "lists", "help", "search", "catalog", "input", "screen",
+    "help": ["catalog", "input", "screen", "platform/disk", "platform/machine", "platform/plane",
+             "platform/base"],
+    "shell": ["fileops", "lists", "help", "search", "catalog", "input", "screen", "platform/disk",
               "platform/machine", "platform/plane", "platform/base"],
     "app": ["shell", "platform/terminal", "platform/machine", "platform/plane", "platform/base"],
 }
