@@ -98,12 +98,12 @@ TEST(HostDisplay, APathLongerThanAPageIsCutInItsMiddleAndHasThePageToItself) {
     // 16 rows of 41 cells: 327 of the start, "…", the last 328.
     std::vector<std::string> rows = rowsOfCut(path, 327, 328);
     ASSERT_EQ(rows.size(), 16u);
-    EXPECT_TRUE(rowsMatch(run.shot("long"), {displayRow(7, hostText("1  " + rows[0])), displayRow(14, hostText("   " + rows[7])),
-                                             displayRow(15, hostText("   " + rows[8])),
-                                             displayRow(22, hostText("   " + rows[15])), promptRow(23)}));
     EXPECT_NE(rows[7].find("…"), std::string::npos);
     EXPECT_EQ(rows[15].substr(rows[15].size() - 19), "end-of-the-name.txt");
-    for (int r = 1; r < 16; ++r) EXPECT_TRUE(rowsMatch(run.shot("long"), {displayRow(7 + r, hostText("   " + rows[r]))}));
+    EXPECT_TRUE(rowsMatch(run.shot("long"), {displayRow(7, hostText("1  " + rows[0])), promptRow(23)}));
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        EXPECT_TRUE(rowsMatch(run.shot("long"), {displayRow(7 + static_cast<int>(r), hostText("   " + rows[r]))}));
+    }
     EXPECT_TRUE(rowsMatch(run.shot("short"), {displayRow(7, hostText("1  C:\\short.txt")), promptRow(8)}));
 }
 
