@@ -69,7 +69,9 @@ protected:
         home = top + "/data/Trash";
         configureTrash(true, home);
     }
+    // The trash and the log are set up, as a machine is, only while no worker reads ahead.
     void TearDown() override {
+        unmapAllDrives();
         configureTrash(false, "");
         closeEventLog();
         DiskTest::TearDown();
@@ -206,6 +208,7 @@ TEST_F(Trash, TheTrashDirectoriesAndTheLogAreNeverListed) {
     EXPECT_NE(createTextFile("C:\\zelkor.log", file), kDosOk);
     EXPECT_NE(readAll(drive + "/zelkor.log").find("\"event\":\"scan\""), std::string::npos);
 
+    unmapAllDrives();
     configureTrash(false, "");
     closeEventLog();
     mapDriveC();
