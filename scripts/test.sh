@@ -37,13 +37,13 @@ result_line() {
 }
 
 normal() {
-  cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+  cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELKOR_WERROR=ON &&
   cmake --build "$top/build" -j "$jobs" &&
   ctest --test-dir "$top/build" --output-on-failure -j "$jobs"
 }
 sanitized() {
   cmake -S "$top" -B "$top/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DZELKOR_SANITIZE=ON -DZELKOR_BENCH=OFF &&
+    -DZELKOR_SANITIZE=ON -DZELKOR_BENCH=OFF -DZELKOR_WERROR=ON &&
   cmake --build "$top/build-sanitize" -j "$jobs" &&
   ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1 \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
@@ -55,14 +55,14 @@ threaded() {
   local unrandomised=()
   [ "$(cat /proc/sys/vm/mmap_rnd_bits 2>/dev/null || echo 0)" -gt 28 ] && unrandomised=(setarch -R)
   CC=clang CXX=clang++ cmake -S "$top" -B "$top/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DZELKOR_SANITIZE_THREADS=ON -DZELKOR_BENCH=OFF &&
+    -DZELKOR_SANITIZE_THREADS=ON -DZELKOR_BENCH=OFF -DZELKOR_WERROR=ON &&
   cmake --build "$top/build-tsan" -j "$jobs" &&
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     "${unrandomised[@]}" ctest --test-dir "$top/build-tsan" --output-on-failure -j "$jobs"
 }
 fuzzed() {
   CC=clang CXX=clang++ cmake -S "$top" -B "$top/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DZELKOR_FUZZ=ON -DZELKOR_TESTS=OFF -DZELKOR_BENCH=OFF &&
+    -DZELKOR_FUZZ=ON -DZELKOR_TESTS=OFF -DZELKOR_BENCH=OFF -DZELKOR_WERROR=ON &&
   cmake --build "$top/build-fuzz" -j "$jobs" &&
   "$top/tests/fuzz/run.sh" "$top/build-fuzz" 5
 }

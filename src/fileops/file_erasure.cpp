@@ -33,10 +33,11 @@ Erasure recorded(std::int16_t code, bool wiped, bool trashing, const std::string
     Outcome outcome = code == platform::kDosOk || isGone(code) ? Outcome::erased
                     : wiped                                   ? Outcome::wipedOnly
                                                               : Outcome::refused;
-    if (!platform::eventLogOn()) return {outcome, true};
-    platform::FileRecord record{eventOf(code, wiped, trashing), hostPath, path, trashPath,
+    const platform::FileEvent event = eventOf(code, wiped, trashing);
+    if (!platform::eventLogOn()) return {outcome, true, event};
+    platform::FileRecord record{event, hostPath, path, trashPath,
                                 code == platform::kDosOk ? std::string_view{} : platform::failureReason(code)};
-    return {outcome, platform::logFileEvent(record)};
+    return {outcome, platform::logFileEvent(record), event};
 }
 
 }  // namespace

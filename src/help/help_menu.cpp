@@ -38,6 +38,7 @@ void showPage(const HelpPage& page) {
     screen::openWindow(10, 4, 70, 20, 7, 0, 1, 0);
     screen::writeWindowTitle(page.title, 1, screen::colorAttr(0, 7));
     for (const PagePiece& piece : page.pieces) {
+        if (!shownHere(piece)) continue;
         if (piece.colour != kKeepColour) platform::setTextColor(piece.colour);
         switch (piece.kind) {
         case PieceKind::text: platform::writeText(piece.text); break;
