@@ -102,6 +102,7 @@ void runWorker(const std::function<void()>& body, char* stack) {
 }  // namespace
 
 unsigned workerCount() {
+    if (hostRefusedThread) return 0;
     unsigned cores = usableCores();
     return std::clamp(cores > 1 ? cores - 1 : 1U, 1U, kMostWorkers);
 }

@@ -12,8 +12,9 @@
 
 namespace zelkor::platform {
 
-// One for each core the process may run on (its affinity, which a cpuset or taskset narrows,
-// not the machine's count) beside the program's, at most 8, at least 1.
+// How many workers a service asks for: one for each core the process may run on (its affinity,
+// which a cpuset or taskset narrows, not the machine's count) beside the program's, at most 8,
+// at least 1; none once the host has refused a thread, so that a service prepares none.
 unsigned workerCount();
 
 // The name each worker goes by (/proc/<pid>/task/<tid>/comm, a debugger, a sanitizer's

@@ -127,6 +127,7 @@ TEST_F(WorkerThreadsTest, AfterTheHostRefusesAThreadNoneIsAskedForInTheRestOfThe
     std::vector<std::thread> later;
     EXPECT_EQ(startWorkerThreads(later, 5, [] {}), 0u);
     EXPECT_EQ(testHost.asked, 3);
+    EXPECT_EQ(workerCount(), 0u) << "a service would still prepare its workers";
     for (std::thread& worker : first) worker.join();
     EXPECT_EQ(workerSignalStacks(), 0u) << "the refused thread's signal stack was kept";
 }
