@@ -125,6 +125,36 @@ TEST_F(TrashAndLog, SecureModeWipesAndErasesAndNeverTrashes) {
     }));
 }
 
+// The trash is looked at again before each list: one renamed away and made again between two
+// deletions takes the next list's files where its path leads now, and each trash_path names
+// where its file went.
+TEST_F(TrashAndLog, ATrashRenamedAndMadeAgainBetweenTwoListsTakesTheNextOneWhereItsPathLeads) {
+    Script script;
+    script.type(" ");
+    scanDrive(script);
+    search(script, 'F', {"TMP1"});
+    tagLists(script, "A");
+    script.type("FD").type("Y").type(" ");
+    script.act([&] {
+        std::rename(home.c_str(), (home + ".old").c_str());
+        mkdir(home.c_str(), 0700);
+    });
+    search(script, 'F', {"TMP2"});
+    tagLists(script, "A");
+    script.type("FD").type("Y").escape();
+    runToExit(script, machine());
+
+    EXPECT_EQ(outside.contents("data/Trash.old/files/TMP1.TXT"), "contents of TMP1.TXT");
+    EXPECT_EQ(outside.contents("data/Trash/files/TMP2.TXT"), "contents of SUB/TMP2.TXT");
+    EXPECT_TRUE(outside.exists("data/Trash/info/TMP2.TXT.trashinfo"));
+    EXPECT_FALSE(outside.exists("data/Trash.old/files/TMP2.TXT"));
+    EXPECT_EQ(logEvents(log), (std::vector<std::string>{
+        scanEvent(drive.root(), 2, 3),
+        fileEvent("trashed", "C:\\TMP1.TXT", drive.hostPath("TMP1.TXT"), home + "/files/TMP1.TXT"),
+        fileEvent("trashed", "C:\\SUB\\TMP2.TXT", drive.hostPath("SUB/TMP2.TXT"), home + "/files/TMP2.TXT"),
+    }));
+}
+
 // Gone before its turn: erased as far as the window and the catalog go, but the log says what
 // was done, which is nothing.
 TEST_F(TrashAndLog, AFileGoneBeforeItsTurnIsRecordedAsNotErased) {
