@@ -183,6 +183,7 @@ TEST_F(Trash, DirectoriesNamedLikeATrashBelowTheTopOfAFileSystemAreListed) {
     std::vector<std::string> withTrash, without;
     mapDriveC();
     listAll("C:\\", withTrash);
+    unmapAllDrives();  // no worker reads ahead while the trash is set up
     configureTrash(false, "");
     mapDriveC();
     listAll("C:\\", without);
