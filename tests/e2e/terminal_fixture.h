@@ -71,7 +71,12 @@ protected:
         t.runLine("echo STATUS=$?; stty -g >after; " + finishedMark("after.done"));
         ASSERT_TRUE(t.waitForText("STATUS=" + status + "\n")) << t.capture();
         std::string screen = t.capture();
-        EXPECT_EQ(screen.rfind("$ stty -g >before; ", 0), 0u) << "the command line is not on top:\n" << screen;
+        // A command line wrapped on a narrow terminal may leave a blank row above it once the
+        // terminal is widened again; the shell's screen is back all the same.
+        const std::string commandLine = "$ stty -g >before; ";
+        std::size_t top = screen.find_first_not_of('\n');
+        EXPECT_TRUE(top != std::string::npos && screen.compare(top, commandLine.size(), commandLine) == 0)
+            << "the command line is not on top:\n" << screen;
         EXPECT_EQ(screen.find("ZL v2.03"), std::string::npos) << screen;
         ASSERT_TRUE(waitUntilFinished("after.done"));
         EXPECT_EQ(readFile("before"), readFile("after")) << "the terminal's modes were not given back";
