@@ -144,7 +144,7 @@ bool isOption(const char* arg, const char* name) {
 
 const char* machineUsage() {
     return "usage: zelkor [--drive X=DIR]... [--mouse] [--mono] [--max-dirs N] [--long-names]\n"
-           "              [--trash] [--log FILE] [--help] [--version]\n"
+           "              [--trash] [--log FILE] [--same-content] [--help] [--version]\n"
            "Finds unwanted files on one drive and erases them, in an 80 x 25 terminal.\n"
            "\n"
            "  --drive X=DIR  drive letter X (A to J) is the directory DIR; repeatable.\n"
@@ -167,6 +167,13 @@ const char* machineUsage() {
            "                 comes exactly as path_bytes (base64). If the log cannot be\n"
            "                 written the deletion stops. Example:\n"
            "                   zelkor --drive C=$HOME/tmp --trash --log ~/zelkor.log\n"
+           "  --same-content Duplicates lists only files whose bytes equal those of another\n"
+           "                 file of the same name (sizes, then an xxHash of the first 4 KB,\n"
+           "                 then every byte), in groups of copies; identical files with\n"
+           "                 different names are not found. Delete files then always keeps\n"
+           "                 one copy of each group: the first in the catalog's name order\n"
+           "                 when every copy is in a tagged list (\"kept:\"), and nothing of a\n"
+           "                 group whose kept copy changed since it was compared.\n"
            "  --help         this text\n"
            "  --version      the version\n"
            "\n"
@@ -194,6 +201,8 @@ OptionsVerdict parseMachineOptions(int argc, char** argv, MachineSetup& setup, s
             setup.longNames = true;
         } else if (std::strcmp(arg, "--trash") == 0) {
             setup.trash = true;
+        } else if (std::strcmp(arg, "--same-content") == 0) {
+            setup.sameContent = true;
         } else if (isOption(arg, "--log")) {
             const char* value = optionValue(arg, 5, argc, argv, i);
             if (value == nullptr) {

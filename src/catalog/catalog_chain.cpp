@@ -169,6 +169,7 @@ void releaseCatalogChain() {
     delete[] indexRoot;
     indexRoot = nullptr;
     distinctNameCount = 0;
+    ++catalogGeneration;
 }
 
 }  // namespace zelkor::catalog

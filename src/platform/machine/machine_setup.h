@@ -22,6 +22,9 @@ struct MachineSetup {
     std::int32_t directoryLimit = kDefaultDirectoryLimit;
     // The disk services name entries by their host names, as a long-name DOS would.
     bool longNames = false;
+    // The duplicate finder keeps only copies with equal bytes (platform/disk/content), and a
+    // deletion keeps one copy of each group it found.
+    bool sameContent = false;
 };
 
 // Puts a fresh machine in place: screen memory, console, keyboard, mouse driver, video mode,
@@ -31,5 +34,8 @@ bool configureMachine(const MachineSetup& setup, std::string& error);
 
 // The directory limit the machine was set up with.
 std::int32_t directoryLimit();
+
+// Whether the machine was set up with the content check (MachineSetup::sameContent).
+bool sameContent();
 
 }  // namespace zelkor::platform

@@ -1,0 +1,25 @@
+// How the content check finds and opens a file: through the path walk (disk_paths.h), path-only
+// first, and read-only only once the host has said it is a regular file of the drive.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/disk/content/content_check.h"
+
+namespace zelkor::platform {
+
+// The file a DOS path names, as it is now, without opening it for reading. Codes as
+// currentIdentity's (content_check.h).
+std::int16_t identifyFile(std::string_view path, FileIdentity& identity);
+
+// Opens that file read-only. When identity was known (known), the file must still be the one it
+// describes (kAccessDenied otherwise, nothing left open); else identity is filled in. Codes as
+// identifyFile's, and kTooManyOpenFiles when no descriptor was to be had.
+std::int16_t openForReading(std::string_view path, FileIdentity& identity, bool known, int& fd);
+
+// Whether the file open at fd is still as identity describes it (same device, inode, size and
+// times).
+bool unchangedSince(int fd, const FileIdentity& identity);
+
+}  // namespace zelkor::platform
