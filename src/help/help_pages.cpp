@@ -63,6 +63,14 @@ constexpr PagePiece kSearch[] = {
     emptyLine(),
     line(kMagenta, "5. Results of searches are stored in lists of file-"),
     lastLine(kMagenta, "names: one call to a search method yields one list."),
+    {PieceKind::sameContentFrom, kKeepColour, "", true},
+    emptyLine(),
+    line(kYellow, "6. With --same-content Duplicates lists only files whose"),
+    line(kYellow, "bytes equal another's of the SAME name, in groups of"),
+    line(kYellow, "copies (identical files named apart are not found)."),
+    line(kYellow, "Delete then always keeps one copy of a group, so no data"),
+    line(kYellow, "is lost: the first found, when all are in tagged lists"),
+    lastLine(kYellow, "(\"kept:\"); none goes if that copy changed since."),
 };
 
 constexpr PagePiece kLists[] = {

@@ -12,6 +12,9 @@ enum class PieceKind : std::uint8_t {
     text,       // the text (an empty text with a line end is an empty line)
     dirLimit,   // the highest directory index, in decimal without padding
     prompt,     // "press any key", a wait, then the interior is cleared for the second screen
+    // The pieces after it are for a machine set up with the content check (--same-content)
+    // alone: without it the page ends here, with it the piece's line end comes and they follow.
+    sameContentFrom,
 };
 
 constexpr int kKeepColour = -1;
