@@ -90,7 +90,8 @@ bool findEntry(OpenedDirectory& directory, std::string_view component, FoundEntr
 std::int16_t locateEntry(std::string_view path, OpenedDirectory& directory, std::string_view& last,
                          FoundEntry& found);
 
-// Asks the host what the entry is now (statx without following a link, mount id included).
+// Asks the host what the entry is now (statx without following a link, mount id, size and
+// times included).
 // Codes: 0; kFileNotFound when it is gone; kAccessDenied when it is a mount point or lies on
 // another mount, and so is not part of the drive.
 std::int16_t entryOnDrive(const OpenedDirectory& directory, const FoundEntry& found, struct statx& sx);

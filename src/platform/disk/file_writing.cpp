@@ -25,8 +25,7 @@ std::int16_t openEntryPath(const OpenedDirectory& directory, const FoundEntry& f
                            struct statx& sx) {
     pathFd = openat(directory.fd, found.hostName.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (pathFd < 0) return refuseForErrno(errno);
-    unsigned int want = STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_MNT_ID | STATX_UID | STATX_GID |
-                        STATX_SIZE | STATX_MTIME | STATX_CTIME;
+    unsigned int want = STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_MNT_ID | STATX_UID | STATX_GID;
     std::int16_t code = statx(pathFd, "", AT_EMPTY_PATH, want, &sx) != 0 ? refuseForErrno(errno)
                       : !onDriveFileSystem(*directory.drive, sx)         ? refuseBecause(kAccessDenied, "a mount point")
                                                                           : std::int16_t{kDosOk};
@@ -43,15 +42,6 @@ std::int16_t reopenForWriting(int pathFd, const struct statx& was, int& fd) {
     // The descriptor's name leads to the very file (and mount) it holds, whatever has happened to
     // the entry since. O_NONBLOCK and O_NOCTTY: opening it waits for nothing.
     fd = open(DescriptorName(pathFd).text, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    return fd >= 0 ? std::int16_t{kDosOk} : refuseForErrno(errno);
-}
-
-std::int16_t reopenForReading(int pathFd, const struct statx& was, int& fd) {
-    fd = -1;
-    if (!S_ISREG(was.stx_mode)) return kAccessDenied;
-    constexpr int kFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
-    fd = open(DescriptorName(pathFd).text, kFlags | O_NOATIME);
-    if (fd < 0 && errno == EPERM) fd = open(DescriptorName(pathFd).text, kFlags);  // not the file's owner
     return fd >= 0 ? std::int16_t{kDosOk} : refuseForErrno(errno);
 }
 

@@ -1,5 +1,5 @@
-// What the services that write, change or read entries share: opening an entry the listing
-// found, checked on its own descriptor, and the codes of the host's failures.
+// What the services that write or change entries share: opening an entry the listing found,
+// checked on its own descriptor, and the codes of the host's failures.
 //
 // Every entry is opened path-only and without following a link first; what the descriptor
 // stands for is then asked of the host (a regular file? on the drive's own mount, not a mount
@@ -24,10 +24,6 @@ std::int16_t openEntryPath(const OpenedDirectory& directory, const FoundEntry& f
 
 // Opens the regular file a path-only descriptor holds (as openEntryPath found it) for writing.
 std::int16_t reopenForWriting(int pathFd, const struct statx& was, int& fd);
-
-// The same for reading only (the content check), with its access time left as it is where the
-// host lets this process ask for that (the file's owner, or a process that may act for it).
-std::int16_t reopenForReading(int pathFd, const struct statx& was, int& fd);
 
 // Sets the permission bits of what a path-only descriptor holds.
 bool changeMode(int pathFd, mode_t mode);

@@ -32,7 +32,8 @@ namespace {
 constexpr std::uint64_t kFirstBlockBytes = 4096;
 constexpr std::size_t kMostFilesAhead = 4096;
 constexpr std::size_t kMostReadsQueued = 256;   // segments waiting for a worker, beyond one file's own
-constexpr std::size_t kMostFilesOpen = 512;
+constexpr std::size_t kMostFilesOpen = 1024;
+constexpr std::size_t kRoomForARun = 32;  // descriptors left free before another run is taken
 
 enum class Stage : std::uint8_t { firstBlocks, wholeHashes, comparing };
 
@@ -80,10 +81,12 @@ struct Check {
     std::size_t filesOpen = 0;
     std::size_t mostOpen = kMostFilesOpen;
     std::size_t readsOut = 0;
+    std::uint64_t opened = 0;
     // Sets with reads still to queue, by run number and set: the oldest are served first.
     std::set<std::pair<std::uint64_t, std::uint32_t>> waiting;
     // Open files with no read out, the latest last: closed first when a descriptor is wanted.
     std::vector<std::pair<std::uint64_t, std::uint32_t>> idle;
+    std::vector<SegmentRead> batch;  // reads to hand over at once
 };
 
 // Never destroyed: at an exit in the middle of a check the workers may still hold its
@@ -105,19 +108,22 @@ std::size_t descriptorBudget() {
     return std::clamp<std::size_t>(static_cast<std::size_t>(limit.rlim_cur / 4), 2, kMostFilesOpen);
 }
 
-// Closes an open file, asking first whether it changed since it was first asked.
-void closeFile(FileInCheck& file) {
+// Closes an open file; with ask, asking first whether it changed since it was first asked.
+void closeFile(FileInCheck& file, bool ask) {
     if (file.fd < 0) return;
-    if (!file.failed && !unchangedSince(file.fd, file.identity)) file.failed = true;
+    if (ask && !file.failed && !unchangedSince(file.fd, file.identity)) file.failed = true;
     close(file.fd);
     file.fd = -1;
     --check.filesOpen;
 }
 
+// A copy's file was asked just before, when its comparisons were taken; one that differs is
+// asked as it is closed, and is unreadable if it changed.
 void settle(RunInCheck& run, std::uint32_t index, CopyState state, std::uint32_t group = 0) {
     FileInCheck& file = run.files[index];
     if (file.settled) return;
-    closeFile(file);
+    closeFile(file, state == CopyState::differs);
+    if (file.failed) state = CopyState::unreadable;
     file.settled = true;
     file.state = state;
     file.group = group;
@@ -148,7 +154,7 @@ bool closeIdleFile(const FileInCheck* keepA, const FileInCheck* keepB) {
         if (file == keepA || file == keepB) continue;
         check.idle.erase(check.idle.begin() + static_cast<std::ptrdiff_t>(i));
         if (!isIdle(number, index)) continue;
-        closeFile(*file);
+        closeFile(*file, true);
         return true;
     }
     return false;
@@ -176,13 +182,14 @@ bool ensureOpen(FileInCheck& file, const FileInCheck* partner) {
         return true;
     }
     ++check.filesOpen;
+    ++check.opened;
     return true;
 }
 
 bool roomForReads(std::uint64_t reads) { return check.readsOut == 0 || check.readsOut + reads <= kMostReadsQueued; }
 
 void queueRead(SegmentRead read, Candidates& set) {
-    queueSegmentRead(read);
+    check.batch.push_back(read);
     ++check.readsOut;
     ++set.readsOut;
 }
@@ -219,12 +226,15 @@ void splitBy(RunInCheck& run, const std::vector<std::uint32_t>& members, Key key
     }
 }
 
-// The members still readable after the stage's reads; the others are settled unreadable.
+// The members still readable after the stage's reads; the others are settled unreadable. After
+// the comparisons, which decide, every member still open is asked whether it changed (one closed
+// meanwhile was asked as it was closed, and one opened again had not changed).
 std::vector<std::uint32_t> readableMembers(RunInCheck& run, const Candidates& set) {
     std::vector<std::uint32_t> readable;
+    const bool ask = set.stage == Stage::comparing;
     for (std::uint32_t m : set.members) {
         FileInCheck& file = run.files[m];
-        if (!file.failed && file.fd >= 0 && !unchangedSince(file.fd, file.identity)) file.failed = true;
+        if (ask && !file.failed && file.fd >= 0 && !unchangedSince(file.fd, file.identity)) file.failed = true;
         if (file.failed) settle(run, m, CopyState::unreadable);
         else readable.push_back(m);
     }
@@ -347,15 +357,18 @@ std::size_t readsWanted(const Candidates& set) {
     return set.stage == Stage::comparing ? set.comparisons.size() : set.members.size();
 }
 
-// Queues what the waiting sets want, oldest run first, until descriptors or the queue run short.
+// Queues what the waiting sets want, oldest run first, until descriptors or the queue run short;
+// the workers are handed the reads at once.
 void queueWaitingReads() {
     while (!check.waiting.empty()) {
         auto [number, setIndex] = *check.waiting.begin();
         RunInCheck* run = runNumbered(number);
-        if (!queueSetReads(*run, setIndex)) return;
+        if (!queueSetReads(*run, setIndex)) break;
         check.waiting.erase(check.waiting.begin());
         if (run->sets[setIndex].readsOut == 0) finishSet(*run, setIndex);  // nothing to read after all
     }
+    queueSegmentReads(check.batch);
+    check.batch.clear();
 }
 
 void takeOutcome(const SegmentOutcome& outcome) {
@@ -397,9 +410,31 @@ void beginContentCheck() {
     endContentCheck();
     startSegmentReaders();
     check.mostOpen = descriptorBudget();
+    check.opened = 0;
 }
 
-bool contentCheckTakes() { return check.runs.empty() || check.filesAhead < kMostFilesAhead; }
+bool contentCheckTakes() {
+    return check.runs.empty() || (check.filesAhead < kMostFilesAhead && check.filesOpen + kRoomForARun <= check.mostOpen);
+}
+
+namespace {
+
+// A file of a run just offered: opened, where a descriptor is to be had, or else asked by name
+// (then opened when it is to be read).
+bool firstAsked(FileInCheck& file) {
+    if (check.filesOpen < check.mostOpen) {
+        std::int16_t code = openForReading(file.path, file.identity, false, file.fd);
+        if (code == kDosOk) {
+            ++check.filesOpen;
+            ++check.opened;
+            return true;
+        }
+        if (code != kTooManyOpenFiles) return false;
+    }
+    return identifyFile(file.path, file.identity) == kDosOk;
+}
+
+}  // namespace
 
 void offerNameRun(std::vector<std::string> paths) {
     RunInCheck& run = check.runs.emplace_back();
@@ -410,7 +445,7 @@ void offerNameRun(std::vector<std::string> paths) {
     std::vector<std::uint32_t> readable;
     for (std::uint32_t i = 0; i < paths.size(); ++i) {
         run.files[i].path = std::move(paths[i]);
-        if (identifyFile(run.files[i].path, run.files[i].identity) == kDosOk) readable.push_back(i);
+        if (firstAsked(run.files[i])) readable.push_back(i);
         else settle(run, i, CopyState::unreadable);
     }
     // Sizes first: a file alone in its size differs.
@@ -425,6 +460,7 @@ void offerNameRun(std::vector<std::string> paths) {
         else addSet(run, std::move(alike), Stage::firstBlocks);
         from = to;
     }
+    for (std::uint32_t i : readable) becameIdle(run, i);  // open, nothing to read yet
 }
 
 bool takeNameRun(std::vector<CheckedFile>& files, int waitMs) {
@@ -452,6 +488,8 @@ bool takeNameRun(std::vector<CheckedFile>& files, int waitMs) {
 
 std::uint64_t contentBytesRead() { return segmentBytesRead(); }
 
+std::uint64_t contentFilesOpened() { return check.opened; }
+
 void endContentCheck() {
     stopSegmentReaders();
     for (RunInCheck& run : check.runs) {
@@ -460,6 +498,7 @@ void endContentCheck() {
         }
     }
     check.runs.clear();
+    check.batch.clear();
     check.waiting.clear();
     check.idle.clear();
     check.filesAhead = 0;

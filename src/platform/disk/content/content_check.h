@@ -6,9 +6,10 @@
 //   whole contents; and every copy is at last compared with another byte for byte. A hash only
 //   rules files out. Two names of one file (hard links) are copies of it.
 // - A file is found through the path walk (disk_paths.h: every directory the one the scan read,
-//   no link followed), opened path-only and asked what it is, and only a regular file of the
-//   drive (no mount point) is opened again, read-only, leaving its access time where the host
-//   allows. Nothing is written.
+//   no link followed); only one its directory lists as a regular file is opened, read-only,
+//   without following a link and leaving its access time where the host allows, and what was
+//   opened must be a regular file of the drive (no mount point) or it is not read. Nothing is
+//   written.
 // - Unreadable: a file gone, not a regular file of the drive, one that cannot be opened or read,
 //   and one whose device, inode, size or times differ after a read (or at a later open) from
 //   what they were when it was first asked.
@@ -73,8 +74,10 @@ void offerNameRun(std::vector<std::string> paths);
 // False at once when no run is in the check.
 bool takeNameRun(std::vector<CheckedFile>& files, int waitMs);
 
-// The bytes read so far in this check.
+// The bytes read so far in this check, and how many times a file was opened to be read (a file
+// opened again for a later stage counts again).
 std::uint64_t contentBytesRead();
+std::uint64_t contentFilesOpened();
 
 // Ends the check: the workers stop after the segment in hand, every file is closed and every run
 // still in it is forgotten. Harmless when no check runs.

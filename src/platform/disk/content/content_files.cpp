@@ -9,15 +9,13 @@
 
 #include "platform/disk/disk.h"
 #include "platform/disk/disk_paths.h"
-#include "platform/disk/file_writing.h"
 
 namespace zelkor::platform {
 
 namespace {
 
-constexpr unsigned int kIdentityFields = STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME;
-
-bool noDescriptorLeft(int error) { return error == EMFILE || error == ENFILE; }
+constexpr unsigned int kIdentityFields =
+    STATX_TYPE | STATX_MODE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_MNT_ID;
 
 FileIdentity identityOf(const struct statx& sx) {
     FileIdentity identity;
@@ -31,55 +29,55 @@ FileIdentity identityOf(const struct statx& sx) {
     return identity;
 }
 
-// The entry the path names, opened path-only and asked: a regular file of the drive, or a code.
-// pathFd is the caller's to close on success.
-std::int16_t openRegularPath(std::string_view path, int& pathFd, struct statx& sx) {
-    OpenedDirectory directory;
+// The entry the path names through the path walk, when its listing says it is a regular file.
+std::int16_t locateRegular(std::string_view path, OpenedDirectory& directory, FoundEntry& found) {
     std::string_view last;
-    FoundEntry found;
     std::int16_t code = locateEntry(path, directory, last, found);
     if (code != kDosOk) return code;
-    if (found.kind != EntryKind::regular) return kAccessDenied;
-    code = openEntryPath(directory, found, pathFd, sx);
-    if (code != kDosOk && noDescriptorLeft(errno)) return kTooManyOpenFiles;
-    if (code != kDosOk) return code == kFileNotFound ? code : std::int16_t{kAccessDenied};
-    if (!S_ISREG(sx.stx_mode)) {
-        close(pathFd);
-        return kAccessDenied;
-    }
-    return kDosOk;
+    return found.kind == EntryKind::regular ? std::int16_t{kDosOk} : std::int16_t{kAccessDenied};
 }
 
 }  // namespace
 
 std::int16_t identifyFile(std::string_view path, FileIdentity& identity) {
-    int pathFd = -1;
+    OpenedDirectory directory;
+    FoundEntry found;
+    std::int16_t code = locateRegular(path, directory, found);
     struct statx sx {};
-    std::int16_t code = openRegularPath(path, pathFd, sx);
+    if (code == kDosOk) code = entryOnDrive(directory, found, sx);
     if (code != kDosOk) return code;
-    close(pathFd);
+    if (!S_ISREG(sx.stx_mode)) return kAccessDenied;
     identity = identityOf(sx);
     return kDosOk;
 }
 
 std::int16_t currentIdentity(std::string_view path, FileIdentity& identity) { return identifyFile(path, identity); }
 
+// The listing (and, when known, the host a moment before) said a regular file: it is opened
+// read-only without following a link and without waiting (a FIFO put in its place since opens at
+// once, and is then refused with anything else that is not that regular file of the drive).
 std::int16_t openForReading(std::string_view path, FileIdentity& identity, bool known, int& fd) {
     fd = -1;
-    int pathFd = -1;
-    struct statx sx {};
-    std::int16_t code = openRegularPath(path, pathFd, sx);
+    OpenedDirectory directory;
+    FoundEntry found;
+    std::int16_t code = locateRegular(path, directory, found);
     if (code != kDosOk) return code;
-    if (known && !(identityOf(sx) == identity)) {
-        close(pathFd);
+    constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int opened = openat(directory.fd, found.hostName.c_str(), kFlags | O_NOATIME);
+    if (opened < 0 && errno == EPERM) opened = openat(directory.fd, found.hostName.c_str(), kFlags);  // not its owner
+    if (opened < 0) {
+        if (errno == EMFILE || errno == ENFILE) return kTooManyOpenFiles;
+        return errno == ENOENT ? std::int16_t{kFileNotFound} : std::int16_t{kAccessDenied};
+    }
+    struct statx sx {};
+    bool regular = statx(opened, "", AT_EMPTY_PATH, kIdentityFields, &sx) == 0 && S_ISREG(sx.stx_mode) &&
+                   onDriveFileSystem(*directory.drive, sx);
+    if (!regular || (known && !(identityOf(sx) == identity))) {
+        close(opened);
         return kAccessDenied;
     }
-    code = reopenForReading(pathFd, sx, fd);
-    bool outOfThem = code != kDosOk && noDescriptorLeft(errno);
-    close(pathFd);
-    if (outOfThem) return kTooManyOpenFiles;
-    if (code != kDosOk) return code;
     identity = identityOf(sx);
+    fd = opened;
     return kDosOk;
 }
 

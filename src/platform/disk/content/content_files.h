@@ -1,5 +1,6 @@
-// How the content check finds and opens a file: through the path walk (disk_paths.h), path-only
-// first, and read-only only once the host has said it is a regular file of the drive.
+// How the content check finds and opens a file: through the path walk (disk_paths.h), and only a
+// file the directory's listing holds as a regular file; what is opened must then be a regular
+// file of the drive (no mount point), or it is closed again unread.
 #pragma once
 
 #include <cstdint>

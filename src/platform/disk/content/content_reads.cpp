@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <xxhash.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -91,21 +92,28 @@ public:
         out_ = 0;
     }
 
-    void queue(const SegmentRead& read) {
+    void queue(const std::vector<SegmentRead>& reads) {
+        if (reads.empty()) return;
         std::unique_lock<std::mutex> hold(lock_);
-        ++out_;
+        out_ += reads.size();
         if (workers_.empty()) {
-            // No worker to be had: the program reads it itself.
+            // No worker to be had: the program reads them itself.
             hold.unlock();
             if (!ownBuffers_) ownBuffers_ = std::make_unique<SegmentBuffers>();
-            SegmentOutcome outcome = perform(read, *ownBuffers_);
+            std::vector<SegmentOutcome> outcomes;
+            for (const SegmentRead& read : reads) outcomes.push_back(perform(read, *ownBuffers_));
             hold.lock();
-            done_.push_back(outcome);
+            done_.insert(done_.end(), outcomes.begin(), outcomes.end());
             return;
         }
-        queued_.push_back(read);
+        queued_.insert(queued_.end(), reads.begin(), reads.end());
+        const std::size_t wake = std::min(idle_, reads.size());
         hold.unlock();
-        work_.notify_one();
+        if (wake == idle_) {
+            work_.notify_all();
+        } else {
+            for (std::size_t i = 0; i < wake; ++i) work_.notify_one();
+        }
     }
 
     void take(std::vector<SegmentOutcome>& outcomes, int waitMs) {
@@ -128,7 +136,9 @@ private:
         SegmentBuffers buffers;
         std::unique_lock<std::mutex> hold(lock_);
         while (true) {
+            ++idle_;
             work_.wait(hold, [this] { return stopping_ || !queued_.empty(); });
+            --idle_;
             if (stopping_) return;
             SegmentRead read = queued_.front();
             queued_.pop_front();
@@ -146,7 +156,8 @@ private:
     std::condition_variable ready_;
     std::deque<SegmentRead> queued_;
     std::vector<SegmentOutcome> done_;
-    std::size_t out_ = 0;  // queued and not taken back
+    std::size_t out_ = 0;   // queued and not taken back
+    std::size_t idle_ = 0;  // workers waiting for a read
     bool stopping_ = false;
     std::vector<std::thread> workers_;  // the program's thread alone starts and stops them
     std::unique_ptr<SegmentBuffers> ownBuffers_;
@@ -163,7 +174,7 @@ void startSegmentReaders() {
 
 void stopSegmentReaders() { readers.stop(); }
 
-void queueSegmentRead(const SegmentRead& read) { readers.queue(read); }
+void queueSegmentReads(const std::vector<SegmentRead>& reads) { readers.queue(reads); }
 
 void takeSegmentOutcomes(std::vector<SegmentOutcome>& outcomes, int waitMs) { readers.take(outcomes, waitMs); }
 

@@ -46,7 +46,8 @@ void startSegmentReaders();
 // Stops them after the segment in hand each; outcomes not taken are dropped.
 void stopSegmentReaders();
 
-void queueSegmentRead(const SegmentRead& read);
+// Hands the reads over to the workers, all at once.
+void queueSegmentReads(const std::vector<SegmentRead>& reads);
 // Moves the outcomes ready into outcomes; with none ready, waits at most waitMs for one.
 void takeSegmentOutcomes(std::vector<SegmentOutcome>& outcomes, int waitMs);
 // Reads queued whose outcomes have not been taken.
