@@ -51,7 +51,7 @@ public:
             Frame frame{kRecorded[next_], bytes, 0, {}};
             std::copy(platform::screenCells(), platform::screenCells() + platform::kScreenBytes,
                       frame.screen.begin());
-            for (int i = 0; i < platform::kScreenBytes; i += 2) {
+            for (std::size_t i = 0; i < frame.screen.size(); i += 2) {
                 bool same = previous_[i] == frame.screen[i] && previous_[i + 1] == frame.screen[i + 1];
                 if (!same) ++frame.changedCells;
             }
@@ -78,7 +78,7 @@ private:
 
     static platform::ScreenImage blankScreen() {
         platform::ScreenImage blank;
-        for (int i = 0; i < platform::kScreenBytes; i += 2) {
+        for (std::size_t i = 0; i < blank.size(); i += 2) {
             blank[i] = ' ';
             blank[i + 1] = 0x07;
         }

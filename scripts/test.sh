@@ -36,13 +36,13 @@ result_line() {
 }
 
 normal() {
-  cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+  cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELKOR_WERROR=ON &&
   cmake --build "$top/build" -j "$jobs" &&
   ctest --test-dir "$top/build" --output-on-failure -j "$jobs"
 }
 sanitized() {
   cmake -S "$top" -B "$top/build-sanitize" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DZELKOR_SANITIZE=ON -DZELKOR_BENCH=OFF &&
+    -DZELKOR_SANITIZE=ON -DZELKOR_BENCH=OFF -DZELKOR_WERROR=ON &&
   cmake --build "$top/build-sanitize" -j "$jobs" &&
   ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1 \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
@@ -50,7 +50,7 @@ sanitized() {
 }
 fuzzed() {
   CC=clang CXX=clang++ cmake -S "$top" -B "$top/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DZELKOR_FUZZ=ON -DZELKOR_TESTS=OFF -DZELKOR_BENCH=OFF &&
+    -DZELKOR_FUZZ=ON -DZELKOR_TESTS=OFF -DZELKOR_BENCH=OFF -DZELKOR_WERROR=ON &&
   cmake --build "$top/build-fuzz" -j "$jobs" &&
   "$top/tests/fuzz/run.sh" "$top/build-fuzz" 5
 }

@@ -156,7 +156,10 @@ const char* machineUsage() {
            "  --long-names   files are known by their host names (up to 255 bytes, case kept)\n"
            "                 instead of DOS short names; the name order and every search take\n"
            "                 ASCII letters in either case as the same; paths may be as long as\n"
-           "                 the host allows (4095 bytes)\n"
+           "                 the host allows (4095 bytes). File Extension takes what follows\n"
+           "                 a name's dot; Delete files counts each list's files and bytes\n"
+           "                 before it asks; the text report is named by a host path (from\n"
+           "                 the current directory) and lists absolute host paths, LF-ended\n"
            "  --trash        Delete files moves files into the trash (freedesktop.org Trash\n"
            "                 standard) instead of erasing them; trash-restore brings\n"
            "                 them back. A file with no trash on its own file system is not\n"
@@ -227,13 +230,14 @@ OptionsVerdict parseMachineOptions(int argc, char** argv, MachineSetup& setup, s
         }
     }
     if (setup.trash && !findHomeTrash(setup, error)) return OptionsVerdict::bad;
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd) != nullptr) setup.startDirectory = cwd;
     if (!anyDrive) {
-        char cwd[4096];
-        if (getcwd(cwd, sizeof cwd) == nullptr) {
+        if (setup.startDirectory.empty()) {
             error = "the current directory cannot be read";
             return OptionsVerdict::bad;
         }
-        setup.driveDirectory[3] = cwd;
+        setup.driveDirectory[3] = setup.startDirectory;
     }
     return OptionsVerdict::run;
 }

@@ -10,8 +10,8 @@ namespace zelkor::app {
 
 enum class OptionsVerdict { run, help, version, bad };
 
-// Reads the options; on `bad`, error holds the one line to print. Without any --drive, drive C
-// is the current working directory.
+// Reads the options; on `bad`, error holds the one line to print. The current working directory
+// is the machine's start directory, and without any --drive also drive C.
 OptionsVerdict parseMachineOptions(int argc, char** argv, platform::MachineSetup& setup, std::string& error);
 
 // The usage text printed for --help.

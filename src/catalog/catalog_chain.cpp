@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "catalog/byte_partition.h"
 #include "catalog/long_names.h"
 #include "catalog/name_index.h"
 #include "catalog/name_order.h"
@@ -70,30 +71,14 @@ struct Part {
 // Moves every record into the part of its key's first byte, the parts in byte order; returns
 // the parts, largest first.
 std::vector<Part> partByFirstByte(CatalogEntry* first, std::size_t count) {
-    std::size_t sizes[256] = {};
-    for (std::size_t i = 0; i < count; ++i) ++sizes[firstKeyByte(first[i])];
-    std::size_t next[256];
-    std::size_t end[256];
-    std::size_t at = 0;
-    for (unsigned b = 0; b < 256; ++b) {
-        next[b] = at;
-        at += sizes[b];
-        end[b] = at;
-    }
-    // Each swap brings a record of this byte here and sends the one here to its own part.
-    for (unsigned b = 0; b < 256; ++b) {
-        while (next[b] < end[b]) {
-            unsigned v = firstKeyByte(first[next[b]]);
-            if (v == b) {
-                ++next[b];
-            } else {
-                std::swap(first[next[b]], first[next[v]++]);
-            }
-        }
-    }
+    auto byteAt = [first](std::size_t i) { return firstKeyByte(first[i]); };
+    const auto counts = countBytes<std::size_t>(count, byteAt);
+    partitionByByte(counts, byteAt, [first](std::size_t i, std::size_t j) { std::swap(first[i], first[j]); });
     std::vector<Part> parts;
-    for (unsigned b = 0; b < 256; ++b) {
-        if (sizes[b] > 0) parts.push_back({first + (end[b] - sizes[b]), sizes[b]});
+    std::size_t start = 0;
+    for (unsigned b = counts.low; b <= counts.high; ++b) {
+        if (counts.sizes[b] > 0) parts.push_back({first + start, counts.sizes[b]});
+        start += counts.sizes[b];
     }
     std::sort(parts.begin(), parts.end(), [](const Part& a, const Part& b) { return a.count > b.count; });
     return parts;

@@ -34,6 +34,4 @@ void releaseLongNames() {
     usedInSlab = kSlabBytes;
 }
 
-std::size_t longNameBytes() { return slabs.size() * kSlabBytes; }
-
 }  // namespace zelkor::catalog

@@ -4,7 +4,6 @@
 // The catalog owns the arena; the next scan releases it whole, with the catalog chain.
 #pragma once
 
-#include <cstddef>
 #include <string_view>
 
 namespace zelkor::catalog {
@@ -12,7 +11,5 @@ namespace zelkor::catalog {
 // The address of the length byte of a kept copy of name (at most 255 bytes).
 const unsigned char* keepLongName(std::string_view name);
 void releaseLongNames();
-// Bytes the arena holds (for the benchmarks).
-std::size_t longNameBytes();
 
 }  // namespace zelkor::catalog

@@ -1,5 +1,5 @@
 // A most-significant-digit radix sort in place (each level counts the records per byte value,
-// then swaps every record into its bucket), with an insertion sort for the
+// then swaps every record into its bucket, byte_partition.h), with an insertion sort for the
 // small buckets it leaves.
 //
 // Each record stands for a key, a string of bytes read one depth at a time:
@@ -18,6 +18,7 @@
 #include <string_view>
 #include <utility>
 
+#include "catalog/byte_partition.h"
 #include "catalog/name_order.h"
 
 namespace zelkor::catalog {
@@ -162,46 +163,22 @@ void radixSort(Bucket<kFolded> bucket, std::size_t d) {
     const std::size_t count = bucket.count;
     while (count > kSmallBucket && d < kLongestKey) {
         if (d % 8 == 0) bucket.fillWords(d);
-        std::uint32_t sizes[256] = {};  // 32-bit: 2^32 records would take 64 GB
-        unsigned low = 255, high = 0;   // the byte values present
-        for (std::size_t i = 0; i < count; ++i) {
-            unsigned v = bucket.at(i, d);
-            ++sizes[v];
-            low = v < low ? v : low;
-            high = v > high ? v : high;
-        }
+        auto byteAt = [&bucket, d](std::size_t i) { return bucket.at(i, d); };
+        const auto counts = countBytes<std::uint32_t>(count, byteAt);  // 32-bit: 2^32 records would take 64 GB
         // All in one bucket: the keys go on alike at this depth.
-        if (low == high) {
-            if (low == 0 && bucket.first[0].name().size() == d) {  // and all the names end here
+        if (counts.low == counts.high) {
+            if (counts.low == 0 && bucket.first[0].name().size() == d) {  // and all the names end here
                 sortOneName<kFolded>(bucket, d);
                 return;
             }
             ++d;
             continue;
         }
-        std::uint32_t next[256];  // the next place to fill in each bucket
-        std::uint32_t end[256];
-        std::uint32_t at = 0;
-        for (unsigned b = low; b <= high; ++b) {
-            next[b] = at;
-            at += sizes[b];
-            end[b] = at;
-        }
-        // Each swap brings a record of this byte here and sends the one here to its own bucket.
-        for (unsigned b = low; b <= high; ++b) {
-            while (next[b] < end[b]) {
-                unsigned v = bucket.at(next[b], d);
-                if (v == b) {
-                    ++next[b];
-                } else {
-                    bucket.swap(next[b], next[v]++);
-                }
-            }
-        }
+        partitionByByte(counts, byteAt, [&bucket](std::size_t i, std::size_t j) { bucket.swap(i, j); });
         std::size_t start = 0;
-        for (unsigned b = low; b <= high; ++b) {
-            if (sizes[b] > 1) {
-                Bucket<kFolded> part = bucket.part(start, sizes[b]);
+        for (unsigned b = counts.low; b <= counts.high; ++b) {
+            if (counts.sizes[b] > 1) {
+                Bucket<kFolded> part = bucket.part(start, counts.sizes[b]);
                 // A zero where the first name ends: every name of the bucket ends there.
                 if (b == 0 && part.first[0].name().size() == d) {
                     sortOneName<kFolded>(part, d);
@@ -209,7 +186,7 @@ void radixSort(Bucket<kFolded> bucket, std::size_t d) {
                     radixSort<kFolded>(part, d + 1);
                 }
             }
-            start += sizes[b];
+            start += counts.sizes[b];
         }
         return;
     }

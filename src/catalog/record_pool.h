@@ -5,7 +5,8 @@
 // carved from large slabs, and a released slot kept for the next record, as the general heap
 // keeps released memory for the next request. Records are still made with new and released with
 // delete, one at a time. (The catalog's records and the lookup tree's are blocks of their own,
-// records.h.)
+// records.h.) The slabs are kept for the next lists until the process ends, owned by the pool's
+// state, which is never destroyed.
 //
 // Under AddressSanitizer the slots the pool holds free (released records, and the unused rest
 // of a slab) are poisoned, so that a use of a released record is caught in the pool's own code.
@@ -89,9 +90,12 @@ private:
         Slot* freeSlots = nullptr;    // released slots, poisoned, linked through their first bytes
         std::size_t live = 0;
     };
+    // Made on first use and never destroyed: the slabs stay owned, and seen so by LeakSanitizer,
+    // until the process is gone, and a record released while the program ends (a break ends it
+    // from wherever it stands) still finds its pool.
     static State& state() {
-        static State s;
-        return s;
+        static State* const s = new State;
+        return *s;
     }
 };
 

@@ -15,12 +15,17 @@
 // and those already started with it (in normal mode, without the trash, files are erased
 // several at a time): "log not written" stands on its own line, and the rest of the list and
 // the lists not reached yet stay as they were.
+//
+// With host names the question comes with the list's counts, each confirmed list ends with what
+// became of its files (seen before the next list clears the window), and the last list with the
+// whole deletion's (deletion_counts.h).
 #include <algorithm>
 #include <deque>
 #include <string>
 
 #include "catalog/entry_line.h"
 #include "catalog/records.h"
+#include "fileops/deletion_counts.h"
 #include "fileops/deletion_marks.h"
 #include "fileops/file_erasure.h"
 #include "fileops/file_operations.h"
@@ -61,6 +66,7 @@ void showList(std::int16_t slot) {
 struct ListErasure {
     long refused = 0;        // files the file system refused to erase
     bool logFailed = false;  // the log could not take an event: the deletion stops
+    DeletionTally tally;     // the files handled, not those erased through a list before
 };
 
 // The record in hand is done with: marked deleted once erased, or said on a line of its own;
@@ -98,7 +104,9 @@ void eraseOneByOne(std::int16_t slot, const WipeBuffer* wipe, ListErasure& resul
     while (FileEntry* r = listHead[slot]) {
         platform::atFileBoundary();  // a break ends the run here, with no file half done
         PathText path = fullPath(*r);
-        Erasure erasure = r->deleted == 1 ? Erasure{Outcome::erased, true} : eraseUnlessKept(*r, path, wipe);
+        const bool handled = r->deleted == 0;
+        Erasure erasure = handled ? eraseUnlessKept(*r, path, wipe) : Erasure{Outcome::erased, true};
+        if (handled) tallyFile(result.tally, erasure);
         finishRecord(slot, path, erasure, result);
         if (result.logFailed) return;
     }
@@ -144,6 +152,7 @@ void eraseInBatch(std::int16_t slot, ListErasure& result) {
                         : oldest.keep.rule != KeepVerdict::Rule::none ? settledByKeepRule(oldest.keep, path)
                                                                        : finishCataloguedErase(path, oldest.hostPath);
         if (logging && !oldest.erasedBefore && erasure.logged) ++eventsTaken;
+        if (!oldest.erasedBefore) tallyFile(result.tally, erasure);
         finishRecord(slot, path, erasure, result);
         started.pop_front();
     }
@@ -169,8 +178,9 @@ ListErasure eraseList(std::int16_t slot, const WipeBuffer* wipe) {
     return result;
 }
 
-// The refusals stay on screen until the user has seen them; the key that does it answers nothing.
-void acknowledgeRefusals() {
+// What a list's erasure said (its refusals, its total) stays on screen until the user has seen
+// it; the key that does it answers nothing.
+void acknowledgeListEnd() {
     input::pressAnyKey(1);
     platform::writeLineEnd();
     input::drainKeyboard();
@@ -189,28 +199,40 @@ void fileDeletionDialog() {
     WipeBuffer wipe;
     if (secure) fillWipeBuffer(wipe);
     fixKeptCopies();  // once, before the first question, as if every tagged list were confirmed
+    const bool counting = countsAtQuestion();
+    const Fate fate = deletionFate(secure);
     bool anyTagged = false;
+    bool anyConfirmed = false;
+    DeletionTally total;
     for (; slot > 0; --slot) {
         platform::clearConsoleWindow();
         if (listTagged[slot] != 1) continue;
         anyTagged = true;
         showList(slot);
-        platform::writeText("delete (y/n)");
+        if (counting) writeListCounts(slot, countToHandle(slot, &isKeptCopy), fate);  // the kept stay
+        platform::writeText(deletionQuestion(secure));
         std::uint8_t key = input::readUpperKey();
         platform::writeLineEnd();
         if (key != 'Y') continue;
         ListErasure erased = eraseList(slot, secure ? &wipe : nullptr);
+        anyConfirmed = true;
+        if (counting) {
+            writeTally("", erased.tally, fate);
+            addTally(total, erased.tally);
+        }
         if (erased.logFailed) {
             platform::writeText("log not written");  // lists not reached yet stay as they are
             platform::writeLineEnd();
             break;
         }
-        if (erased.refused > 0 && slot > 1) acknowledgeRefusals();  // the next list's clearing would hide them
+        // The next list's clearing would hide the refusals and the list's total.
+        if ((erased.refused > 0 || counting) && slot > 1) acknowledgeListEnd();
     }
     if (!anyTagged) {
         platform::writeText("no tagged lists");
         platform::writeLineEnd();
     }
+    if (counting && anyConfirmed) writeTally("in all: ", total, fate);
     input::pressAnyKey(1);
     screen::closeWindow();
 }

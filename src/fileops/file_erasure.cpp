@@ -33,10 +33,11 @@ Erasure recorded(std::int16_t code, bool wiped, bool trashing, const std::string
     Outcome outcome = code == platform::kDosOk || isGone(code) ? Outcome::erased
                     : wiped                                   ? Outcome::wipedOnly
                                                               : Outcome::refused;
-    if (!platform::eventLogOn()) return {outcome, true};
-    platform::FileRecord record{eventOf(code, wiped, trashing), hostPath, path, trashPath,
+    const platform::FileEvent event = eventOf(code, wiped, trashing);
+    if (!platform::eventLogOn()) return {outcome, true, event};
+    platform::FileRecord record{event, hostPath, path, trashPath,
                                 code == platform::kDosOk ? std::string_view{} : platform::failureReason(code)};
-    return {outcome, platform::logFileEvent(record)};
+    return {outcome, platform::logFileEvent(record), event};
 }
 
 }  // namespace
@@ -54,10 +55,10 @@ Erasure eraseCataloguedFile(std::string_view path, const WipeBuffer* wipe) {
 namespace {
 
 Erasure leftInPlace(std::string_view path, Outcome outcome, platform::FileEvent event, std::string_view reason) {
-    if (!platform::eventLogOn()) return {outcome, true};
+    if (!platform::eventLogOn()) return {outcome, true, event};
     std::string hostPath;
     platform::hostPathOf(path, hostPath);
-    return {outcome, platform::logFileEvent({event, hostPath, path, {}, reason})};
+    return {outcome, platform::logFileEvent({event, hostPath, path, {}, reason}), event};
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "fileops/secure_wipe.h"
+#include "platform/disk/event_log.h"
 
 namespace zelkor::fileops {
 
@@ -18,6 +19,9 @@ struct Erasure {
     // wipedOnly: overwritten, and then the erase was refused.
     Outcome outcome;
     bool logged;  // false: the log could not take the file's event, and the deletion stops
+    // What was done, as the log tells it (with or without a log): notErased with an erased
+    // outcome is a file that was gone already.
+    platform::FileEvent event = platform::FileEvent::erased;
 };
 
 // wipe is null in normal mode.

@@ -8,7 +8,6 @@
 #include "input/mouse.h"
 #include "input/prompts.h"
 #include "platform/machine/console.h"
-#include "platform/machine/machine_setup.h"
 #include "screen/window_stack.h"
 
 namespace zelkor::help {
@@ -39,12 +38,11 @@ void showPage(const HelpPage& page) {
     screen::openWindow(10, 4, 70, 20, 7, 0, 1, 0);
     screen::writeWindowTitle(page.title, 1, screen::colorAttr(0, 7));
     for (const PagePiece& piece : page.pieces) {
-        if (piece.kind == PieceKind::sameContentFrom && !platform::sameContent()) break;
+        if (!shownHere(piece)) continue;
         if (piece.colour != kKeepColour) platform::setTextColor(piece.colour);
         switch (piece.kind) {
         case PieceKind::text: platform::writeText(piece.text); break;
         case PieceKind::dirLimit: platform::writeNumber(catalog::maxDirIndex(), 0); break;
-        case PieceKind::sameContentFrom: break;
         case PieceKind::prompt:
             input::pressAnyKey(1);
             platform::clearConsoleWindow();

@@ -1,6 +1,9 @@
 #include "help/help_pages.h"
 
 #include "help/notice.h"
+#include "platform/disk/drives.h"
+#include "platform/disk/trash.h"
+#include "platform/machine/machine_setup.h"
 
 namespace zelkor::help {
 
@@ -13,6 +16,10 @@ constexpr PagePiece lastLine(int colour, std::string_view text) { return {PieceK
 constexpr PagePiece part(int colour, std::string_view text) { return {PieceKind::text, colour, text, false}; }
 constexpr PagePiece emptyLine() { return {PieceKind::text, kKeepColour, "", true}; }
 constexpr PagePiece prompt(int colour) { return {PieceKind::prompt, colour, "", false}; }
+constexpr PagePiece only(ShownWith when, PagePiece piece) {
+    piece.shownWith = when;
+    return piece;
+}
 
 constexpr PagePiece kGeneral[] = {
     line(kYellow, "  The purpose of this program is to allow for the quick"),
@@ -55,22 +62,29 @@ constexpr PagePiece kSearch[] = {
     line(kMagenta, "be listed as duplicates."),
     part(kMagenta, "for more "),
     prompt(kKeepColour),
-    line(kYellow, "4. File Extension: used exclusively for finding files"),
-    line(kYellow, "by their extensions, for example: \"tmp\" and \"tt\".  It"),
-    line(kYellow, "will only return exact matches to the strings you "),
-    line(kYellow, "enter.  Example: \"exe\" will not match \"ex\" and \"ex\" will"),
-    line(kYellow, "not return any files with \"exe\" extensions."),
+    only(ShownWith::shortNames, line(kYellow, "4. File Extension: used exclusively for finding files")),
+    only(ShownWith::shortNames, line(kYellow, "by their extensions, for example: \"tmp\" and \"tt\".  It")),
+    only(ShownWith::shortNames, line(kYellow, "will only return exact matches to the strings you ")),
+    only(ShownWith::shortNames, line(kYellow, "enter.  Example: \"exe\" will not match \"ex\" and \"ex\" will")),
+    only(ShownWith::shortNames, line(kYellow, "not return any files with \"exe\" extensions.")),
+    // A host name's extension is what follows its last dot.
+    only(ShownWith::hostNames, line(kYellow, "4. File Extension: finds the files whose names end in a")),
+    only(ShownWith::hostNames, line(kYellow, "dot and the string, in either case: \"log\" finds a.log")),
+    only(ShownWith::hostNames, line(kYellow, "and b.LOG, but not ChangeLog or x.blog; \"tar.gz\" finds")),
+    only(ShownWith::hostNames, line(kYellow, "x.tar.gz.  A name that begins with its only dot, such")),
+    only(ShownWith::hostNames, line(kYellow, "as .bashrc, has no extension.")),
     emptyLine(),
     line(kMagenta, "5. Results of searches are stored in lists of file-"),
     lastLine(kMagenta, "names: one call to a search method yields one list."),
-    {PieceKind::sameContentFrom, kKeepColour, "", true},
-    emptyLine(),
-    line(kYellow, "6. With --same-content Duplicates lists only files whose"),
-    line(kYellow, "bytes equal another's of the SAME name, in groups of"),
-    line(kYellow, "copies (identical files named apart are not found)."),
-    line(kYellow, "Delete then always keeps one copy of a group, so no data"),
-    line(kYellow, "is lost: the first found, when all are in tagged lists"),
-    lastLine(kYellow, "(\"kept:\"); none goes if that copy changed since."),
+    // The content check's own item, on the rest of the second screen.
+    only(ShownWith::sameContent, {PieceKind::text, kKeepColour, "", true}),
+    only(ShownWith::sameContent, emptyLine()),
+    only(ShownWith::sameContent, line(kYellow, "6. With --same-content Duplicates lists only files whose")),
+    only(ShownWith::sameContent, line(kYellow, "bytes equal another's of the SAME name, in groups of")),
+    only(ShownWith::sameContent, line(kYellow, "copies (identical files named apart are not found).")),
+    only(ShownWith::sameContent, line(kYellow, "Delete then always keeps one copy of a group, so no data")),
+    only(ShownWith::sameContent, line(kYellow, "is lost: the first in the catalog when all are tagged")),
+    only(ShownWith::sameContent, lastLine(kYellow, "(\"kept:\"), and none if that copy has changed since.")),
 };
 
 constexpr PagePiece kLists[] = {
@@ -100,9 +114,13 @@ constexpr PagePiece kFiles[] = {
     line(kYellow, "Then, all files on it are read in."),
     emptyLine(),
     line(kMagenta, "2. Delete Mode: sets the method by which files are"),
-    line(kMagenta, "deleted.  In \"normal\", they are just deleted.  In the"),
-    line(kMagenta, "\"secure\" mode, the file will be wiped first, and will"),
-    line(kMagenta, "not be recoverable."),
+    only(ShownWith::erasing, line(kMagenta, "deleted.  In \"normal\", they are just deleted.  In the")),
+    only(ShownWith::erasing, line(kMagenta, "\"secure\" mode, the file will be wiped first, and will")),
+    only(ShownWith::erasing, line(kMagenta, "not be recoverable.")),
+    // A wiped file is never trashed: secure mode stays as it is.
+    only(ShownWith::trash, line(kMagenta, "deleted.  In \"normal\", they go to the trash, and")),
+    only(ShownWith::trash, line(kMagenta, "trash-restore brings them back.  In the \"secure\" mode,")),
+    only(ShownWith::trash, line(kMagenta, "the file is wiped first, and will not be recoverable.")),
     emptyLine(),
     prompt(kLightGrey),
     line(kMagenta, "3. Delete: allows you to erase the files in the tagged"),
@@ -148,6 +166,18 @@ const HelpPage kHelpPages[5] = {
     {'G', "General", kGeneral},
     {'A', "About", kAbout},
 };
+
+bool shownHere(const PagePiece& piece) {
+    switch (piece.shownWith) {
+    case ShownWith::shortNames: return !platform::longNames();
+    case ShownWith::hostNames: return platform::longNames();
+    case ShownWith::erasing: return !platform::trashOn();
+    case ShownWith::trash: return platform::trashOn();
+    case ShownWith::sameContent: return platform::sameContent();
+    case ShownWith::always: break;
+    }
+    return true;
+}
 
 const HelpPage* helpPageFor(std::uint8_t choice) {
     for (const HelpPage& page : kHelpPages) {

@@ -2,6 +2,7 @@
 // notice lines of the About page.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace zelkor::help {
@@ -24,6 +25,14 @@ inline constexpr std::string_view kClosingNotice[14] = {
     "",
     "Copyright (c) 2026 The Zelkor developers.",
     "Thank you for keeping your disks tidy.",
+};
+
+// With --trash, the closing notice's two lines about erased files, which would be false: a
+// deletion in normal mode moves files into the trash, and only secure mode erases.
+inline constexpr std::size_t kErasedFilesLine = 6;
+inline constexpr std::string_view kTrashNotice[2] = {
+    "Files that Zelkor deletes go to the trash; trash-restore",
+    "brings them back. Wiped in secure mode they are gone.",
 };
 
 inline constexpr std::string_view kAboutNotice[2] = {

@@ -34,7 +34,7 @@ void learnRun(InsertionPoint& point, const FileEntry* run, const CatalogEntry& n
         point.runStamp = 1;
     }
     for (; run != nullptr && catalog::sameEntryName(*run->entry, name); run = run->next) {
-        if (stamped(point, run->dirIndex())) point.dirStamp[run->dirIndex()] = point.runStamp;
+        if (stamped(point, run->dirIndex())) point.dirStamp[static_cast<std::size_t>(run->dirIndex())] = point.runStamp;
     }
 }
 
@@ -111,7 +111,8 @@ void addToList(const CatalogEntry& entry, std::int16_t slot, InsertionPoint& poi
     }
 
     DirIndex dirIndex = entry.dirIndex();
-    bool present = stamped(point, dirIndex) ? point.dirStamp[dirIndex] == point.runStamp : runHolds(first, entry);
+    bool present = stamped(point, dirIndex) ? point.dirStamp[static_cast<std::size_t>(dirIndex)] == point.runStamp
+                                             : runHolds(first, entry);
     if (!present) {
         auto* added = new FileEntry{&entry, nullptr, entry.deleted(), 0};
         if (behind == nullptr) {
@@ -122,7 +123,7 @@ void addToList(const CatalogEntry& entry, std::int16_t slot, InsertionPoint& poi
             behind->next = added;
         }
         if (first == nullptr || behind != first) first = added;  // unless it went behind an equal first entry
-        if (stamped(point, dirIndex)) point.dirStamp[dirIndex] = point.runStamp;
+        if (stamped(point, dirIndex)) point.dirStamp[static_cast<std::size_t>(dirIndex)] = point.runStamp;
     }
     point.head = head;
     point.run = first;

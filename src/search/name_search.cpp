@@ -30,6 +30,14 @@ bool sameFolded(std::string_view shown, std::string_view s) {
     return shown.size() == s.size() && catalog::compareFolded(shown, s) == 0;
 }
 
+// Host names have their extension after the last dot: the name ends with a dot and s, and
+// something stands before that dot (so ".bashrc" has none).
+bool hasExtensionFolded(std::string_view shown, std::string_view s) {
+    if (shown.size() < s.size() + 2) return false;
+    const std::size_t dot = shown.size() - s.size() - 1;
+    return shown[dot] == '.' && sameFolded(shown.substr(dot + 1), s);
+}
+
 bool holdsFolded(std::string_view shown, std::string_view s) {
     if (s.size() > shown.size()) return false;
     for (std::size_t at = 0; at + s.size() <= shown.size(); ++at) {
@@ -56,10 +64,20 @@ bool nameMatches(std::int16_t type, std::string_view name, std::string_view s) {
     if (!platform::isPlainAscii(name)) shown = {codes, platform::shownCodes(name, codes)};
     switch (type) {
     case kFirst: return sameFolded(input::leftPart(shown, n), s);
-    case kExtension: return sameFolded(input::rightPart(shown, n), s);
+    case kExtension: return hasExtensionFolded(shown, s);
     case kPartial: return holdsFolded(shown, s);
     default: return false;
     }
+}
+
+// What an extension search looks for: short names end in their last 3 characters (a typed .BAK
+// becomes BAK); host names in what follows their last dot, however long, the typed leading dot
+// dropped (so "tar.gz" finds x.tar.gz).
+catalog::NameString extensionString(const catalog::NameString& typed) {
+    if (catalog::foldedNames == 0) return catalog::NameString(input::rightPart(typed, 3));
+    std::string_view s = typed;
+    if (!s.empty() && s.front() == '.') s.remove_prefix(1);
+    return catalog::NameString(s);
 }
 
 }  // namespace
@@ -77,10 +95,7 @@ void searchDialog(std::int16_t type) {
     catalog::NameString strings[input::kMaxSearchStrings + 1];
     std::int16_t count = input::enterStrings(strings);
     if (type == kExtension) {
-        for (std::int16_t i = 1; i <= count; ++i) {
-            catalog::NameString ending(input::rightPart(strings[i], 3));
-            strings[i] = ending;
-        }
+        for (std::int16_t i = 1; i <= count; ++i) strings[i] = extensionString(strings[i]);
     }
 
     std::int16_t slot = nextFreeList();

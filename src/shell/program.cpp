@@ -1,10 +1,13 @@
 #include "shell/program.h"
 
+#include <iterator>
+
 #include "catalog/drive_probe.h"
 #include "catalog/records.h"
 #include "help/notice.h"
 #include "input/mouse.h"
 #include "input/prompts.h"
+#include "platform/disk/trash.h"
 #include "platform/machine/console.h"
 #include "screen/window_stack.h"
 
@@ -36,7 +39,10 @@ void showSplash() {
 void showClosingScreen() {
     platform::writeText("Thank you for using ZL 2.0");
     platform::writeLineEnd();
-    for (std::string_view line : help::kClosingNotice) {
+    for (std::size_t i = 0; i < std::size(help::kClosingNotice); ++i) {
+        std::string_view line = help::kClosingNotice[i];
+        const std::size_t trashLine = i - help::kErasedFilesLine;  // wraps past the end for the lines before
+        if (platform::trashOn() && trashLine < std::size(help::kTrashNotice)) line = help::kTrashNotice[trashLine];
         platform::writeText(line);
         platform::writeLineEnd();
     }

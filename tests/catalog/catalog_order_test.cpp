@@ -161,10 +161,90 @@ TEST(CatalogOrder, NamesInHundredsOfDirectoriesKeepTheirRuns) {
     releaseProgramState();
 }
 
+// Arrivals directory by directory, ascending, each directory's listing shuffled: directory d
+// holds the names that inDirectory(name number, d) takes.
+template <typename Takes>
+std::vector<Arrival> listings(const std::vector<std::string>& names, std::int32_t directories, Takes inDirectory,
+                              std::mt19937& rng) {
+    std::vector<Arrival> arrivals;
+    for (std::int32_t d = 0; d < directories; ++d) {
+        std::vector<std::string> listing;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (inDirectory(i, d)) listing.push_back(names[i]);
+        }
+        std::shuffle(listing.begin(), listing.end(), rng);
+        for (const std::string& name : listing) arrivals.emplace_back(name, d);
+    }
+    return arrivals;
+}
+
+// Names found in exactly two directories, and alike but for their last byte, in numbers that
+// keep their bucket above the insertion sort's size: the level that splits them on that byte
+// leaves one bucket of two records a name, still to be put in directory order.
+TEST(CatalogOrder, NamesInExactlyTwoDirectoriesComeOutInDirectoryOrder) {
+    const std::string alphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_-~";
+    std::vector<std::string> names;
+    for (const std::string start : {"A", "READ.M", "LONG-NAME-OF-A-HOST-FILE."}) {
+        for (char first : alphabet.substr(0, 12)) {
+            for (char last : alphabet) names.push_back(start + first + last);
+        }
+    }
+    // Name i lies in directories i % 9 and i % 9 + 1 + i % 4.
+    auto inDirectory = [](std::size_t i, std::int32_t d) {
+        std::int32_t a = static_cast<std::int32_t>(i % 9);
+        return d == a || d == a + 1 + static_cast<std::int32_t>(i % 4);
+    };
+    std::mt19937 rng(2024);
+    for (std::uint8_t folded : {std::uint8_t{0}, std::uint8_t{1}}) {
+        SCOPED_TRACE(folded ? "folded" : "byte-wise");
+        releaseProgramState();
+        foldedNames = folded;
+        std::vector<Arrival> arrivals = listings(names, 13, inDirectory, rng);
+        if (!folded) {  // byte-wise: the names a record holds itself
+            std::erase_if(arrivals, [](const Arrival& a) { return a.first.size() > kInlineName; });
+        }
+        collectAll(arrivals);
+        sortCatalog();
+        expectChainAndRunsOf(arrivals);
+    }
+    releaseProgramState();
+}
+
+// Host names of the longest length, alike but for the case of their letters, each in more than
+// a small bucket's number of directories: they stay in one bucket through every byte of the
+// key, the folded name, the name itself and the directory index, and come out in order only if
+// the sort reads to the key's last byte.
+TEST(CatalogOrder, LongestNamesAlikeButForCaseInManyDirectoriesKeepTheirOrder) {
+    std::string base;
+    while (base.size() < 251) base += "abcdefghijklmnopqrstuvwxyz-0123456789";
+    base = base.substr(0, 251) + ".txt";
+    ASSERT_EQ(base.size(), 255u);
+    std::vector<std::string> names;
+    for (unsigned variant = 0; variant < 8; ++variant) {  // bit k: upper case at the k-th place
+        std::string name = base;
+        const std::size_t places[] = {0, 120, 254};
+        for (unsigned k = 0; k < 3; ++k) {
+            if (variant & (1u << k)) name[places[k]] = static_cast<char>(foldedByte(static_cast<unsigned char>(name[places[k]])));
+        }
+        names.push_back(name);
+    }
+    // Directory d holds variant i unless (d + i) % 3 == 0: each variant in 40 of 60.
+    auto inDirectory = [](std::size_t i, std::int32_t d) { return (d + static_cast<std::int32_t>(i)) % 3 != 0; };
+    std::mt19937 rng(99);
+    releaseProgramState();
+    foldedNames = 1;
+    std::vector<Arrival> arrivals = listings(names, 60, inDirectory, rng);
+    collectAll(arrivals);
+    sortCatalog();
+    expectChainAndRunsOf(arrivals);
+    releaseProgramState();
+}
+
 // A catalog large enough to be ordered in parts (by the first byte of the key, each part apart):
 // names whose first bytes fold alike ("a", "A"), a byte between the upper and lower case letters
 // ('_'), long names whose first byte lies only in their folded start, and runs of one name in
-// many directories; the chain is the one a single sort gives.
+// many directories; a part of two records (one name in two directories) and one of one; the
+// chain is the one a single sort gives.
 TEST(CatalogOrder, ALargeCatalogOrderedInPartsIsTheChainOfOneSort) {
     const std::string starts[] = {"a", "A", "_", "z", "Z", "0", "~", "b", "longname-shared-by-many-", "LONGNAME-"};
     std::mt19937 rng(4242);
@@ -180,6 +260,8 @@ TEST(CatalogOrder, ALargeCatalogOrderedInPartsIsTheChainOfOneSort) {
                 if (!folded && start.size() > 1) continue;  // byte-wise: short names only
                 listing.push_back(start + std::to_string(i));
             }
+            if (d == 3 || d == 7) listing.push_back("!TWO");
+            if (d == 5) listing.push_back("#ONE");
             std::shuffle(listing.begin(), listing.end(), rng);
             for (const std::string& name : listing) arrivals.emplace_back(name, d);
         }

@@ -2,7 +2,7 @@
 // names (case kept, up to 255 bytes), orders them with ASCII letters folded, and the searches
 // match the names as shown; a host name a long-name DOS could not hold keeps its short name.
 // Names that are not plain ASCII reach the screen through code page 437, never as raw bytes,
-// and the report and the deletion use the host's own bytes.
+// and the report (of host paths) and the deletion use the host's own bytes.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -139,7 +139,7 @@ TEST_F(LongNames, DisplayAndDeletionLinesShowThePathsEndInOneRowThroughCodePage4
     EXPECT_TRUE(textAt(run.shot("display"), 35, 10, "<r> to revise"));
     EXPECT_TRUE(textAt(run.shot("deletion"), 22, 7, "C:\\bad?.txt"));
     EXPECT_TRUE(textAt(run.shot("deletion"), 22, 9, tail.substr(tail.size() - 43) + " "));
-    EXPECT_TRUE(textAt(run.shot("deletion"), 22, 10, "delete (y/n)"));
+    EXPECT_TRUE(textAt(run.shot("deletion"), 22, 12, "delete (y/n)"));  // after the list's counts
 }
 
 TEST_F(LongNames, TheReportWritesHostBytesAndTheDeletionErasesByHostNames) {
@@ -149,16 +149,15 @@ TEST_F(LongNames, TheReportWritesHostBytesAndTheDeletionErasesByHostNames) {
     scanDrive(script);
     search(script, 'F', {"pack", "bad", "a_b"});
     tagLists(script, "A");
-    script.type("FT").line("D:\\Report of the week.txt").escape();
+    script.type("FT").line(out.hostPath("Report of the week.txt")).escape();
     deleteTagged(script, "Y");
-    platform::MachineSetup setup = longNames(tree);
-    setup.driveDirectory[4] = out.root();
     const std::vector<std::string> before = tree.wholeTree();
-    runToExit(script, setup);
+    runToExit(script, longNames(tree));
 
+    // The report is for the host: its name a host path, its lines the files' host paths.
     EXPECT_EQ(out.contents("Report of the week.txt"),
-              "C:\\A_B~1\r\nC:\\bad\xFF.txt\r\nC:\\Sub Dir\\PACKAGE.JSON\r\nC:\\Sub Dir\\package.json\r\n"
-              "C:\\package.json\r\n");
+              tree.hostPath("a:b") + "\n" + tree.hostPath("bad\xFF.txt") + "\n" + tree.hostPath("Sub Dir/PACKAGE.JSON") +
+                  "\n" + tree.hostPath("Sub Dir/package.json") + "\n" + tree.hostPath("package.json") + "\n");
     for (const char* gone : {"a:b", "bad\xFF.txt", "package.json", "Sub Dir/package.json", "Sub Dir/PACKAGE.JSON"}) {
         EXPECT_FALSE(tree.exists(gone)) << gone;
     }

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -327,6 +328,45 @@ TEST_F(Session, WithTheMouse) {
     EXPECT_EQ(treeOf(drive_), expected);
 }
 
+// A list of thousands of files fills several blocks of the list records' pool; once it is erased
+// every record is back in the pool, and the program still ends with status 0: under
+// LeakSanitizer no block the pool keeps for the next list is reported at the exit.
+TEST_F(Session, ErasingAListOfThousandsOfFilesEndsWithStatusZero) {
+    constexpr int kFiles = 10000;
+    fs::create_directories(drive_ / "bulk");
+    for (int i = 0; i < kFiles; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "BULK%04d.DAT", i);
+        std::ofstream(drive_ / "bulk" / name) << "x";
+    }
+    TmuxSession& t = start();
+    ASSERT_TRUE(t.play({
+        {typeText("F"), shows("Select drive")},
+        {typeText("S"), shows("Select Drive:")},
+        {typeText("C"), shows("press any key")},
+        {typeText("S"), shows("First letters")},
+        {typeText("F"), shows("Enter string 1:")},
+        {typeLine("bulk"), shows("Enter string 2:")},
+        {pressKey("Enter"), shows("press any key")},
+        {pressKey("Escape"), hides("First letters")},
+        {typeText("L"), shows("dRop")},
+        {typeText("T"), shows("List to (un)tag:")},
+        {typeText("A"), shows("List A <tagged>")},
+        {pressKey("Enter"), hides("List to (un)tag:")},
+        {pressKey("Escape"), hides("dRop")},
+        {typeText("F"), shows("Select drive")},
+        {typeText("D"), shows("delete (y/n)")},
+        {typeText("Y"), shows("press any key")},
+        {pressKey("Escape"), hides("Select drive")},
+        {typeText("F"), shows("Select drive")},
+        {typeText("E"), shows("Are you sure(y/n)?")},
+        {typeText("Y"), shows("Thank you for using ZL 2.0")},
+        {typeText("q"), shows("STATUS=")},
+    }, 60000));
+    EXPECT_TRUE(t.waitForText("STATUS=0")) << t.capture();
+    EXPECT_TRUE(fs::is_empty(drive_ / "bulk"));
+}
+
 TEST_F(Session, WithLongNames) {
     std::ofstream(drive_ / "docs/caf\xC3\xA9 notes.txt") << "coffee\n";
     TmuxSession& t = start("--long-names");
@@ -377,12 +417,13 @@ TEST_F(Session, WithLongNames) {
     }));
     Tree expected = without(kDrive, {"docs/Read me first.txt", "docs/old/readme.md", "docs/readme.md", "README.TXT"});
     expected["docs/caf\xC3\xA9 notes.txt"] = "coffee\n";
-    expected["Report of the week.txt"] =
-        "C:\\docs\\Read me first.txt\r\n"
-        "C:\\docs\\old\\readme.md\r\n"
-        "C:\\docs\\readme.md\r\n"
-        "C:\\README.TXT\r\n";
     EXPECT_EQ(treeOf(drive_), expected);
+    // The report's name is a host path, relative to where the program was started; its lines
+    // are host paths.
+    std::ifstream report(dir_ / "Report of the week.txt", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(report), {}),
+              (drive_ / "docs/Read me first.txt").string() + "\n" + (drive_ / "docs/old/readme.md").string() + "\n" +
+                  (drive_ / "docs/readme.md").string() + "\n" + (drive_ / "README.TXT").string() + "\n");
 }
 
 }  // namespace

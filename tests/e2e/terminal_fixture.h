@@ -21,10 +21,11 @@ constexpr int kBlack = 0, kBlue = 4, kLightGrey = 7, kLightBlue = 12, kWhite = 1
 
 inline ::testing::AssertionResult cellIs(const PaneRows& pane, int column, int row, const std::string& glyph,
                                          int foreground, int background) {
-    if (row > static_cast<int>(pane.size()) || column > static_cast<int>(pane[row - 1].size())) {
+    const auto r = static_cast<std::size_t>(row), c = static_cast<std::size_t>(column);
+    if (row < 1 || column < 1 || r > pane.size() || c > pane[r - 1].size()) {
         return ::testing::AssertionFailure() << "no cell " << column << "," << row;
     }
-    const PaneCell& cell = pane[row - 1][column - 1];
+    const PaneCell& cell = pane[r - 1][c - 1];
     if (cell.glyph == glyph && cell.foreground == foreground && cell.background == background) {
         return ::testing::AssertionSuccess();
     }

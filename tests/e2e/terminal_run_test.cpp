@@ -82,7 +82,7 @@ TEST_F(TerminalRun, EightColoursDrawNoCellInTheTerminalsDefaultColours) {
     PaneRows bar = t.captureStyled();
     ASSERT_GE(bar.size(), 25u);
     int cells = 0;
-    for (int row = 0; row < 25; ++row) {
+    for (std::size_t row = 0; row < 25; ++row) {
         for (std::size_t column = 0; column < bar[row].size() && column < 80; ++column, ++cells) {
             const PaneCell& cell = bar[row][column];
             ASSERT_TRUE((cell.foreground >= 0 || cell.glyph == " ") && cell.background >= 0)

@@ -48,10 +48,11 @@ std::vector<SessionStep> secureMode() {
     };
 }
 
-std::vector<SessionStep> deleteTagged() {
+// The question says where the files go: to the trash, or, in secure mode, not.
+std::vector<SessionStep> deleteTagged(const std::string& question = "delete to the trash (y/n)") {
     return {
         {typeText("F"), shows("Select drive")},
-        {typeText("D"), shows("delete (y/n)")},
+        {typeText("D"), shows(question)},
         {typeText("Y"), shows("press any key")},
     };
 }
@@ -165,7 +166,7 @@ TEST_F(TrashSession, SecureModeWipesAndErasesAndTrashesNothing) {
     makeFile(drive + "/TMP1.TXT", "secret\n");
     makeFile(drive + "/KEEP.TXT", "keep\n");
     start(drive);
-    ASSERT_TRUE(session_->play(scanAndTagTmp() + secureMode() + deleteTagged()));
+    ASSERT_TRUE(session_->play(scanAndTagTmp() + secureMode() + deleteTagged("delete, not to the trash (y/n)")));
     EXPECT_NE(session_->capture().find("WARNING-Secure Mode is set"), std::string::npos) << session_->capture();
     ASSERT_TRUE(session_->play(exitProgram()));
 

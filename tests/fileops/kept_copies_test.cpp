@@ -37,11 +37,12 @@ struct Mode {
     bool secure;
     bool trash;
     const char* goneEvent;  // the log's event for a copy that goes
+    const char* question;
 };
 const Mode kModes[] = {
-    {"normal mode", false, false, "erased"},
-    {"secure mode", true, false, "wiped"},
-    {"the trash", false, true, "trashed"},
+    {"normal mode", false, false, "erased", "delete (y/n)"},
+    {"secure mode", true, false, "wiped", "delete (y/n)"},
+    {"the trash", false, true, "trashed", "delete to the trash (y/n)"},
 };
 
 // X.TXT three times alike, in A, B and C (directories 1, 2 and 3): the chain holds A, C, B, and
@@ -117,7 +118,7 @@ TEST_F(KeepOne, AWholeGroupTaggedKeepsItsFirstCopyInTheChain) {
             deletionRow(7, "kept: C:\\A\\X.TXT"),
             deletionRow(8, "C:\\B\\X.TXT"),
             deletionRow(9, "C:\\C\\X.TXT"),
-            deletionRow(10, "delete (y/n)"),
+            deletionRow(10, mode.question),
         }));
         EXPECT_TRUE(rowsMatch(run.shot("done"), {deletionRow(11, "press any key"), deletionRow(12, "")}));
         EXPECT_EQ(drive->contents("A/X.TXT"), "a copy");
@@ -218,7 +219,7 @@ TEST_F(KeepOne, WhenTheCopyThatRemainsChangedNothingOfItsGroupGoes) {
             RunResult run = runToExit(script, machine(mode));
 
             EXPECT_TRUE(rowsMatch(run.shot("done"), {
-                deletionRow(10, "delete (y/n)"),
+                deletionRow(10, mode.question),
                 deletionRow(11, "not erased: C:\\B\\X.TXT"),
                 deletionRow(12, "not erased: C:\\C\\X.TXT"),
                 deletionRow(13, "press any key"),
@@ -265,7 +266,7 @@ TEST_F(KeepOne, ACopyToGoThatChangedStaysItself) {
         RunResult run = runToExit(script, machine(mode));
 
         EXPECT_TRUE(rowsMatch(run.shot("done"), {
-            deletionRow(10, "delete (y/n)"),
+            deletionRow(10, mode.question),
             deletionRow(11, "not erased: C:\\B\\X.TXT"),
             deletionRow(12, "press any key"),
         }));
@@ -275,6 +276,31 @@ TEST_F(KeepOne, ACopyToGoThatChangedStaysItself) {
         EXPECT_EQ(fileEvents(), (Events{event("kept", "A/X.TXT"), event("not erased", "B/X.TXT", "changed since compared"),
                                         event(mode.goneEvent, "C/X.TXT")}));
     }
+}
+
+// With host names the counts at the question leave the kept copy out, and the tallies say it.
+TEST_F(KeepOne, TheCountsLeaveTheKeptCopyOutAndSayItWasKept) {
+    freshTree();
+    Script script = copiesFound(kModes[0]);
+    tagLists(script, "A");
+    script.type("FD").shot("question").type("Y").shot("done").escape();
+    platform::MachineSetup setup = machine(kModes[0]);
+    setup.longNames = true;
+    RunResult run = runToExit(script, setup);
+
+    EXPECT_TRUE(rowsMatch(run.shot("question"), {
+        deletionRow(7, "kept: C:\\A\\X.TXT"),
+        deletionRow(8, "C:\\B\\X.TXT"),
+        deletionRow(9, "C:\\C\\X.TXT"),
+        deletionRow(10, "list A: 2 files, 12 bytes"),
+        deletionRow(11, "erased"),
+        deletionRow(12, "delete (y/n)"),
+    }));
+    EXPECT_TRUE(rowsMatch(run.shot("done"), {
+        deletionRow(13, "2 erased, 1 kept, 0 not erased"),
+        deletionRow(14, "in all: 2 erased, 1 kept, 0 not erased"),
+        deletionRow(15, "press any key"),
+    }));
 }
 
 // A new scan ends the groups: the same list of copies, found again by a First search, is

@@ -3,7 +3,7 @@
 // handled has its line in the log, refusals carry the host's reason, a log that cannot be written
 // stops the deletion after the file in hand (and the files in flight with it, which are finished
 // and logged), and the scan and the report are recorded. The windows show what they show
-// without either option.
+// without either option, but for the question, which says where the files go.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -31,7 +31,7 @@ using Lists = std::vector<std::vector<std::string>>;
 
 ExpectedRow deletionRow(int row, const std::string& text) {
     int cells = 0;  // one a character: the text is UTF-8
-    for (unsigned char c : text) cells += (c & 0xC0) != 0x80;
+    for (char c : text) cells += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     return {row, besideFilesMenu(row, {{"│", 0x74}, {text, 0x74}, blanks(44 - cells, 0x74),
                                        {"│", 0x74}, blanks(1, 0x07), fill(0x17)})};
 }
@@ -94,7 +94,7 @@ TEST_F(TrashAndLog, NormalModeMovesEveryFileIntoTheTrashAndRecordsWhereItWent) {
     EXPECT_TRUE(rowsMatch(run.shot("done"), {
         deletionRow(7, "C:\\TMP1.TXT"),
         deletionRow(8, "C:\\SUB\\TMP2.TXT"),
-        deletionRow(9, "delete (y/n)"),
+        deletionRow(9, "delete to the trash (y/n)"),
         deletionRow(10, "press any key"),
         deletionRow(11, ""),
     }));
@@ -144,7 +144,8 @@ TEST_F(TrashAndLog, AFileGoneBeforeItsTurnIsRecordedAsNotErased) {
         script.type("FD").type("Y").shot("done").escape();
         RunResult run = runToExit(script, setup);
 
-        EXPECT_TRUE(rowsMatch(run.shot("done"), {deletionRow(8, "delete (y/n)"), deletionRow(9, "press any key")}));
+        const char* question = trash ? "delete to the trash (y/n)" : "delete (y/n)";
+        EXPECT_TRUE(rowsMatch(run.shot("done"), {deletionRow(8, question), deletionRow(9, "press any key")}));
         EXPECT_EQ(deletedInCatalog(), std::vector<std::string>{"C:\\TMP1.TXT"});
         std::vector<std::string> events = logEvents(log);
         ASSERT_EQ(events.size(), 2u);
@@ -201,7 +202,7 @@ TEST_F(TrashAndLog, ARefusalIsSaidOnScreenAndRecordedWithTheHostsReason) {
         std::system(("chattr -a '" + tree.hostPath("SUB") + "'").c_str());
 
         EXPECT_TRUE(rowsMatch(run.shot("done"), {
-            deletionRow(9, "delete (y/n)"),
+            deletionRow(9, trash ? "delete to the trash (y/n)" : "delete (y/n)"),
             deletionRow(10, "not erased: C:\\SUB\\TMP2.TXT"),
             deletionRow(11, "press any key"),
         }));

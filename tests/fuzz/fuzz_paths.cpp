@@ -414,7 +414,7 @@ void checkSetAttributes(const Resolution& r, std::uint8_t attributes, const Outc
         return expectNoChange(o.changes, "setFileAttributes of a link");
     }
     FUZZ_CHECK(o.code == kDosOk, "setFileAttributes of %s gave %d", where.c_str(), o.code);
-    host.mode = readOnly ? host.mode & ~S_IWUSR : host.mode | S_IWUSR;
+    host.mode = readOnly ? host.mode & ~mode_t{S_IWUSR} : host.mode | S_IWUSR;
     expectOnly(o.changes, where, 0, "setFileAttributes");
     FUZZ_CHECK(node(o.after, where) == host, "%s got other bits", where.c_str());
 }

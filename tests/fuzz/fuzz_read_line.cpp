@@ -81,7 +81,7 @@ void checkOutside(const Window& w) {
 // the cursor just after the line.
 void checkEcho(const Window& w, int startOffset, const Editing& editing, std::uint8_t attribute, bool wholeWindow) {
     std::size_t area = static_cast<std::size_t>(w.width() * w.height());
-    if (startOffset + editing.longest >= area) return;
+    if (static_cast<std::size_t>(startOffset) + editing.longest >= area) return;
     const std::uint8_t* cells = screenCells();
     std::size_t from = wholeWindow ? 0 : static_cast<std::size_t>(startOffset);
     std::size_t to = wholeWindow ? area : static_cast<std::size_t>(startOffset) + editing.longest;

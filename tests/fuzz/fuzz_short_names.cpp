@@ -183,7 +183,7 @@ void checkLookups(const std::vector<std::string>& hosts, const std::vector<Short
         } else {
             // A host name in the form of a short name means the entry that has that short name.
             auto it = std::find(codes.begin(), codes.end(), own);
-            std::string_view holder = it == codes.end() ? "(nothing)" : std::string_view(hosts[it - codes.begin()]);
+            std::string_view holder = it == codes.end() ? "(nothing)" : std::string_view(hosts[static_cast<std::size_t>(it - codes.begin())]);
             FUZZ_CHECK(hostFound(hosts[i]) == holder, "host name %s finds another entry than its short name's",
                        hosts[i].c_str());
         }

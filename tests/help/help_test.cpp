@@ -169,6 +169,64 @@ TEST(HelpPages, EveryRowOfEveryPageInItsColours) {
     }
 }
 
+// The page of that letter with some of its rows as given instead.
+PageCase pageWith(char letter, const std::vector<PageRow>& changed) {
+    for (PageCase page : pageCases()) {
+        if (page.letter != letter) continue;
+        for (const PageRow& change : changed) {
+            for (PageRow& row : page.rows) {
+                if (row.screen == change.screen && row.row == change.row) row = change;
+            }
+        }
+        return page;
+    }
+    ADD_FAILURE() << "no page " << letter;
+    return {};
+}
+
+// Rows that say what the machine does with an option come in its form on the same rows, the
+// rest of the page as it is: the extension rule of host names, and with the trash where deleted
+// files go (any other option leaves the page alone).
+TEST(HelpPages, TheExtensionRuleWithHostNamesAndTheTrashOnTheirOwnRows) {
+    struct Case {
+        const char* what;
+        bool longNames, trash;
+        PageCase page;
+    };
+    const std::vector<PageRow> hostExtension = {
+        {2, 1, Y, "4. File Extension: finds the files whose names end in a"},
+        {2, 2, Y, "dot and the string, in either case: \"log\" finds a.log"},
+        {2, 3, Y, "and b.LOG, but not ChangeLog or x.blog; \"tar.gz\" finds"},
+        {2, 4, Y, "x.tar.gz.  A name that begins with its only dot, such"},
+        {2, 5, Y, "as .bashrc, has no extension."},
+    };
+    const std::vector<PageRow> trash = {
+        {1, 6, M, "deleted.  In \"normal\", they go to the trash, and"},
+        {1, 7, M, "trash-restore brings them back.  In the \"secure\" mode,"},
+        {1, 8, M, "the file is wiped first, and will not be recoverable."},
+    };
+    const Case cases[] = {
+        {"host names", true, false, pageWith('S', hostExtension)},
+        {"host names, trash", true, true, pageWith('S', hostExtension)},
+        {"trash", false, true, pageWith('S', {})},
+        {"trash", false, true, pageWith('F', trash)},
+        {"host names, trash", true, true, pageWith('F', trash)},
+        {"host names", true, false, pageWith('F', {})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ", page " + c.page.letter);
+        Script script;
+        openHelp(script).type(std::string(1, c.page.letter)).shot("first").type(" ").shot("second").type(" ").escape();
+        platform::MachineSetup setup = machineWith(false);
+        setup.longNames = c.longNames;
+        setup.trash = c.trash;
+        setup.homeTrash = "/nonexistent/Trash";  // never made: nothing is deleted
+        RunResult run = runToExit(script, setup);
+        EXPECT_TRUE(pageScreenMatches(run.shot("first"), c.page, 1));
+        EXPECT_TRUE(pageScreenMatches(run.shot("second"), c.page, 2));
+    }
+}
+
 TEST(HelpPages, TheGeneralPageStatesTheDirectoryLimitInForce) {
     for (std::int32_t limit : {1, 499, 1000000}) {
         Script script;
@@ -191,8 +249,8 @@ TEST(HelpPages, TheSearchPageTellsWhatSameContentDoesWithTheOptionOnly) {
         {2, 11, Y, "bytes equal another's of the SAME name, in groups of"},
         {2, 12, Y, "copies (identical files named apart are not found)."},
         {2, 13, Y, "Delete then always keeps one copy of a group, so no data"},
-        {2, 14, Y, "is lost: the first found, when all are in tagged lists"},
-        {2, 15, Y, "(\"kept:\"); none goes if that copy changed since."},
+        {2, 14, Y, "is lost: the first in the catalog when all are tagged"},
+        {2, 15, Y, "(\"kept:\"), and none if that copy has changed since."},
     });
     Script script;
     openHelp(script).type("S").shot("first").type(" ").shot("second").type(" ").shot("menu").escape();

@@ -29,8 +29,8 @@ BUILDS_ON = {
     "lists": ["search", "catalog", "input", "screen", "platform/machine", "platform/base"],
     "fileops": ["search", "catalog", "input", "screen", "platform/disk/content", "platform/disk",
                 "platform/machine", "platform/base"],
-    "help": ["catalog", "input", "screen", "platform/machine", "platform/base"],
-    "shell": ["fileops", "lists", "help", "search", "catalog", "input", "screen",
+    "help": ["catalog", "input", "screen", "platform/disk", "platform/machine", "platform/base"],
+    "shell": ["fileops", "lists", "help", "search", "catalog", "input", "screen", "platform/disk",
               "platform/machine", "platform/base"],
     "app": ["shell", "platform/terminal", "platform/machine", "platform/base"],
 }

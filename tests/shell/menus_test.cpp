@@ -49,6 +49,27 @@ TEST(MenuBar, FilesMenuExitAndClosingScreenAsTheUserSeesThem) {
     for (int r = 17; r <= 25; ++r) EXPECT_TRUE(rowMatches(closing, r, {fill(0x17)}));
 }
 
+// With the trash, deleted files are not gone: the two lines that would say so say where they are.
+TEST(MenuBar, WithTheTrashTheClosingScreenSaysWhereDeletedFilesGo) {
+    Script script;
+    script.type("F").type("E").type("Y").shot("closing").type(" ");
+    platform::MachineSetup setup = machineWith(false);
+    setup.trash = true;
+    setup.homeTrash = "/nonexistent/Trash";
+    RunResult run = runProgram(script, setup);
+    EXPECT_TRUE(run.finished) << run.stopReason;
+    const auto& closing = run.shot("closing");
+    EXPECT_TRUE(rowMatches(closing, 1, {{"Thank you for using ZL 2.0", 0x17}, fill(0x17)}));
+    for (int i = 0; i < 14; ++i) {
+        std::string line(help::kClosingNotice[i]);
+        if (i == 6) line = "Files that Zelkor deletes go to the trash; trash-restore";
+        if (i == 7) line = "brings them back. Wiped in secure mode they are gone.";
+        EXPECT_TRUE(rowMatches(closing, i + 2, {{line, 0x17}, fill(0x17)})) << i;
+    }
+    EXPECT_TRUE(rowMatches(closing, 16, {{"press any key", 0x17}, fill(0x17)}));
+    for (int r = 17; r <= 25; ++r) EXPECT_TRUE(rowMatches(closing, r, {fill(0x17)}));
+}
+
 TEST(MenuBar, SearchAndListsMenusWithACatalog) {
     Script script;
     script.type("x");  // ends the splash; names no item

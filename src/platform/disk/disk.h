@@ -113,7 +113,7 @@ std::size_t erasesInFlight();
 // ("Operation not permitted") or the disk services' own ("no trash on its file system").
 std::string_view failureReason(std::int16_t code);
 
-// The absolute host path a path names now, for the event log: its directory's host path and
+// The absolute host path a path names now, for the event log and the report for the host: its directory's host path and
 // the entry's host name, or the last component as given when no entry has that name. Codes 0,
 // or kPathNotFound when the directory cannot be reached or named.
 std::int16_t hostPathOf(std::string_view path, std::string& hostPath);
@@ -142,5 +142,18 @@ struct TextFile;
 std::int16_t createTextFile(std::string_view path, TextFile*& file);
 std::int16_t writeTextLine(TextFile* file, std::string_view text);
 std::int16_t closeTextFile(TextFile* file);
+
+// With host names a report is named by a host path (host_files.h: absolute, or relative to the
+// directory the program was started from) and its lines end with LF alone, as the host's tools
+// read them; otherwise it is the text file above, replaced, refused and failed alike. A link in
+// the last component is never followed: it is refused as any link is.
+//   - findHostFile: 0 when the name is there (anything but a directory); kFileNotFound when its
+//     directory is there and the name is not; kAccessDenied for a directory; kPathNotFound when
+//     the directory cannot be reached.
+//   - textFileHostPath: where the file lies, as an absolute host path (the kernel's name for its
+//     directory, then its name); empty for a file of a drive.
+std::int16_t findHostFile(std::string_view hostPath);
+std::int16_t createHostTextFile(std::string_view hostPath, TextFile*& file);
+std::string_view textFileHostPath(const TextFile* file);
 
 }  // namespace zelkor::platform

@@ -1,10 +1,7 @@
 #include "platform/disk/disk_paths.h"
 
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +12,7 @@
 #include "platform/disk/listing/descriptors.h"
 #include "platform/disk/listing/directory_cache.h"
 #include "platform/disk/listing/readahead.h"
+#include "platform/disk/listing/safe_open.h"
 
 namespace zelkor::platform {
 
@@ -70,7 +68,7 @@ bool sameIdentity(int fd, const DirectoryIdentity& expected) {
 }
 
 // Kernels before openat2, or sandboxes that forbid it, leave only the walk.
-bool openat2Refused = false;
+bool walkOnly = false;
 
 // The quick way to a directory whose every step the subdirectory tables know: the host path
 // they spell is opened in one call that the kernel keeps beneath the drive's root, away from
@@ -81,7 +79,7 @@ bool openat2Refused = false;
 // kept for later calls under key (see directory_cache.h).
 bool openKnownDirectory(const DriveRoot& root, const Step* steps, int depth, const std::string& key,
                         OpenedDirectory& directory) {
-    if (openat2Refused) return false;
+    if (walkOnly) return false;
     char hostPath[PATH_MAX];
     std::size_t used = 0;
     DirectoryNames* names = &directoryNames(root.identity);
@@ -98,12 +96,9 @@ bool openKnownDirectory(const DriveRoot& root, const Step* steps, int depth, con
         names = &namesOf(*sub);
     }
     hostPath[used - 1] = '\0';
-    open_how how{};
-    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_XDEV | RESOLVE_NO_MAGICLINKS;
-    int fd = openGivingBack([&] { return static_cast<int>(syscall(SYS_openat2, root.fd, hostPath, &how, sizeof how)); });
+    int fd = openGivingBack([&] { return openBeneathRoot(root.fd, hostPath, O_PATH); });
     if (fd < 0) {
-        if (errno == ENOSYS || errno == EPERM || errno == EINVAL || errno == E2BIG) openat2Refused = true;
+        if (openat2Refused(errno)) walkOnly = true;
         return false;
     }
     if (!sameIdentity(fd, expected)) {
@@ -180,6 +175,8 @@ int OpenedDirectory::release() {
     pathOnly = false;
     return handed;
 }
+
+bool quickOpensInUse() { return !walkOnly; }
 
 bool isDotName(std::string_view component) { return component == "." || component == ".."; }
 

@@ -51,6 +51,11 @@ private:
 std::int16_t openContainingDirectory(std::string_view path, OpenedDirectory& directory,
                                      std::string_view& lastComponent);
 
+// False once the host has refused the quick open of a directory (one openat2 from the drive's
+// root, see listing/safe_open.h): from then on every path is walked. Tests must know which way
+// they tried.
+bool quickOpensInUse();
+
 // A directory the subdirectory tables know all the way from the drive's root, found without
 // touching the disk: where its parent's listing found it, and its host path below the root.
 struct KnownDirectory {

@@ -164,10 +164,10 @@ bool logScan(int drive, long directories, long files, const std::vector<std::str
     return writeLine(std::move(line));
 }
 
-bool logReport(std::string_view name, long lines) {
+bool logReport(std::string_view name, long lines, std::string_view writtenTo) {
     if (!eventLogOn()) return true;
-    std::string hostPath;
-    hostPathOf(name, hostPath);
+    std::string hostPath(writtenTo);
+    if (hostPath.empty()) hostPathOf(name, hostPath);
     std::string line = lineStart("report");
     line.push_back(',');
     appendHostPathFields(line, "path", hostPath);

@@ -47,8 +47,10 @@ bool logFileEvent(const FileRecord& record);
 // directories found and not read, by host path.
 bool logScan(int drive, long directories, long files, const std::vector<std::string>& notRead);
 
-// A report written whole: its DOS name as typed, and its line count. Syncs the log.
-bool logReport(std::string_view name, long lines);
+// A report written whole: its name as typed, and its line count. Its path is where it was
+// written (textFileHostPath, disk.h), or, when that is empty, what the name names on its drive.
+// Syncs the log.
+bool logReport(std::string_view name, long lines, std::string_view writtenTo = {});
 
 // Syncs the log to the disk: the deletion calls it at the end of each list.
 bool syncEventLog();

@@ -47,7 +47,7 @@ std::int16_t locateFile(std::string_view path, OpenedDirectory& directory, Found
     std::string_view last;
     std::int16_t code = locateEntry(path, directory, last, found);
     if (code != kDosOk) return code;
-    return found.kind == EntryKind::directory ? refuseBecause(kAccessDenied, "a directory") : kDosOk;
+    return found.kind == EntryKind::directory ? refuseBecause(kAccessDenied, "a directory") : std::int16_t{kDosOk};
 }
 
 }  // namespace

@@ -48,10 +48,14 @@ std::int16_t reopenForWriting(int pathFd, const struct statx& was, int& fd) {
 bool changeMode(int pathFd, mode_t mode) { return chmod(DescriptorName(pathFd).text, mode & 07777) == 0; }
 
 std::int16_t createNew(const OpenedDirectory& directory, std::string_view name, mode_t mode, int& fd) {
+    return createNew(directory.fd, name, mode, fd);
+}
+
+std::int16_t createNew(int directoryFd, std::string_view name, mode_t mode, int& fd) {
     fd = -1;
     if (!isCreatableName(name)) return kPathNotFound;
     // O_EXCL: a name the listing does not show (a mount point, a newcomer) is never opened.
-    int created = openat(directory.fd, std::string(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+    int created = openat(directoryFd, std::string(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                          mode);
     if (created < 0) return errno == ENAMETOOLONG ? kPathNotFound : kAccessDenied;
     fd = created;

@@ -28,8 +28,10 @@ std::int16_t reopenForWriting(int pathFd, const struct statx& was, int& fd);
 // Sets the permission bits of what a path-only descriptor holds.
 bool changeMode(int pathFd, mode_t mode);
 
-// Creates a regular file of a name not yet there (no link followed, nothing replaced).
+// Creates a regular file of a name not yet there (no link followed, nothing replaced), in a
+// directory of a drive or in one open at directoryFd.
 std::int16_t createNew(const OpenedDirectory& directory, std::string_view name, mode_t mode, int& fd);
+std::int16_t createNew(int directoryFd, std::string_view name, mode_t mode, int& fd);
 
 // The code of a failed write, sync or close: kDiskFull for a full disk or quota, else
 // kWriteFault.

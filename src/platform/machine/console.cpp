@@ -137,7 +137,7 @@ void writeText(std::string_view text) {
 // the C library's formatting.
 void writeNumber(long value, int width) {
     char digits[24];
-    int n = 0;
+    std::size_t n = 0;
     unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
     do {
         digits[sizeof digits - 1 - n++] = static_cast<char>('0' + magnitude % 10);
@@ -145,8 +145,8 @@ void writeNumber(long value, int width) {
     } while (magnitude != 0);
     if (value < 0) digits[sizeof digits - 1 - n++] = '-';
     std::uint8_t* memory = videoMemory();
-    for (int i = n; i < width; ++i) put(memory, ' ');
-    for (int i = n; i > 0; --i) put(memory, static_cast<std::uint8_t>(digits[sizeof digits - i]));
+    for (int i = static_cast<int>(n); i < width; ++i) put(memory, ' ');
+    for (std::size_t i = n; i > 0; --i) put(memory, static_cast<std::uint8_t>(digits[sizeof digits - i]));
 }
 
 void writeLineEnd() {

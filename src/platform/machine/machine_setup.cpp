@@ -2,6 +2,7 @@
 
 #include "platform/disk/drives.h"
 #include "platform/disk/event_log.h"
+#include "platform/disk/host_files.h"
 #include "platform/disk/trash.h"
 #include "platform/machine/break_request.h"
 #include "platform/machine/console.h"
@@ -40,6 +41,7 @@ bool configureMachine(const MachineSetup& setup, std::string& error) {
         if (setup.driveDirectory[d].empty()) continue;
         if (!mapDrive(d, setup.driveDirectory[d], error)) return false;
     }
+    setStartDirectory(setup.startDirectory);
     configureTrash(setup.trash, setup.homeTrash);
     return openEventLog(setup.logFile, error);
 }

@@ -25,10 +25,13 @@ struct MachineSetup {
     // The duplicate finder keeps only copies with equal bytes (platform/disk/content), and a
     // deletion keeps one copy of each group it found.
     bool sameContent = false;
+    // The directory the program was started from: with long names a report's relative host path
+    // starts there. Empty: a relative one names nothing.
+    std::string startDirectory;
 };
 
 // Puts a fresh machine in place: screen memory, console, keyboard, mouse driver, video mode,
-// drives, trash, event log, random sequence. Returns false with a reason when a drive cannot be
+// drives, the start directory, trash, event log, random sequence. Returns false with a reason when a drive cannot be
 // mapped or the log cannot be opened.
 bool configureMachine(const MachineSetup& setup, std::string& error);
 

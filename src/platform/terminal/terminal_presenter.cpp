@@ -101,7 +101,7 @@ void initPairs() {
         init_pair(static_cast<short>(pair), static_cast<short>(foreground), static_cast<short>(background));
     }
     if (presenter.depth == ColourDepth::mono) return;
-    wbkgdset(stdscr, static_cast<chtype>(' ') | COLOR_PAIR(cellLook(0x07, presenter.depth).pair));
+    wbkgdset(stdscr, static_cast<chtype>(' ') | static_cast<chtype>(COLOR_PAIR(cellLook(0x07, presenter.depth).pair)));
 }
 
 // A terminfo string without its padding marks ("$<5>"), which only tputs would act on.

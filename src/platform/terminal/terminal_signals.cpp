@@ -104,7 +104,7 @@ bool armTerminalSignals(int inputFd, int outputFd, const termios& savedModes, co
     sigaltstack(&own, &previousStack);
     int slot = 0;
     for (int signal : kBreakSignals) install(signal, breakSignal, SA_RESTART | SA_ONSTACK, previous[slot++]);
-    for (int signal : kEndingSignals) install(signal, endingSignal, SA_RESETHAND | SA_ONSTACK, previous[slot++]);
+    for (int signal : kEndingSignals) install(signal, endingSignal, static_cast<int>(SA_RESETHAND | SA_ONSTACK), previous[slot++]);
     for (int signal : kNotedSignals) install(signal, notedSignal, SA_RESTART, previous[slot++]);
     armed = true;
     return true;

@@ -41,7 +41,9 @@ TEST(Utf8, ReadsOneSequenceFromTheFront) {
         Utf8Sequence s = readUtf8(reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size());
         EXPECT_EQ(s.kind, c.kind) << c.what;
         EXPECT_EQ(s.length, c.length) << c.what;
-        if (c.kind == Kind::valid) EXPECT_EQ(s.codePoint, c.codePoint) << c.what;
+        if (c.kind == Kind::valid) {
+            EXPECT_EQ(s.codePoint, c.codePoint) << c.what;
+        }
     }
 }
 

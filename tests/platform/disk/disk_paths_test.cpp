@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/disk/disk.h"
+#include "platform/disk/disk_paths.h"
 #include "platform/disk/disk_fixture.h"
 #include "platform/disk/drives.h"
 
@@ -227,6 +229,45 @@ TEST_F(DiskPathsTest, ADirectoryReplacedSinceTheScanListedItIsNotFoundUntilTheNe
     EXPECT_EQ(names("*.*", 63), (std::vector<std::string>{"DIR", "LOCAL.TXT", "SECRET.LNK", "SUB", "UP"}));
     EXPECT_EQ(names("DIR\\*.*", 63), (std::vector<std::string>{".", "..", "LONGNA~1.TXT"}));
     EXPECT_EQ(hostEntries(top + "/away"), (std::vector<std::string>{"Long Name A.txt", "Long Name B.txt"}));
+}
+
+// A path whose every step the tables know is opened in one call from the drive's root, which the
+// kernel keeps beneath the root and away from links. A directory moved away and linked back in
+// its place keeps the identity the tables hold, so that call alone tells the link from the
+// directory: followed, the erase would remove the file where the directory went. (Where the
+// host refuses openat2 every path is walked, one no-follow open at a time, and this shows
+// nothing.)
+TEST_F(DiskPathsTest, ALinkInPlaceOfAKnownDirectoryIsNotFollowedByTheQuickOpen) {
+    struct Case {
+        const char* what;
+        std::string movedTo;  // where a goes
+        std::string link;     // what takes its place
+    } cases[] = {
+        {"moved out of the drive, linked back by a relative link", outside + "/a", "../outside/a"},
+        {"moved within the drive, linked back", host("elsewhere"), "elsewhere"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeDirectory("a");
+        makeDirectory("a/b");
+        makeFile("a/b/f.txt", "chosen");
+        beginDriveScan(3);
+        names("*.*", 63);
+        names("A\\*.*", 63);
+        EXPECT_EQ(names("A\\B\\*.*", 63), (std::vector<std::string>{".", "..", "F.TXT"}));
+        if (!quickOpensInUse()) GTEST_SKIP() << "the host refuses openat2: every path is walked";
+
+        ASSERT_EQ(rename(host("a").c_str(), c.movedTo.c_str()), 0);
+        makeLink("a", c.link);
+        EXPECT_EQ(eraseFile("A\\B\\F.TXT"), kPathNotFound);
+        EXPECT_EQ(setFileAttributes("A\\B\\F.TXT", kAttrReadOnly), kPathNotFound);
+        EXPECT_EQ(contents(c.movedTo + "/b/f.txt"), "chosen");
+        EXPECT_EQ(mode(c.movedTo + "/b/f.txt"), 0644u);
+        ASSERT_TRUE(quickOpensInUse());
+
+        ASSERT_EQ(unlink(host("a").c_str()), 0);
+        std::filesystem::remove_all(c.movedTo);
+    }
 }
 
 TEST_F(DiskPathsTest, NoDescriptorIsLeftOpen) {

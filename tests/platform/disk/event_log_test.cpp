@@ -37,7 +37,8 @@ std::string readAll(const std::string& path) {
 std::string hex(const std::string& bytes) {
     static const char kDigits[] = "0123456789abcdef";
     std::string out;
-    for (unsigned char b : bytes) {
+    for (char c : bytes) {
+        auto b = static_cast<unsigned char>(c);
         out.push_back(kDigits[b >> 4]);
         out.push_back(kDigits[b & 0xF]);
     }

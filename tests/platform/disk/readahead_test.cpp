@@ -11,6 +11,8 @@
 #include <sys/mount.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -20,9 +22,10 @@
 #include <vector>
 
 #include "platform/disk/disk.h"
-#include "platform/disk/disk_fixture.h"
 #include "platform/disk/drives.h"
 #include "platform/disk/listing/readahead.h"
+#include "platform/disk/listing/safe_open.h"
+#include "platform/disk/readahead_fixture.h"
 #include "support/descriptor_limit.h"
 #include "support/fixture_tree.h"
 
@@ -30,91 +33,6 @@ namespace zelkor::test {
 namespace {
 
 using namespace zelkor::platform;
-using Lines = std::vector<std::string>;
-
-class ReadAheadTest : public DiskTest {
-protected:
-    void SetUp() override {
-        DiskTest::SetUp();
-        makeFile("root.txt", "r");
-        makeFile("Root File With A Long Name.txt", "long");
-        makeDirectory("alpha");
-        makeDirectory("Beta Long Name");
-        makeDirectory(".hidden");
-        makeLink("tosub", "alpha");
-        makeLink("away", outside);
-        makeFile(outside + "/secret.txt", "secret");
-        makeFile("alpha/one.txt", "1");
-        makeFile("alpha/Long File Name.txt", "22");
-        makeFile("alpha/long file name 2.txt", "333");
-        makeLink("alpha/up", "..");
-        makeDirectory("alpha/deep");
-        makeFile("alpha/deep/bottom.dat", "bottom");
-        makeDirectory("alpha/gone");
-        makeFile("alpha/gone/lost.txt");
-        makeDirectory("alpha/locked");
-        makeFile("Beta Long Name/x.txt", "x");
-        makeFile("Beta Long Name/y.txt", "y");
-        makeDirectory("Beta Long Name/inner");
-        makeFile(".hidden/h.txt");
-        settle({"", "alpha", "Beta Long Name", ".hidden", "alpha/deep", "alpha/gone", "alpha/locked",
-                "Beta Long Name/inner"});
-    }
-
-    // A directory modified a moment ago is never read ahead: the fixture's are made an hour old.
-    void settle(const std::vector<std::string>& directories) {
-        timespec past[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
-        for (const std::string& d : directories) {
-            ASSERT_EQ(utimensat(AT_FDCWD, (drive + "/" + d).c_str(), past, AT_SYMLINK_NOFOLLOW), 0) << d;
-        }
-    }
-
-    // One line per entry a listing gives (path, name, attribute, size), then the code that ended
-    // it; the subdirectories it handed out are added to found.
-    Lines listing(const std::string& directory, std::vector<std::string>* found = nullptr) {
-        Lines lines;
-        SearchRecord record;
-        std::int16_t code = findFirst(directory + "*.*", 63, record);
-        for (; code == kDosOk; code = findNext(record)) {
-            std::string name = record.name.str();
-            lines.push_back(directory + name + " " + std::to_string(record.attribute()) + " " +
-                            std::to_string(record.size()));
-            if (found && record.isDirectory() && name != "." && name != "..") found->push_back(directory + name + "\\");
-        }
-        lines.push_back(directory + " ends " + std::to_string(code));
-        return lines;
-    }
-
-    // The drive's directories breadth-first, in the order the listings hand them out, as the
-    // drive scan reads them; directories lists the paths read. Each listing gives the worker a
-    // moment, as the scan's work on a listing does.
-    Lines walk(std::vector<std::string>& directories) {
-        Lines lines;
-        directories = {"C:\\"};
-        for (std::size_t i = 0; i < directories.size(); ++i) {
-            std::string path = directories[i];  // the table grows while it is listed
-            Lines one = listing(path, &directories);
-            lines.insert(lines.end(), one.begin(), one.end());
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return lines;
-    }
-
-    // Waits until count listings have been read ahead: a loaded machine may keep the worker
-    // waiting for a while.
-    static bool readAheadReaches(std::size_t count) {
-        for (int i = 0; i < 500 && readAheadListingsReady() < count; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return readAheadListingsReady() >= count;
-    }
-
-    // The listing of path on a fresh machine, where nothing was read ahead.
-    Lines listingAfresh(const std::string& path) {
-        mapDriveC();
-        return listing(path);
-    }
-};
 
 TEST_F(ReadAheadTest, AWalkGetsWhatReadingEachDirectoryAfreshGives) {
     std::vector<std::string> directories;
@@ -197,9 +115,25 @@ TEST_F(ReadAheadTest, AChangeAfterADirectoryWasReadAheadIsSeenAsItIsNow) {
         // A subdirectory's read-only bit is asked when the search hands it out, so the listing
         // still serves.
         {"a subdirectory made read-only", [&] { ASSERT_EQ(chmod(host("alpha/deep").c_str(), 0555), 0); }, true},
+        // The change time tells what the modification time no longer does.
+        {"a file added and the modification time put back (touch -d, rsync -t, tar, cp -p)",
+         [&] {
+             struct stat st {};
+             ASSERT_EQ(stat(host("alpha").c_str(), &st), 0);
+             makeFile("alpha/new.txt", "new");
+             const timespec times[2] = {st.st_atim, st.st_mtim};
+             ASSERT_EQ(utimensat(AT_FDCWD, host("alpha").c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+         },
+         false},
         {"a directory mounted over a subdirectory",
          [&] { ASSERT_EQ(mount(outside.c_str(), host("alpha/deep").c_str(), nullptr, MS_BIND, nullptr), 0); }, false,
          true},
+        // The same directory, device and inode, on a mount of its own: only the mount tells.
+        {"a subdirectory bind-mounted on itself",
+         [&] {
+             ASSERT_EQ(mount(host("alpha/deep").c_str(), host("alpha/deep").c_str(), nullptr, MS_BIND, nullptr), 0);
+         },
+         false, true},
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.what);
@@ -221,6 +155,49 @@ TEST_F(ReadAheadTest, AChangeAfterADirectoryWasReadAheadIsSeenAsItIsNow) {
         TearDown();  // a fresh drive for the next change
         SetUp();
     }
+}
+
+// A worker opens a queued directory by its host path from the drive's root, in one call the
+// kernel keeps beneath the root and away from links. ALPHA moved out of the drive and linked back
+// by a relative link, after DEEP was queued and before the worker opened it: DEEP is still the
+// very directory the listing found, and only that call keeps its listing out of the catalog.
+TEST_F(ReadAheadTest, AQueuedDirectoryReachedThroughALinkIsNotReadAhead) {
+    int root = open(drive.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    int probe = openBeneathRoot(root, ".", O_PATH);  // as the workers open
+    const bool refused = probe < 0 && openat2Refused(errno);
+    if (probe >= 0) close(probe);
+    close(root);
+    if (refused) GTEST_SKIP() << "the host refuses openat2: nothing is read ahead";
+    HeldRead held("alpha/deep", drive);
+    mapDriveC();
+    listing("C:\\");
+    listing("C:\\ALPHA\\");  // queues DEEP, GONE and LOCKED
+    ASSERT_TRUE(held.waitUntilHeld()) << "no worker began DEEP";
+    ASSERT_EQ(rename(host("alpha").c_str(), (outside + "/alpha").c_str()), 0);
+    makeLink("alpha", "../outside/alpha");
+    held.letGo();
+    ASSERT_TRUE(held.waitUntilLeft());
+    EXPECT_EQ(listing("C:\\ALPHA\\DEEP\\"), (Lines{"C:\\ALPHA\\DEEP\\ ends 3"}));
+}
+
+// The program short of descriptors closes the read-ahead's descriptors of the drives' roots,
+// which the workers open their directories from: not while a worker is still inside its read,
+// where the number, closed, could by then name another directory.
+TEST_F(ReadAheadTest, ReleasingTheReadAheadWaitsForAWorkerInsideItsRead) {
+    HeldRead held("alpha", drive);
+    mapDriveC();
+    listing("C:\\");  // queues HIDDEN~1, BETALO~1 and ALPHA
+    ASSERT_TRUE(held.waitUntilHeld()) << "no worker began ALPHA";
+    std::atomic<bool> released{false};
+    std::thread program([&released] {
+        releaseReadAhead();
+        released = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(released) << "released while a worker was inside its read";
+    held.letGo();
+    program.join();
+    EXPECT_TRUE(held.rootWasTheDrive());
 }
 
 // A queued directory renamed away and replaced by another of its name before a worker reads

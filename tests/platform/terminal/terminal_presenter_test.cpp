@@ -126,13 +126,13 @@ TEST(TerminalPresenter, NoCellIsDrawnInTheTerminalsDefaultColours) {
         TerminalCapture terminal(type);
         ASSERT_TRUE(terminal.opened()) << terminal.error();
         std::array<std::uint8_t, 4000> cells{};
-        for (int i = 0; i < 2000; ++i) {
+        for (std::size_t i = 0; i < 2000; ++i) {
             cells[2 * i] = 'x';
             cells[2 * i + 1] = static_cast<std::uint8_t>(i % 256);
         }
         platform::presentFrame(cells.data(), 1, 1, {});
-        for (int i = 0; i < 2000; ++i) cells[2 * i + 1] = 0x07;
-        for (int i = 0; i < 2000; i += 3) cells[2 * i] = ' ';
+        for (std::size_t i = 0; i < 2000; ++i) cells[2 * i + 1] = 0x07;
+        for (std::size_t i = 0; i < 2000; i += 3) cells[2 * i] = ' ';
         platform::presentFrame(cells.data(), 1, 1, {});
         setenv("LINES", "20", 1);
         platform::presenterResized();
@@ -220,7 +220,7 @@ TEST(TerminalPresenter, AllGlyphsAreSentAsUnicodeAndOnlyChangesAfterwards) {
     ASSERT_TRUE(terminal.opened()) << terminal.error();
     terminal.takeOutput();
     std::array<std::uint8_t, 4000> cells{};
-    for (int i = 0; i < 2000; ++i) {
+    for (std::size_t i = 0; i < 2000; ++i) {
         cells[2 * i] = static_cast<std::uint8_t>(i % 256);
         cells[2 * i + 1] = 0x1F;
     }

@@ -6,10 +6,17 @@
 // short names given with a fresh set of records and written out as text, the subdirectory table)
 // while the program works on what it was given; the program takes each listing whole, in order,
 // and hands back what it is done with for the workers to close and free.
-// The program itself stays single-threaded: the workers read no table of the file services and
-// hand each listing over whole. For each queued directory a worker:
+// The program itself stays single-threaded: the workers hand each listing over whole and touch
+// no table of the file services (names, subdirectory tables, kept directories). Of their
+// settings a worker reads only what cannot change beside it:
+//   - whether names are long (longNames), whether the trash is on and which file is the event
+//     log (its device and inode): set by the machine's set-up after it has stopped the workers
+//     (unmapAllDrives), and left alone while they run; whatever changes one of them later must
+//     stop the read-ahead first (stopReadAhead);
+//   - the home trash's device and inode, which the first trash of a run may set: atomics.
+// For each queued directory a worker:
 //   - opens it by its host path from the drive's root, beneath the root, through no symbolic
-//     link and no other mount, as a path is opened the quick way;
+//     link and no other mount (safe_open.h), as a path is opened the quick way;
 //   - keeps it only when it lies on the drive's file system and is the very directory (device
 //     and inode) that the parent's listing found;
 //   - holds it open from then on, so that its inode cannot be reused.
@@ -20,14 +27,16 @@
 //     same drive);
 //   - the directory's change and modification times are still those seen before it was read;
 //   - the directory had not been modified just before it was read (a change within the same
-//     tick of the file system's clock would not show in its times);
+//     tick of the file system's clock would not show in its times), and its times are not both
+//     whole seconds (its file system's clock may tick once a second, and then no wait would do);
 //   - every subdirectory in it is still on the drive (a mount on one leaves the parent's times
 //     as they were): known at once while the host's mount table has not changed since the scan
 //     began, else asked of each subdirectory.
 // A subdirectory's read-only bit is asked of the host when a search is asked for it, as a
 // file's is. Its short names are used as they are only when the directory had none yet;
-// otherwise they are given again with the directory's own records. Queued directories the program passes
-// over are dropped, and the program's own changes to the disk drop everything read ahead.
+// otherwise they are given again with the directory's own records. Queued directories the
+// program passes over are dropped, and the program's own changes to the disk drop everything
+// read ahead.
 //
 // Memory: a queued directory costs its host name and identity until it is begun; at most a few
 // listings per worker, and a few MB in all, are read ahead at a time. Workers with nothing to
@@ -35,6 +44,8 @@
 //
 // Only the program's thread calls these functions.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -91,5 +102,16 @@ std::uint32_t readAheadListingsTaken();
 // How many listings have been read ahead and wait to be taken (or refused): tests wait for it
 // before they change what was read.
 std::size_t readAheadListingsReady();
+
+// For tests, what a worker meets as it reads a directory; nullptr puts the host's back. Set
+// while nothing is queued (the next directory queued hands it to the workers).
+// - The times a directory's file system keeps, from those the host reports: a file system whose
+//   clock ticks once a second keeps whole seconds.
+using DirectoryClock = statx_timestamp (*)(const statx_timestamp& reported);
+void setDirectoryClockForTests(DirectoryClock clock);
+// - Called by the worker before it opens the directory from its descriptor of the drive's root,
+//   on the worker's thread: a test may hold it there.
+using InReadHook = void (*)(std::string_view hostPath, int rootFd);
+void setInReadHookForTests(InReadHook hook);
 
 }  // namespace zelkor::platform

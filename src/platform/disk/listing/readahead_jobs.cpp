@@ -1,16 +1,17 @@
 #include "platform/disk/listing/readahead_jobs.h"
 
 #include <fcntl.h>
-#include <linux/openat2.h>
-#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <ctime>
 
 #include "platform/disk/disk.h"
+#include "platform/disk/listing/readahead.h"
+#include "platform/disk/listing/safe_open.h"
 #include "platform/disk/mount_points.h"
 
 namespace zelkor::platform {
@@ -19,34 +20,62 @@ namespace {
 
 // A directory modified this shortly before it was read may be modified again within the same
 // tick of the file system's clock, which its times would not show: such a listing is not used.
+// The window holds for clocks finer than it; a directory whose times are both whole seconds may
+// lie on a file system whose clock ticks once a second, where no window would do.
 constexpr std::int64_t kSettledNanoseconds = 100'000'000;
+
+bool mayTickInSeconds(const statx_timestamp& modified, const statx_timestamp& changed) {
+    return modified.tv_nsec == 0 && changed.tv_nsec == 0;
+}
 
 bool sameTime(const statx_timestamp& a, const statx_timestamp& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+std::atomic<DirectoryClock> directoryClock{nullptr};
+std::atomic<InReadHook> inReadHook{nullptr};
+
+statx_timestamp keptTime(const statx_timestamp& reported) {
+    DirectoryClock clock = directoryClock.load(std::memory_order_relaxed);
+    return clock != nullptr ? clock(reported) : reported;
 }
 
 // The subdirectories of a named listing, in its order, as a batch to queue.
 void batchSubdirectories(ReadAheadJob& job) {
     if (job.listing.directories.empty()) return;
     auto batch = std::make_unique<ReadAheadBatch>();
-    batch->root = job.root;
-    batch->parentPath = job.hostPath;
+    batch->refill(job.root, job.root.fd, job.hostPath);
     for (const ListedEntry& entry : job.listing.entries) {
-        if (entry.kind != EntryKind::directory) continue;
-        batch->names.append(job.listing.hostName(entry));
-        batch->nameEnds.push_back(static_cast<std::uint32_t>(batch->names.size()));
-        batch->identities.push_back(identityOf(job.listing, entry));
+        if (entry.kind == EntryKind::directory) batch->add(job.listing.hostName(entry), identityOf(job.listing, entry));
     }
     job.subdirectoryBatch = std::move(batch);
 }
 
 }  // namespace
 
+void ReadAheadBatch::refill(const DriveRoot& drive, int rootFd, std::string_view parent) {
+    root = drive;
+    root.fd = rootFd;
+    parentPath.assign(parent);
+    names.clear();
+    nameEnds.clear();
+    identities.clear();
+    next = 0;
+}
+
+void ReadAheadBatch::add(std::string_view hostName, const DirectoryIdentity& identity) {
+    names.append(hostName);
+    nameEnds.push_back(static_cast<std::uint32_t>(names.size()));
+    identities.push_back(identity);
+}
+
+void setDirectoryClockForTests(DirectoryClock clock) { directoryClock.store(clock, std::memory_order_relaxed); }
+
+void setInReadHookForTests(InReadHook hook) { inReadHook.store(hook, std::memory_order_relaxed); }
+
 void readJob(ReadAheadJob& job, char* buffer) {
-    open_how how{};
-    how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_XDEV | RESOLVE_NO_MAGICLINKS;
-    int fd = static_cast<int>(syscall(SYS_openat2, job.root.fd, job.hostPath.c_str(), &how, sizeof how));
+    if (InReadHook hook = inReadHook.load(std::memory_order_relaxed)) hook(job.hostPath, job.root.fd);
+    int fd = openBeneathRoot(job.root.fd, job.hostPath.c_str(), O_RDONLY);
     if (fd < 0) return;
     job.fd = fd;
     timespec now{};
@@ -59,10 +88,10 @@ void readJob(ReadAheadJob& job, char* buffer) {
     }
     if (DirectoryIdentity{makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino} != job.identity) return;
     if ((sx.stx_mask & (STATX_MTIME | STATX_CTIME)) != (STATX_MTIME | STATX_CTIME)) return;
-    job.modified = sx.stx_mtime;
-    job.changed = sx.stx_ctime;
-    std::int64_t modified = std::int64_t{sx.stx_mtime.tv_sec} * 1'000'000'000 + sx.stx_mtime.tv_nsec;
-    if (modified + kSettledNanoseconds > nowBeforeLooking) return;
+    job.modified = keptTime(sx.stx_mtime);
+    job.changed = keptTime(sx.stx_ctime);
+    std::int64_t modified = std::int64_t{job.modified.tv_sec} * 1'000'000'000 + job.modified.tv_nsec;
+    if (modified + kSettledNanoseconds > nowBeforeLooking || mayTickInSeconds(job.modified, job.changed)) return;
     if (readHostEntries(fd, job.root, job.listing, buffer) != kDosOk) return;
     job.listing.directoryModesListed = false;
     giveListingShortNames(job.listing, job.records, job.codes);
@@ -90,7 +119,7 @@ bool unchangedSinceRead(const ReadAheadJob& job) {
     struct statx sx {};
     unsigned int want = STATX_MTIME | STATX_CTIME;
     if (statx(job.fd, "", AT_EMPTY_PATH, want, &sx) != 0 || (sx.stx_mask & want) != want ||
-        !sameTime(job.modified, sx.stx_mtime) || !sameTime(job.changed, sx.stx_ctime)) {
+        !sameTime(job.modified, keptTime(sx.stx_mtime)) || !sameTime(job.changed, keptTime(sx.stx_ctime))) {
         return false;
     }
     const DirectoryListing& listing = job.listing;

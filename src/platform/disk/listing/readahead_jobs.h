@@ -26,6 +26,11 @@ struct ReadAheadBatch {
     std::vector<DirectoryIdentity> identities;
     std::size_t next = 0;        // the first not begun
 
+    // Emptied for the subdirectories of the directory at parent on drive, to be opened from
+    // rootFd; its room is kept for the next.
+    void refill(const DriveRoot& drive, int rootFd, std::string_view parent);
+    void add(std::string_view hostName, const DirectoryIdentity& identity);
+
     std::string_view name(std::size_t i) const {
         std::uint32_t begin = i == 0 ? 0 : nameEnds[i - 1];
         return std::string_view(names).substr(begin, nameEnds[i] - begin);
