@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "platform/machine/host.h"
 #include "screen/window_stack.h"
 #include "search/content_groups.h"
+#include "support/descriptor_limit.h"
 #include "support/file_access.h"
 #include "support/fixture_tree.h"
 #include "support/machine_fixture.h"
@@ -247,6 +249,24 @@ TEST(SameContent, AFileThatGrowsWhileItIsReadIsLeftOut) {
     EXPECT_EQ(growingInode.load(), 0u) << "the file was read";
     EXPECT_EQ(listA(), (Paths{"C:\\A\\X.BIN", "C:\\C\\X.BIN"}));
     expectCounts(run, 3, 0, 1, "grows while read");
+}
+
+// Short of descriptors (a handful free, then none but those the program already holds) the
+// check opens what it can at a time and closes files that wait: every copy is still found.
+TEST(SameContent, ShortOfDescriptorsEveryCopyIsStillFound) {
+    if (kSanitizersNeedDescriptors) GTEST_SKIP() << "the sanitizers need descriptors of their own";
+    FixtureTree tree;
+    for (int i = 0; i < 30; ++i) {
+        tree.file("D" + std::to_string(i) + "/X.TXT", "the same");
+        tree.file("D" + std::to_string(i) + "/Y.TXT", i % 2 == 0 ? "even" : "odd!");
+    }
+    for (int spare : {12, 3}) {
+        std::unique_ptr<DescriptorLimit> limit;
+        RunResult run = findCopies(tree, [&] { limit = std::make_unique<DescriptorLimit>(limitWithSpare(spare)); });
+        limit.reset();
+        EXPECT_EQ(listA().size(), 60u) << spare << " spare";
+        expectCounts(run, 60, 0, 0, "short of descriptors");
+    }
 }
 
 TEST(SameContent, WithLongNamesARunHoldsNamesThatDifferInCaseAndTheListStaysInNameOrder) {
