@@ -292,7 +292,7 @@ long filesOpenedBy(const std::vector<std::string>& argv, const std::string& root
 // ---- Zelkor ---------------------------------------------------------------------------------
 
 struct ZelkorFigures {
-    double scanSeconds = 0, searchSeconds = 0;
+    double scanSeconds = 0, searchSeconds = 0, searchThreadSeconds = 0;
     long afterScanKb = 0, peakKb = 0;
     std::uint64_t bytesRead = 0, checkBytes = 0, filesOpened = 0;
     long listed = 0;
@@ -312,6 +312,7 @@ ZelkorFigures runZelkor(const std::string& root) {
     return bench::inChild<ZelkorFigures>([&root] {
         ZelkorFigures f;
         Clock::time_point start, scanned;
+        double threadAtScan = 0;
         std::uint64_t readBefore = 0;
         test::Script script;
         script.type(" ").type("FS").act([&] {
@@ -322,9 +323,11 @@ ZelkorFigures runZelkor(const std::string& root) {
             scanned = Clock::now();
             f.afterScanKb = bench::statusKb("VmRSS:");
             bench::resetPeak();
+            threadAtScan = bench::threadSeconds();
         });
         script.type(" ").type("SD").act([&] {  // Duplicates' "press any key"
             f.searchSeconds = seconds(Clock::now() - scanned);
+            f.searchThreadSeconds = bench::threadSeconds() - threadAtScan;
             f.scanSeconds = seconds(scanned - start);
             f.peakKb = bench::statusKb("VmHWM:");
             f.bytesRead = ownBytesRead() - readBefore;
@@ -520,7 +523,7 @@ int main(int argc, char** argv) {
     runZelkor(o.tree);
     if (jdupes) runCommand(jdupesCommand);
     if (rdfind) runCommand(rdfindCommand, scratch);
-    std::vector<double> zelkorTimes, scanTimes, searchTimes, jdupesTimes, rdfindTimes;
+    std::vector<double> zelkorTimes, scanTimes, searchTimes, threadTimes, jdupesTimes, rdfindTimes;
     ZelkorFigures last;
     CommandRun jdupesRun, rdfindRun;
     long extraKb = 0;
@@ -533,6 +536,7 @@ int main(int argc, char** argv) {
         zelkorTimes.push_back(last.scanSeconds + last.searchSeconds);
         scanTimes.push_back(last.scanSeconds);
         searchTimes.push_back(last.searchSeconds);
+        threadTimes.push_back(last.searchThreadSeconds);
         extraKb = std::max(extraKb, last.peakKb - last.afterScanKb);
         if (jdupes) jdupesTimes.push_back((jdupesRun = runCommand(jdupesCommand)).seconds);
         if (rdfind) rdfindTimes.push_back((rdfindRun = runCommand(rdfindCommand, scratch)).seconds);
@@ -541,6 +545,7 @@ int main(int argc, char** argv) {
     printSpread("  zelkor", zelkorTimes);
     printSpread("    the scan", scanTimes);
     printSpread("    the search", searchTimes);
+    printSpread("      its program thread's processor time", threadTimes);
     std::printf("    listed %ld files; read %.1f MB in %llu opens of files (%.1f MB in all its read calls)\n",
                 last.listed, static_cast<double>(last.checkBytes) / 1e6,
                 static_cast<unsigned long long>(last.filesOpened), static_cast<double>(last.bytesRead) / 1e6);

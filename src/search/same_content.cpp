@@ -1,5 +1,6 @@
 #include "search/same_content.h"
 
+#include <chrono>
 #include <deque>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ using platform::CopyState;
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
 constexpr int kRunningCountsWaitMs = 40;  // the counts move at least this often while files are read
 
 struct Counts {
@@ -85,6 +87,9 @@ void checkNameRuns(std::int16_t slot, Counts& counts) {
         const CatalogEntry* p = catalog::catalogHead;
         const CatalogEntry* end = catalog::catalogEnd;
         std::vector<CheckedFile> files;
+        Counts shown;
+        long shownMegabytes = 0;
+        auto nextShow = Clock::now();
         while (true) {
             while (p != end && platform::contentCheckTakes()) {
                 const CatalogEntry* q = p + 1;
@@ -114,11 +119,16 @@ void checkNameRuns(std::int16_t slot, Counts& counts) {
                 p = q;
             }
             if (offered.empty()) break;
-            if (platform::takeNameRun(files, kRunningCountsWaitMs)) {
+            if (platform::takeNameRun(files, kRunningCountsWaitMs, p != end)) {
                 takeRun(offered.front(), files, slot, point, found, counts);
                 offered.pop_front();
             }
-            showRunningCounts(counts);
+            if (counts.checked != shown.checked || megabytesRead() != shownMegabytes || Clock::now() >= nextShow) {
+                showRunningCounts(counts);
+                shown = counts;
+                shownMegabytes = megabytesRead();
+                nextShow = Clock::now() + std::chrono::milliseconds(kRunningCountsWaitMs);
+            }
         }
         screen::closeWindow();
     }

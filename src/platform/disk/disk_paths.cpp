@@ -165,6 +165,14 @@ int OpenedDirectory::listingFd() {
     return fd;
 }
 
+int OpenedDirectory::handOver() {
+    if (!owned) return fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    int handed = fd;
+    owned = false;
+    fd = -1;
+    return handed;
+}
+
 int OpenedDirectory::release() {
     int handed = owned && !pathOnly ? fd : openReadable();
     int error = errno;

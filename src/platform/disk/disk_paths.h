@@ -39,6 +39,9 @@ struct OpenedDirectory {
     ~OpenedDirectory();
     int listingFd();  // the fd, made readable first if it is path-only (-1 and errno on failure)
     int release();    // a readable fd of the directory that the caller owns from now on (or -1, errno)
+    // An fd of the directory, path-only or not, for another thread to work from: the caller owns it
+    // from now on; its own, or a duplicate of the one it borrows (or -1, errno).
+    int handOver();
 
 private:
     int openReadable();

@@ -138,17 +138,6 @@ private:
 
 EraseWorkers eraseWorkers;
 
-// A descriptor of the directory for the worker: the walk's own, or a duplicate of a kept one.
-int workerDescriptor(OpenedDirectory& directory) {
-    if (directory.owned) {
-        int fd = directory.fd;
-        directory.owned = false;
-        directory.fd = -1;
-        return fd;
-    }
-    return fcntl(directory.fd, F_DUPFD_CLOEXEC, 0);
-}
-
 }  // namespace
 
 bool startErase(std::string_view path, std::string* hostPath) {
@@ -180,7 +169,7 @@ bool startErase(std::string_view path, std::string* hostPath) {
     // and it never removes a mount point of this process's namespace (EBUSY).
     job.reachedUnlink = true;
     job.names = directory.names;
-    int fd = workerDescriptor(directory);
+    int fd = directory.handOver();  // the walk's own, or a duplicate of a kept one
     job.directoryFd = fd;
     job.handedOver = fd >= 0 && eraseWorkers.hand(n);
     if (!job.handedOver) {

@@ -72,6 +72,7 @@ struct RunInCheck {
     std::vector<FileInCheck> files;
     std::deque<Candidates> sets;
     std::size_t unsettled = 0;
+    std::size_t opensOut = 0;  // its files being opened; it is sized once they are all back
 };
 
 struct Check {
@@ -371,7 +372,78 @@ void queueWaitingReads() {
     check.batch.clear();
 }
 
+// Sizes first: a file alone in its size differs.
+void sizeRun(RunInCheck& run) {
+    std::vector<std::uint32_t> readable;
+    for (std::uint32_t i = 0; i < run.files.size(); ++i) {
+        if (!run.files[i].settled) readable.push_back(i);
+    }
+    std::stable_sort(readable.begin(), readable.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return run.files[a].identity.size < run.files[b].identity.size; });
+    for (std::size_t from = 0; from < readable.size();) {
+        std::size_t to = from + 1;
+        while (to < readable.size() && run.files[readable[to]].identity.size == run.files[readable[from]].identity.size) ++to;
+        std::vector<std::uint32_t> alike(readable.begin() + static_cast<std::ptrdiff_t>(from),
+                                         readable.begin() + static_cast<std::ptrdiff_t>(to));
+        if (alike.size() == 1) settle(run, alike[0], CopyState::differs);
+        else addSet(run, std::move(alike), Stage::firstBlocks);
+        from = to;
+    }
+    for (std::uint32_t i : readable) becameIdle(run, i);  // open, nothing read yet
+}
+
+// A file of a run just offered is found here and opened on a worker, where a descriptor is to be
+// had (it is counted open from now on); else it is asked by name, and opened when it is read.
+void askFirst(RunInCheck& run, std::uint32_t index) {
+    FileInCheck& file = run.files[index];
+    if (check.filesOpen < check.mostOpen) {
+        SegmentRead open;
+        open.kind = SegmentRead::Kind::open;
+        std::int16_t code = findForOpening(file.path, open.fd, open.hostName, open.drive);
+        if (code == kDosOk) {
+            open.run = run.number;
+            open.member = index;
+            check.batch.push_back(std::move(open));
+            ++check.readsOut;
+            ++check.filesOpen;
+            ++run.opensOut;
+            return;
+        }
+        if (code != kTooManyOpenFiles) {
+            settle(run, index, CopyState::unreadable);
+            return;
+        }
+    }
+    if (identifyFile(file.path, file.identity) != kDosOk) settle(run, index, CopyState::unreadable);
+}
+
+void takeOpened(const SegmentOutcome& outcome) {
+    RunInCheck& run = *runNumbered(outcome.read.run);
+    FileInCheck& file = run.files[outcome.read.member];
+    --check.readsOut;
+    --run.opensOut;
+    if (outcome.openCode == kDosOk) {
+        file.fd = outcome.openedFd;
+        file.identity = outcome.identity;
+        ++check.opened;
+    } else {
+        --check.filesOpen;
+        if (outcome.openCode == kTooManyOpenFiles) {
+            // The host has fewer than the budget to give: the file is asked by name instead.
+            check.mostOpen = std::max<std::size_t>(2, check.filesOpen);
+            if (identifyFile(file.path, file.identity) != kDosOk) settle(run, outcome.read.member, CopyState::unreadable);
+        } else {
+            settle(run, outcome.read.member, CopyState::unreadable);
+        }
+    }
+    if (run.opensOut == 0) sizeRun(run);
+}
+
 void takeOutcome(const SegmentOutcome& outcome) {
+    if (outcome.read.kind == SegmentRead::Kind::open) {
+        takeOpened(outcome);
+        return;
+    }
     const SegmentRead& read = outcome.read;
     RunInCheck& run = *runNumbered(read.run);
     Candidates& set = run.sets[read.set];
@@ -417,53 +489,20 @@ bool contentCheckTakes() {
     return check.runs.empty() || (check.filesAhead < kMostFilesAhead && check.filesOpen + kRoomForARun <= check.mostOpen);
 }
 
-namespace {
-
-// A file of a run just offered: opened, where a descriptor is to be had, or else asked by name
-// (then opened when it is to be read).
-bool firstAsked(FileInCheck& file) {
-    if (check.filesOpen < check.mostOpen) {
-        std::int16_t code = openForReading(file.path, file.identity, false, file.fd);
-        if (code == kDosOk) {
-            ++check.filesOpen;
-            ++check.opened;
-            return true;
-        }
-        if (code != kTooManyOpenFiles) return false;
-    }
-    return identifyFile(file.path, file.identity) == kDosOk;
-}
-
-}  // namespace
-
 void offerNameRun(std::vector<std::string> paths) {
     RunInCheck& run = check.runs.emplace_back();
     run.number = check.nextNumber++;
     run.files.resize(paths.size());
     run.unsettled = paths.size();
     check.filesAhead += paths.size();
-    std::vector<std::uint32_t> readable;
     for (std::uint32_t i = 0; i < paths.size(); ++i) {
         run.files[i].path = std::move(paths[i]);
-        if (firstAsked(run.files[i])) readable.push_back(i);
-        else settle(run, i, CopyState::unreadable);
+        askFirst(run, i);
     }
-    // Sizes first: a file alone in its size differs.
-    std::stable_sort(readable.begin(), readable.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return run.files[a].identity.size < run.files[b].identity.size; });
-    for (std::size_t from = 0; from < readable.size();) {
-        std::size_t to = from + 1;
-        while (to < readable.size() && run.files[readable[to]].identity.size == run.files[readable[from]].identity.size) ++to;
-        std::vector<std::uint32_t> alike(readable.begin() + static_cast<std::ptrdiff_t>(from),
-                                         readable.begin() + static_cast<std::ptrdiff_t>(to));
-        if (alike.size() == 1) settle(run, alike[0], CopyState::differs);
-        else addSet(run, std::move(alike), Stage::firstBlocks);
-        from = to;
-    }
-    for (std::uint32_t i : readable) becameIdle(run, i);  // open, nothing to read yet
+    if (run.opensOut == 0) sizeRun(run);
 }
 
-bool takeNameRun(std::vector<CheckedFile>& files, int waitMs) {
+bool takeNameRun(std::vector<CheckedFile>& files, int waitMs, bool moreToOffer) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point until = Clock::now() + std::chrono::milliseconds(waitMs);
     std::vector<SegmentOutcome> outcomes;
@@ -478,7 +517,7 @@ bool takeNameRun(std::vector<CheckedFile>& files, int waitMs) {
             return true;
         }
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
-        if (left <= 0) return false;
+        if (left <= 0 || (moreToOffer && contentCheckTakes())) return false;
         outcomes.clear();
         takeSegmentOutcomes(outcomes, static_cast<int>(left));
         for (const SegmentOutcome& outcome : outcomes) takeOutcome(outcome);
@@ -498,6 +537,7 @@ void endContentCheck() {
         }
     }
     check.runs.clear();
+    for (const SegmentRead& read : check.batch) forgetRead(read);
     check.batch.clear();
     check.waiting.clear();
     check.idle.clear();

@@ -71,8 +71,10 @@ void offerNameRun(std::vector<std::string> paths);
 // The oldest run offered, once every file of it is settled: one CheckedFile for each file, in the
 // order offered. Meanwhile it opens the files the workers need next; it waits at most waitMs for
 // them, and false means the run is not settled yet (the caller shows its counts and asks again).
-// False at once when no run is in the check.
-bool takeNameRun(std::vector<CheckedFile>& files, int waitMs);
+// With moreToOffer it also stops waiting as soon as the check takes another run, so that the
+// caller keeps the workers fed while a long run is read. False at once when no run is in the
+// check.
+bool takeNameRun(std::vector<CheckedFile>& files, int waitMs, bool moreToOffer);
 
 // The bytes read so far in this check, and how many times a file was opened to be read (a file
 // opened again for a later stage counts again).

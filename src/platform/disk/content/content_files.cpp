@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "platform/disk/disk.h"
 #include "platform/disk/disk_paths.h"
@@ -53,31 +54,61 @@ std::int16_t identifyFile(std::string_view path, FileIdentity& identity) {
 
 std::int16_t currentIdentity(std::string_view path, FileIdentity& identity) { return identifyFile(path, identity); }
 
-// The listing (and, when known, the host a moment before) said a regular file: it is opened
-// read-only without following a link and without waiting (a FIFO put in its place since opens at
-// once, and is then refused with anything else that is not that regular file of the drive).
-std::int16_t openForReading(std::string_view path, FileIdentity& identity, bool known, int& fd) {
-    fd = -1;
+std::int16_t findForOpening(std::string_view path, int& directoryFd, std::string& hostName, const DriveRoot*& drive) {
+    directoryFd = -1;
     OpenedDirectory directory;
     FoundEntry found;
     std::int16_t code = locateRegular(path, directory, found);
     if (code != kDosOk) return code;
+    drive = directory.drive;
+    directoryFd = directory.handOver();
+    if (directoryFd < 0) return errno == EMFILE || errno == ENFILE ? std::int16_t{kTooManyOpenFiles} : std::int16_t{kAccessDenied};
+    hostName = std::move(found.hostName);
+    return kDosOk;
+}
+
+// The listing said a regular file: it is opened read-only without following a link and without
+// waiting (a FIFO put in its place since opens at once, and is then refused with anything else
+// that is not a regular file of the drive).
+std::int16_t openFoundFile(int directoryFd, const std::string& hostName, const DriveRoot& drive, int& fd,
+                           FileIdentity& identity) {
+    fd = -1;
     constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    int opened = openat(directory.fd, found.hostName.c_str(), kFlags | O_NOATIME);
-    if (opened < 0 && errno == EPERM) opened = openat(directory.fd, found.hostName.c_str(), kFlags);  // not its owner
+    int opened = openat(directoryFd, hostName.c_str(), kFlags | O_NOATIME);
+    if (opened < 0 && errno == EPERM) opened = openat(directoryFd, hostName.c_str(), kFlags);  // not its owner
+    int error = errno;
+    close(directoryFd);
     if (opened < 0) {
-        if (errno == EMFILE || errno == ENFILE) return kTooManyOpenFiles;
-        return errno == ENOENT ? std::int16_t{kFileNotFound} : std::int16_t{kAccessDenied};
+        if (error == EMFILE || error == ENFILE) return kTooManyOpenFiles;
+        return error == ENOENT ? std::int16_t{kFileNotFound} : std::int16_t{kAccessDenied};
     }
     struct statx sx {};
-    bool regular = statx(opened, "", AT_EMPTY_PATH, kIdentityFields, &sx) == 0 && S_ISREG(sx.stx_mode) &&
-                   onDriveFileSystem(*directory.drive, sx);
-    if (!regular || (known && !(identityOf(sx) == identity))) {
+    if (statx(opened, "", AT_EMPTY_PATH, kIdentityFields, &sx) != 0 || !S_ISREG(sx.stx_mode) ||
+        !onDriveFileSystem(drive, sx)) {
         close(opened);
         return kAccessDenied;
     }
     identity = identityOf(sx);
     fd = opened;
+    return kDosOk;
+}
+
+std::int16_t openForReading(std::string_view path, FileIdentity& identity, bool known, int& fd) {
+    fd = -1;
+    int directoryFd = -1;
+    std::string hostName;
+    const DriveRoot* drive = nullptr;
+    std::int16_t code = findForOpening(path, directoryFd, hostName, drive);
+    if (code != kDosOk) return code;
+    FileIdentity now;
+    code = openFoundFile(directoryFd, hostName, *drive, fd, now);
+    if (code != kDosOk) return code;
+    if (known && !(now == identity)) {
+        close(fd);
+        fd = -1;
+        return kAccessDenied;
+    }
+    identity = now;
     return kDosOk;
 }
 

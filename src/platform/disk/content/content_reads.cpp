@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/disk/content/content_check.h"
+#include "platform/disk/content/content_files.h"
 #include "platform/disk/worker_threads.h"
 
 namespace zelkor::platform {
@@ -51,6 +52,10 @@ struct SegmentBuffers {
 SegmentOutcome perform(const SegmentRead& read, SegmentBuffers& buffers) {
     SegmentOutcome outcome;
     outcome.read = read;
+    if (read.kind == SegmentRead::Kind::open) {
+        outcome.openCode = openFoundFile(read.fd, read.hostName, *read.drive, outcome.openedFd, outcome.identity);
+        return outcome;
+    }
     if (read.kind == SegmentRead::Kind::hash) {
         outcome.firstFailed = !readSegment(read.fd, read.offset, read.length, buffers.first.get());
         if (!outcome.firstFailed) outcome.hash = blockHash(buffers.first.get(), read.length);
@@ -64,6 +69,14 @@ SegmentOutcome perform(const SegmentRead& read, SegmentBuffers& buffers) {
                     std::memcmp(buffers.first.get(), buffers.other.get(), read.length) == 0;
     return outcome;
 }
+
+}  // namespace
+
+void forgetRead(const SegmentRead& read) {
+    if (read.kind == SegmentRead::Kind::open && read.fd >= 0) close(read.fd);
+}
+
+namespace {
 
 // The reads queued and the outcomes not yet taken; the workers and the program hand them over
 // under one lock.
@@ -87,6 +100,10 @@ public:
         for (std::thread& worker : workers_) worker.join();
         workers_.clear();
         std::lock_guard<std::mutex> hold(lock_);
+        for (const SegmentRead& read : queued_) forgetRead(read);
+        for (const SegmentOutcome& outcome : done_) {
+            if (outcome.openedFd >= 0) close(outcome.openedFd);
+        }
         queued_.clear();
         done_.clear();
         out_ = 0;
@@ -107,13 +124,13 @@ public:
             return;
         }
         queued_.insert(queued_.end(), reads.begin(), reads.end());
-        const std::size_t wake = std::min(idle_, reads.size());
+        // Workers at work take what is queued as they finish: only as many idle ones are woken as
+        // the queue has runs of reads for beyond them, one at least when none is at work.
+        const std::size_t busy = workers_.size() - idle_;
+        const std::size_t wanted = (queued_.size() + kReadsPerWorker - 1) / kReadsPerWorker;
+        const std::size_t wake = std::min(idle_, wanted > busy ? wanted - busy : (busy == 0 ? 1 : 0));
         hold.unlock();
-        if (wake == idle_) {
-            work_.notify_all();
-        } else {
-            for (std::size_t i = 0; i < wake; ++i) work_.notify_one();
-        }
+        for (std::size_t i = 0; i < wake; ++i) work_.notify_one();
     }
 
     void take(std::vector<SegmentOutcome>& outcomes, int waitMs) {
@@ -132,6 +149,8 @@ public:
     }
 
 private:
+    static constexpr std::size_t kReadsPerWorker = 4;
+
     void run() {
         SegmentBuffers buffers;
         std::unique_lock<std::mutex> hold(lock_);
