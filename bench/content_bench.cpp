@@ -20,8 +20,8 @@
 // The 1 GiB part (in --big, default /tmp/zelkor-content-big; skipped with the reason when the
 // file system has less than 2.5 GiB free) times Duplicates alone over two identical files, and
 // then over the two with their last byte different, beside `cmp` over the same files. Goal: at
-// most 0.5 times cmp's time. Then a break 0.1 s into the identical pair's comparison: the time
-// from the break to the end of the run.
+// most 0.5 times cmp's time. Then a break 10 ms into the identical pair's comparison: the time
+// from the break to the end of the run (the workers stopped, every file closed).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -348,9 +348,9 @@ ZelkorFigures runZelkor(const std::string& root) {
 
 // ---- the 1 GiB pair -------------------------------------------------------------------------
 
-// Lets a break arrive at the first write to the screen 0.1 s after it is armed, as the break key
-// would in the middle of the search, and tells when it came.
-class BreakAfterATenth final : public platform::Host {
+// Lets a break arrive at the first write to the screen (the running counts) 10 ms after it is
+// armed, as the break key would in the middle of the search, and tells when it came.
+class BreakInTheSearch final : public platform::Host {
 public:
     void arm() {
         inner_ = &platform::host();
@@ -369,7 +369,7 @@ public:
     }
     void screenTouched() override {
         inner_->screenTouched();
-        if (broken_ || Clock::now() - armed_ < std::chrono::milliseconds(100)) return;
+        if (broken_ || Clock::now() - armed_ < std::chrono::milliseconds(10)) return;
         broken_ = true;
         broke_ = Clock::now();
         platform::breakArrived(130);
@@ -391,7 +391,7 @@ PairFigures comparePair(const std::string& root, bool withBreak) {
     return bench::inChild<PairFigures>([&root, withBreak] {
         PairFigures f;
         Clock::time_point start;
-        BreakAfterATenth breaker;
+        BreakInTheSearch breaker;
         test::Script script;
         script.type(" ");
         test::scanDrive(script);
@@ -482,10 +482,14 @@ void bigPair(const Options& o) {
     }
     flipLastByte(o.big + "/b/BIG.BIN");  // identical again
     std::vector<double> latencies;
-    for (int round = 0; round < o.rounds; ++round) latencies.push_back(comparePair(o.big, true).breakMs);
+    for (int round = 0; round < o.rounds; ++round) {
+        double ms = comparePair(o.big, true).breakMs;
+        if (ms >= 0) latencies.push_back(ms);
+    }
     bench::Spread s = bench::spreadOf(latencies);
-    std::printf("  a break 0.1 s into the identical pair's search: the run ends %.1f ms after it [%.1f - %.1f]\n",
-                s.median, s.lowest, s.highest);
+    std::printf("  a break 10 ms into the identical pair's search (%zu of %d rounds broke in time): the run ends"
+                " %.2f ms after it [%.2f - %.2f]\n",
+                latencies.size(), o.rounds, s.median, s.lowest, s.highest);
     fs::remove_all(o.big);
 }
 
