@@ -3,14 +3,16 @@
 // same run; two files of 1 GiB compared beside `cmp`; the memory the search takes beyond the scan;
 // and how soon a break ends a search.
 //
-//   content_bench [--tree DIR] [--big DIR] [--rounds N] [--no-big] [--zelkor-only]
+//   content_bench [--tree DIR] [--big DIR] [--rounds N] [--no-big] [--zelkor-only] [--short-names]
 //
 // The tree (default /tmp/zelkor-content-bench) is made from a fixed seed when it is not there
 // yet, and kept for the next run: 50,000 files in 1,040 directories, most under 64 KB, a few up
 // to 64 MB; a third of them have copies of the same name elsewhere, and some of those copies
 // differ in one byte at the start, in the middle or at the end. Each side runs once to warm the
 // cache, then N rounds (default 5) in turn; each figure is the median of the rounds with the
-// lowest and the highest. Zelkor is timed from the drive letter that starts the scan to the
+// lowest and the highest. Zelkor runs with --long-names, as on Linux one would (with DOS short
+// names, --short-names, aliases such as PACKAG~1.JSO put files of different host names in one
+// name run, and the search compares those too). It is timed from the drive letter that starts the scan to the
 // "press any key" of Duplicates, each round in a child process of its own. Beside each time:
 // the bytes the side read (its read calls, /proc/PID/io) and the files it opened to read them
 // (Zelkor's own count; the peers' from one run under strace, where it is installed).
@@ -67,11 +69,16 @@ struct Options {
     int rounds = 5;
     bool noBig = false;
     bool zelkorOnly = false;  // no peers and no 1 GiB pair: for a profile of the search
+    bool shortNames = false;  // the default mode's DOS short names instead of --long-names
 };
 
 bool parse(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
+        if (option == "--short-names") {
+            o.shortNames = true;
+            continue;
+        }
         if (option == "--no-big" || option == "--zelkor-only") {
             o.noBig = true;
             o.zelkorOnly = o.zelkorOnly || option == "--zelkor-only";
@@ -308,8 +315,8 @@ long listLength(int slot) {
 std::uint64_t ownBytesRead() { return bytesReadBy("self"); }
 
 // Scan and Duplicates with --same-content, in a child process of its own.
-ZelkorFigures runZelkor(const std::string& root) {
-    return bench::inChild<ZelkorFigures>([&root] {
+ZelkorFigures runZelkor(const std::string& root, bool shortNames) {
+    return bench::inChild<ZelkorFigures>([&root, shortNames] {
         ZelkorFigures f;
         Clock::time_point start, scanned;
         double threadAtScan = 0;
@@ -339,7 +346,7 @@ ZelkorFigures runZelkor(const std::string& root) {
         test::exitFromMenuBar(script);
         platform::MachineSetup setup = test::machineWith(false, {{'C', root}});
         setup.sameContent = true;
-        setup.longNames = true;
+        setup.longNames = !shortNames;
         setup.directoryLimit = platform::kLargestDirectoryLimit;
         f.finished = test::runProgram(script, setup).finished;
         return f;
@@ -498,7 +505,7 @@ void bigPair(const Options& o) {
 int main(int argc, char** argv) {
     Options o;
     if (!parse(argc, argv, o)) {
-        std::fprintf(stderr, "usage: content_bench [--tree DIR] [--big DIR] [--rounds N] [--no-big] [--zelkor-only]\n");
+        std::fprintf(stderr, "usage: content_bench [--tree DIR] [--big DIR] [--rounds N] [--no-big] [--zelkor-only] [--short-names]\n");
         return 2;
     }
     TreeCounts counts;
@@ -524,7 +531,7 @@ int main(int argc, char** argv) {
     if (mkdtemp(scratch) == nullptr) return 1;
 
     // Warm the cache, then the rounds in turn.
-    runZelkor(o.tree);
+    runZelkor(o.tree, o.shortNames);
     if (jdupes) runCommand(jdupesCommand);
     if (rdfind) runCommand(rdfindCommand, scratch);
     std::vector<double> zelkorTimes, scanTimes, searchTimes, threadTimes, jdupesTimes, rdfindTimes;
@@ -532,7 +539,7 @@ int main(int argc, char** argv) {
     CommandRun jdupesRun, rdfindRun;
     long extraKb = 0;
     for (int round = 0; round < o.rounds; ++round) {
-        last = runZelkor(o.tree);
+        last = runZelkor(o.tree, o.shortNames);
         if (!last.finished) {
             std::fprintf(stderr, "content_bench: the program's run did not finish\n");
             return 1;
@@ -545,7 +552,8 @@ int main(int argc, char** argv) {
         if (jdupes) jdupesTimes.push_back((jdupesRun = runCommand(jdupesCommand)).seconds);
         if (rdfind) rdfindTimes.push_back((rdfindRun = runCommand(rdfindCommand, scratch)).seconds);
     }
-    std::printf("\nscan + Duplicates --same-content, warm cache (%d rounds):\n", o.rounds);
+    std::printf("\nscan + Duplicates --same-content%s, warm cache (%d rounds):\n",
+                o.shortNames ? " with DOS short names" : " --long-names", o.rounds);
     printSpread("  zelkor", zelkorTimes);
     printSpread("    the scan", scanTimes);
     printSpread("    the search", searchTimes);
