@@ -23,9 +23,9 @@
 #include <deque>
 #include <string>
 
-#include "catalog/entry_line.h"
 #include "catalog/records.h"
 #include "fileops/deletion_counts.h"
+#include "fileops/deletion_listing.h"
 #include "fileops/deletion_marks.h"
 #include "fileops/file_erasure.h"
 #include "fileops/file_operations.h"
@@ -49,19 +49,6 @@ using catalog::listTagged;
 namespace {
 
 constexpr int kRed = 4;
-
-void showList(std::int16_t slot) {
-    for (const FileEntry* r = listHead[slot]; r != nullptr; r = r->next) {
-        if (r->deleted == 1) continue;
-        if (isKeptCopy(*r)) {
-            platform::writeText("kept: ");
-            input::writeShownText(fullPath(*r));
-            platform::writeLineEnd();
-        } else {
-            catalog::writeEntryLine(*r);
-        }
-    }
-}
 
 struct ListErasure {
     long refused = 0;        // files the file system refused to erase
@@ -208,8 +195,9 @@ void fileDeletionDialog() {
         platform::clearConsoleWindow();
         if (listTagged[slot] != 1) continue;
         anyTagged = true;
-        showList(slot);
-        if (counting) writeListCounts(slot, countToHandle(slot, &isKeptCopy), fate);  // the kept stay
+        // The question's rows: the counts' two, then its own. Kept copies are not handled.
+        listForDeletion(slot, counting ? 3 : 1, &isKeptCopy);
+        if (counting) writeListCounts(slot, countToHandle(slot, &isKeptCopy), fate);
         platform::writeText(deletionQuestion(secure));
         std::uint8_t key = input::readUpperKey();
         platform::writeLineEnd();
