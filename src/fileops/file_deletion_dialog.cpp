@@ -9,10 +9,12 @@
 // the line tells whether its data was overwritten all the same. A file that is already gone
 // counts as erased.
 //
+// With --same-content one copy of each group of copies is always kept (kept_copies.h).
+//
 // With the event log, a file whose event cannot be written stops the deletion after that file
-// and those already started with it (but with the trash in normal mode, files are erased several
-// at a time): "log not written" stands on its own line, and the rest of the list and the lists
-// not reached yet stay as they were.
+// and those already started with it (files are erased several at a time; only those moved into
+// the trash go one by one): "log not written" stands on its own line, and the rest of the list
+// and the lists not reached yet stay as they were.
 //
 // With host names the question comes with the list's counts, each confirmed list ends with what
 // became of its files (seen before the next list clears the window), and the last list with the
@@ -21,13 +23,14 @@
 #include <deque>
 #include <string>
 
-#include "catalog/entry_line.h"
 #include "catalog/records.h"
 #include "fileops/deletion_counts.h"
+#include "fileops/deletion_listing.h"
 #include "fileops/deletion_marks.h"
 #include "fileops/file_erasure.h"
 #include "fileops/file_operations.h"
 #include "fileops/full_path.h"
+#include "fileops/kept_copies.h"
 #include "fileops/secure_wipe.h"
 #include "input/prompts.h"
 #include "platform/disk/disk.h"
@@ -47,12 +50,6 @@ namespace {
 
 constexpr int kRed = 4;
 
-void showList(std::int16_t slot) {
-    for (const FileEntry* r = listHead[slot]; r != nullptr; r = r->next) {
-        if (r->deleted == 0) catalog::writeEntryLine(*r);
-    }
-}
-
 struct ListErasure {
     long refused = 0;        // files the file system refused to erase
     bool logFailed = false;  // the log could not take an event: the deletion stops
@@ -66,7 +63,7 @@ void finishRecord(std::int16_t slot, std::string_view path, const Erasure& erasu
     if (erasure.outcome == Outcome::erased) {
         markDeletedInCatalog(*r);
         markDeletedInLists(*r);
-    } else {
+    } else if (erasure.outcome != Outcome::kept) {
         platform::writeText(erasure.outcome == Outcome::wipedOnly ? "wiped, not erased: " : "not erased: ");
         input::writeShownText(path);
         platform::writeLineEnd();
@@ -77,13 +74,24 @@ void finishRecord(std::int16_t slot, std::string_view path, const Erasure& erasu
     if (!erasure.logged) result.logFailed = true;
 }
 
+// A record the keep-one rule settles stays where it is, its event in the log all the same.
+Erasure settledByKeepRule(const KeepVerdict& keep, std::string_view path) {
+    return keep.rule == KeepVerdict::Rule::keep ? keptCataloguedFile(path) : refusedCataloguedFile(path, keep.reason);
+}
+
+// The record in hand's file, unless the keep-one rule keeps it.
+Erasure eraseUnlessKept(const FileEntry& r, std::string_view path) {
+    KeepVerdict keep = keepVerdictFor(r);
+    return keep.rule != KeepVerdict::Rule::none ? settledByKeepRule(keep, path) : eraseCataloguedFile(path);
+}
+
 // One file at a time (the trash): each file is finished before the next is begun.
 void eraseOneByOne(std::int16_t slot, ListErasure& result) {
     while (FileEntry* r = listHead[slot]) {
         platform::atFileBoundary();  // a break ends the run here, with no file half done
         PathText path = fullPath(*r);
         const bool handled = r->deleted == 0;
-        Erasure erasure = handled ? eraseCataloguedFile(path) : Erasure{Outcome::erased, true};
+        Erasure erasure = handled ? eraseUnlessKept(*r, path) : Erasure{Outcome::erased, true};
         if (handled) tallyFile(result.tally, erasure);
         finishRecord(slot, path, erasure, result);
         if (result.logFailed) return;
@@ -105,6 +113,7 @@ void eraseInBatch(std::int16_t slot, const WipeBuffer* wipe, ListErasure& result
     struct Started {
         std::string hostPath;  // for the log, taken before the file goes
         bool erasedBefore;     // through a list before, and so not started again
+        KeepVerdict keep;      // a copy kept, or refused, is not started either
     };
     std::deque<Started> started;
     const bool logging = platform::eventLogOn();
@@ -129,17 +138,28 @@ void eraseInBatch(std::int16_t slot, const WipeBuffer* wipe, ListErasure& result
                 break;
             }
             PathText path = fullPath(*ahead);
-            Started next{std::string{}, ahead->deleted == 1};
-            if (!next.erasedBefore) startCataloguedErase(path, next.hostPath, wipe);
+            Started next{std::string{}, ahead->deleted == 1, {}};
+            if (!next.erasedBefore) next.keep = keepVerdictFor(*ahead);  // asked before anything is wiped
+            if (!next.erasedBefore && next.keep.rule == KeepVerdict::Rule::none) {
+                startCataloguedErase(path, next.hostPath, wipe);
+            }
             started.push_back(std::move(next));
             ahead = ahead->next;
         }
         if (started.empty()) break;
         const Started& oldest = started.front();
         PathText path = fullPath(*listHead[slot]);
+        const bool settled = !oldest.erasedBefore && oldest.keep.rule != KeepVerdict::Rule::none;
         Erasure erasure = oldest.erasedBefore ? Erasure{Outcome::erased, true}
+                        : settled             ? settledByKeepRule(oldest.keep, path)
                                               : finishCataloguedErase(path, oldest.hostPath);
-        if (logging && !oldest.erasedBefore) ++eventsHeld;
+        if (logging && settled) {
+            // Its event went out at once, after every event held.
+            if (erasure.logged) eventsTaken += eventsHeld + 1;
+            eventsHeld = 0;
+        } else if (logging && !oldest.erasedBefore) {
+            ++eventsHeld;
+        }
         if (!oldest.erasedBefore) tallyFile(result.tally, erasure);
         finishRecord(slot, path, erasure, result);
         started.pop_front();
@@ -187,6 +207,7 @@ void fileDeletionDialog() {
     platform::setTextColor(kRed);
     WipeBuffer wipe;
     if (secure) fillWipeBuffer(wipe);
+    fixKeptCopies();  // once, before the first question, as if every tagged list were confirmed
     const bool counting = countsAtQuestion();
     const Fate fate = deletionFate(secure);
     bool anyTagged = false;
@@ -196,8 +217,9 @@ void fileDeletionDialog() {
         platform::clearConsoleWindow();
         if (listTagged[slot] != 1) continue;
         anyTagged = true;
-        showList(slot);
-        if (counting) writeListCounts(slot, countToHandle(slot), fate);
+        // The question's rows: the counts' two, then its own. Kept copies are not handled.
+        listForDeletion(slot, counting ? 3 : 1, &isKeptCopy);
+        if (counting) writeListCounts(slot, countToHandle(slot, &isKeptCopy), fate);
         platform::writeText(deletionQuestion(secure));
         std::uint8_t key = input::readUpperKey();
         platform::writeLineEnd();

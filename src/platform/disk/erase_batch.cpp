@@ -166,7 +166,7 @@ private:
 
     // Under the lock.
     bool startWorkers(std::size_t wanted) {
-        if (workers.size() >= wanted) return true;
+        if (workers.size() >= wanted) return !workers.empty();
         startWorkerThreads(workers, wanted - workers.size(), [this] { run(); });
         return !workers.empty();
     }
@@ -253,17 +253,6 @@ std::int16_t givingDescriptorsBack(Call call) {
     return call();
 }
 
-// A descriptor of the directory for the worker: the walk's own, or a duplicate of a kept one.
-int workerDescriptor(OpenedDirectory& directory) {
-    if (directory.owned) {
-        int fd = directory.fd;
-        directory.owned = false;
-        directory.fd = -1;
-        return fd;
-    }
-    return fcntl(directory.fd, F_DUPFD_CLOEXEC, 0);
-}
-
 // The run of records every wipe writes, made from the record given.
 void useRecord(const WipeRecords& records) {
     const std::size_t size = records.recordSize;
@@ -340,7 +329,7 @@ bool startErase(std::string_view path, std::string* hostPath, const WipeRecords*
     }
     job.reachedUnlink = true;
     job.names = directory->names;
-    int fd = workerDescriptor(*directory);
+    int fd = directory->handOver();  // the walk's own, or a duplicate of a kept one
     job.directoryFd = fd;
     if (job.wipeBytes > 0) eraseWorkers.waitForRoomToWipe(job.wipeBytes);
     job.handedOver = fd >= 0 && eraseWorkers.hand(n, job.wipe == WipeDone::wiped ? 2 : 1, job.wipeBytes);

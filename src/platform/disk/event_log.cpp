@@ -12,13 +12,13 @@
 #include <utility>
 #include <vector>
 
-#include "platform/base/shown_text.h"
 #include "platform/disk/disk.h"
 #include "platform/disk/drives.h"
 #include "platform/disk/drive_table.h"
 #include "platform/disk/file_calls.h"
 #include "platform/disk/host_paths.h"
 #include "platform/disk/json_text.h"
+#include "platform/plane/shown_cells.h"
 
 namespace zelkor::platform {
 
@@ -52,6 +52,7 @@ std::string_view eventName(FileEvent event) {
         case FileEvent::wiped: return "wiped";
         case FileEvent::wipedNotErased: return "wiped, not erased";
         case FileEvent::notErased: return "not erased";
+        case FileEvent::kept: return "kept";
     }
     return "not erased";
 }
@@ -183,16 +184,15 @@ bool writeHeld() {
     return allWritten;
 }
 
-// A catalogued path as the screen shows it: with long names its host bytes go through the
-// screen's own mapping, so the log never spells a name the user did not see.
-void appendShownPath(std::string& line, std::string_view path) {
-    if (!longNames() || isPlainAscii(path)) {
+// A path of the program's as the screen shows it, so the log never spells a name the user did
+// not see: with long names as the character plane shows host bytes (and typed text, which is
+// UTF-8 then), escapes as their characters; else each byte as its code page 437 glyph.
+void appendShownName(std::string& line, std::string_view path) {
+    if (longNames()) {
+        appendJsonString(line, shownText(path));
+    } else {
         appendShownString(line, path);
-        return;
     }
-    std::string codes(path.size(), '\0');
-    codes.resize(shownCodes(path, codes.data()));
-    appendShownString(line, codes);
 }
 
 }  // namespace
@@ -228,7 +228,7 @@ void holdFileEvent(const FileRecord& record) {
     line.push_back(',');
     appendHostPathFields(line, "path", record.hostPath);
     line += ",\"name\":";
-    appendShownPath(line, record.shownName);
+    appendShownName(line, record.shownName);
     if (record.event == FileEvent::trashed) {
         line.push_back(',');
         appendHostPathFields(line, "trash_path", record.trashPath);
@@ -284,7 +284,7 @@ bool logReport(std::string_view name, long lines, std::string_view writtenTo) {
     line.push_back(',');
     appendHostPathFields(line, "path", hostPath);
     line += ",\"name\":";
-    appendShownString(line, name);
+    appendShownName(line, name);
     appendNumberField(line, "lines", lines);
     holdLine();
     return writeHeld() && syncEventLog();

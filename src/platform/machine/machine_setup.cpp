@@ -10,20 +10,27 @@
 #include "platform/machine/machine_services.h"
 #include "platform/machine/mouse_driver.h"
 #include "platform/machine/screen_memory.h"
+#include "platform/plane/plane_cells.h"
 
 namespace zelkor::platform {
 
 namespace {
 
 std::int32_t limitInForce = kDefaultDirectoryLimit;
+bool sameContentInForce = false;
 
 }  // namespace
 
 std::int32_t directoryLimit() { return limitInForce; }
 
+bool sameContent() { return sameContentInForce; }
+
 bool configureMachine(const MachineSetup& setup, std::string& error) {
     limitInForce = setup.directoryLimit;
+    sameContentInForce = setup.sameContent;
     resetScreenMemory();
+    resetPlane();
+    usePlane(setup.longNames);  // host names are shown as they are
     setVideoMode(setup.mono ? kMonoVideoMode : 3);
     consoleStartup();
     clearKeyboardBuffer();
