@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include "platform/disk/host_paths.h"
 
@@ -44,6 +45,10 @@ const FileCallsRecorder::Failure* FileCallsRecorder::failureFor(const std::strin
     return nullptr;
 }
 
+void FileCallsRecorder::beforeEachWrite(std::function<void(const std::string&, std::string_view)> look) {
+    look_ = std::move(look);
+}
+
 std::vector<std::string> FileCallsRecorder::callsOn(const std::string& pathEnd) const {
     std::lock_guard<std::mutex> hold(lock_);
     std::vector<std::string> seen;
@@ -62,6 +67,13 @@ long long FileCallsRecorder::bytesWrittenTo(const std::string& pathEnd) const {
     return bytes;
 }
 
+int FileCallsRecorder::writesTo(const std::string& pathEnd) const {
+    std::lock_guard<std::mutex> hold(lock_);
+    int writes = 0;
+    for (const Call& c : calls_) writes += c.name == "write" && c.bytes > 0 && endsWith(c.path, pathEnd);
+    return writes;
+}
+
 int FileCallsRecorder::recorded(const std::string& name, const std::string& path, int result, int error,
                                 const std::string& argument) {
     std::string text = name + (argument.empty() ? "" : " " + argument) + " " + std::to_string(result);
@@ -76,6 +88,7 @@ int FileCallsRecorder::recorded(const std::string& name, const std::string& path
 
 ssize_t FileCallsRecorder::write(int fd, const void* bytes, std::size_t count) {
     const std::string path = pathOf(fd);
+    if (look_) look_(path, std::string_view(static_cast<const char*>(bytes), count));
     std::size_t allowed = count;
     const Failure* failure = failureFor("write", path);
     if (failure != nullptr) {

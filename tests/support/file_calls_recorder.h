@@ -6,8 +6,10 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/disk/file_calls.h"
@@ -28,12 +30,17 @@ public:
     // stops there (a short write), and the next one fails with error.
     void failWritesFrom(const std::string& pathEnd, off_t offset, int error);
 
+    // Called before each write, on the thread that writes (the batch erase's workers write at
+    // once), with the host path written to and the bytes.
+    void beforeEachWrite(std::function<void(const std::string& path, std::string_view bytes)> look);
+
     // The calls but the writes on files whose host path ends with pathEnd, in order, each as
     // "sync 0", "truncate 4096 0", "close -1 Input/output error" (name, length for a cut,
     // result, and the error of a failure).
     std::vector<std::string> callsOn(const std::string& pathEnd) const;
-    // The bytes written to such files.
+    // The bytes written to such files, and the writes that took any.
     long long bytesWrittenTo(const std::string& pathEnd) const;
+    int writesTo(const std::string& pathEnd) const;
 
     ssize_t write(int fd, const void* bytes, std::size_t count) override;
     int sync(int fd) override;
@@ -58,6 +65,7 @@ private:
     mutable std::mutex lock_;  // over calls_; failures_ are set before the calls they fail
     std::vector<Call> calls_;
     std::vector<Failure> failures_;
+    std::function<void(const std::string&, std::string_view)> look_;
 };
 
 }  // namespace zelkor::test

@@ -152,9 +152,13 @@ OpenedDirectory::~OpenedDirectory() {
 int OpenedDirectory::openReadable() {
     int readable = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (readable >= 0 || !outOfDescriptors(errno)) return readable;
+    giveOthersBack();
+    return openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+void OpenedDirectory::giveOthersBack() {
     if (!owned && takeKeptDirectory(fd)) owned = true;
     giveDescriptorsBack();
-    return openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
 int OpenedDirectory::listingFd() {

@@ -47,6 +47,9 @@ struct OpenedDirectory {
     // An fd of the directory, path-only or not, for another thread to work from: the caller owns it
     // from now on; its own, or a duplicate of the one it borrows (or -1, errno).
     int handOver();
+    // Short of descriptors: the directory leaves the cache if it was kept there (its fd is its
+    // own from now on), and the file services give back every other descriptor they hold.
+    void giveOthersBack();
 
 private:
     int openReadable();

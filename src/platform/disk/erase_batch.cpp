@@ -262,17 +262,29 @@ void useRecord(const WipeRecords& records) {
     for (std::size_t i = 0; i < kRecordsInRun; ++i) std::memcpy(recordRun.data() + i * size, records.record, size);
 }
 
-// The wipe's part of the start, once the file is found: opens the file for the worker. A name
-// that is no file of its own (a link, a file of several names) is erased unwiped; a file that
-// cannot be opened for writing is not erased at all (lookupCode and its reason then tell why).
+// The bytes of records that cover a file of length bytes.
+std::uint64_t wipeBytesFor(const WipeRecords& records, std::uint64_t length) {
+    return records.recordsFor(length) * records.recordSize;
+}
+
+// The wipe's part of the start, once the file is found: opens the file for the worker, once the
+// wipes in flight leave room for its records (its length asked first, then taken from the file as
+// opened). A name that is no file of its own (a link, a file of several names) is erased unwiped;
+// a file that cannot be opened for writing is not erased at all (lookupCode and its reason then
+// tell why).
 void openToWipe(EraseJob& job, OpenedDirectory& directory, const WipeRecords& records) {
+    struct statx sx {};
+    if (entryOnDrive(directory, job.found, sx) == kDosOk) {
+        eraseWorkers.waitForRoomToWipe(wipeBytesFor(records, sx.stx_size));
+    }
     std::int16_t code = givingDescriptorsBack([&] {
         clearRefusal();
         return openRecordFile(directory, job.found, records.recordSize, job.file);
     });
     if (code == kDosOk) {
         job.wipe = WipeDone::wiped;
-        job.wipeBytes = records.recordsFor(static_cast<std::uint64_t>(job.file.oldLength)) * records.recordSize;
+        job.wipeBytes = wipeBytesFor(records, static_cast<std::uint64_t>(job.file.oldLength));
+        eraseWorkers.waitForRoomToWipe(job.wipeBytes);  // the file may have grown since
     } else if (code == kAccessDenied || code == kFileNotFound || code == kPathNotFound) {
         job.wipe = WipeDone::notOverwritten;
     } else {
@@ -331,7 +343,6 @@ bool startErase(std::string_view path, std::string* hostPath, const WipeRecords*
     job.names = directory->names;
     int fd = directory->handOver();  // the walk's own, or a duplicate of a kept one
     job.directoryFd = fd;
-    if (job.wipeBytes > 0) eraseWorkers.waitForRoomToWipe(job.wipeBytes);
     job.handedOver = fd >= 0 && eraseWorkers.hand(n, job.wipe == WipeDone::wiped ? 2 : 1, job.wipeBytes);
     if (!job.handedOver) {
         // No descriptor or no worker to be had: the job is done here.

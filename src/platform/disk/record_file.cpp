@@ -74,11 +74,15 @@ std::int16_t takeOldLength(RecordFile& file) {
 
 }  // namespace
 
-std::int16_t openRecordFile(const OpenedDirectory& directory, const FoundEntry& found, std::uint16_t recordSize,
+std::int16_t openRecordFile(OpenedDirectory& directory, const FoundEntry& found, std::uint16_t recordSize,
                             RecordFile& file) {
     file = RecordFile{};
     file.recordSize = recordSize;
     std::int16_t code = openToWipe(directory, found, file);
+    if (code == kTooManyOpenFiles) {
+        directory.giveOthersBack();
+        code = openToWipe(directory, found, file);
+    }
     return code == kDosOk ? takeOldLength(file) : code;
 }
 

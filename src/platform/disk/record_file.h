@@ -22,10 +22,12 @@ struct RecordFile {
 };
 
 // Opens an existing entry, as createRecordFile does, with its old length; on the program's
-// thread. Codes: 0; kAccessDenied for what is no single-linked regular file of the drive (the
-// name is no wipe's to overwrite); kFileNotFound when it is gone; kTooManyOpenFiles; else the
-// host would not let it be written (kWriteFault, or as writeFailureCode gives), with its reason.
-std::int16_t openRecordFile(const OpenedDirectory& directory, const FoundEntry& found, std::uint16_t recordSize,
+// thread. Short of descriptors, the file services give theirs back (the directory keeps its own)
+// and it is tried once more. Codes: 0; kAccessDenied for what is no single-linked regular file
+// of the drive (the name is no wipe's to overwrite); kFileNotFound when it is gone;
+// kTooManyOpenFiles; else the host would not let it be written (kWriteFault, or as
+// writeFailureCode gives), with its reason.
+std::int16_t openRecordFile(OpenedDirectory& directory, const FoundEntry& found, std::uint16_t recordSize,
                             RecordFile& file);
 
 // Writes bytes of records from the file's first byte in runs of runSize bytes (the record
