@@ -111,6 +111,7 @@ void eraseOneByOne(std::int16_t slot, ListErasure& result) {
 // (at least one), so that a log that takes nothing stops the deletion after its first file.
 void eraseInBatch(std::int16_t slot, const WipeBuffer* wipe, ListErasure& result) {
     struct Started {
+        std::string path;      // the record's full path, spelt once
         std::string hostPath;  // for the log, taken before the file goes
         bool erasedBefore;     // through a list before, and so not started again
         KeepVerdict keep;      // a copy kept, or refused, is not started either
@@ -137,18 +138,17 @@ void eraseInBatch(std::int16_t slot, const WipeBuffer* wipe, ListErasure& result
                 breakKept = true;
                 break;
             }
-            PathText path = fullPath(*ahead);
-            Started next{std::string{}, ahead->deleted == 1, {}};
+            Started next{fullPath(*ahead).str(), std::string{}, ahead->deleted == 1, {}};
             if (!next.erasedBefore) next.keep = keepVerdictFor(*ahead);  // asked before anything is wiped
             if (!next.erasedBefore && next.keep.rule == KeepVerdict::Rule::none) {
-                startCataloguedErase(path, next.hostPath, wipe);
+                startCataloguedErase(next.path, next.hostPath, wipe);
             }
             started.push_back(std::move(next));
             ahead = ahead->next;
         }
         if (started.empty()) break;
         const Started& oldest = started.front();
-        PathText path = fullPath(*listHead[slot]);
+        const std::string& path = oldest.path;  // of listHead[slot], the record in hand
         const bool settled = !oldest.erasedBefore && oldest.keep.rule != KeepVerdict::Rule::none;
         Erasure erasure = oldest.erasedBefore ? Erasure{Outcome::erased, true}
                         : settled             ? settledByKeepRule(oldest.keep, path)

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -96,23 +95,23 @@ public:
     // while the run lasts, so that a quick lookup is not held up by wake-ups. The program wakes
     // them all before it waits.
     bool hand(std::size_t n, std::size_t descriptors, std::uint64_t wipeBytes) {
-        std::unique_lock<std::mutex> hold(lock);
-        if (!startWorkers(wipeBytes > 0 ? kMostWipeWorkers : std::min(workerCount(), kMostEraseWorkers))) return false;
+        std::unique_lock<HandOverLock> hold(lock);
+        if (!startWorkers(wipeBytes > 0)) return false;
         held.store(held.load(std::memory_order_relaxed) + descriptors, std::memory_order_relaxed);
         unwritten.store(unwritten.load(std::memory_order_relaxed) + wipeBytes, std::memory_order_relaxed);
         toDo[handed++ % kMostErasesInFlight] = n;
         bool wakeOne = wakeFor(wipeBytes > 0 ? 1 : kRun);
         hold.unlock();
-        if (wakeOne) wake.notify_one();
+        if (wakeOne) wake.notifyOne();
         return true;
     }
 
     // Waits for the job, and then for the workers to be close to running out of jobs, so that
     // the program finishes and starts files in runs rather than waking up for each.
     void waitFor(const EraseJob& job) {
-        std::unique_lock<std::mutex> hold(lock);
+        std::unique_lock<HandOverLock> hold(lock);
         if (job.done) return;  // read here, under the lock that its worker set it under
-        if (taken < handed && idleWorkers > 0) wake.notify_all();
+        if (taken < handed && idleWorkers > 0) wake.notifyAll();
         awaited = &job;
         finished.wait(hold, [&] { return awaitedIsDue(); });
         awaited = nullptr;
@@ -140,12 +139,13 @@ public:
     void stop() {
         if (workers.empty()) return;
         {
-            std::lock_guard<std::mutex> hold(lock);
+            std::lock_guard<HandOverLock> hold(lock);
             stopping = true;
         }
-        wake.notify_all();
+        wake.notifyAll();
         for (std::thread& worker : workers) worker.join();
         workers.clear();
+        startedForWipes = false;
         stopping = false;
     }
 
@@ -164,10 +164,13 @@ private:
         return true;
     }
 
-    // Under the lock.
-    bool startWorkers(std::size_t wanted) {
-        if (workers.size() >= wanted) return !workers.empty();
-        startWorkerThreads(workers, wanted - workers.size(), [this] { run(); });
+    // Under the lock. The workers are started with the first erase, and more of them with the
+    // first wipe.
+    bool startWorkers(bool wiping) {
+        if (wiping ? startedForWipes : !workers.empty()) return !workers.empty();
+        const std::size_t wanted = wiping ? kMostWipeWorkers : std::min(workerCount(), kMostEraseWorkers);
+        if (workers.size() < wanted) startWorkerThreads(workers, wanted - workers.size(), [this] { run(); });
+        startedForWipes = startedForWipes || wiping;
         return !workers.empty();
     }
 
@@ -176,8 +179,8 @@ private:
     template <typename Ready>
     void waitUntil(Ready ready) {
         if (ready()) return;  // only the program's thread adds to what is awaited
-        std::unique_lock<std::mutex> hold(lock);
-        if (taken < handed && idleWorkers > 0) wake.notify_all();
+        std::unique_lock<HandOverLock> hold(lock);
+        if (taken < handed && idleWorkers > 0) wake.notifyAll();
         progressWanted = true;
         progress.wait(hold, ready);
         progressWanted = false;
@@ -185,7 +188,7 @@ private:
 
     // Every job handed over is carried out, even while stopping: the program waits for each.
     void run() {
-        std::unique_lock<std::mutex> hold(lock);
+        std::unique_lock<HandOverLock> hold(lock);
         while (true) {
             ++idleWorkers;
             wake.wait(hold, [&] { return stopping || taken < handed; });
@@ -196,7 +199,7 @@ private:
                 const bool wiping = job->wipe == WipeDone::wiped;
                 const bool wakeNext = wakeFor(wiping ? 1 : kRun);
                 hold.unlock();
-                if (wakeNext) wake.notify_one();
+                if (wakeNext) wake.notifyOne();
                 const std::size_t descriptors = wiping ? 2 : 1;
                 const std::uint64_t wipeBytes = wiping ? job->wipeBytes : 0;
                 carryOut(*job, job->directoryFd);
@@ -205,17 +208,17 @@ private:
                 job->done = true;
                 held.store(held.load(std::memory_order_relaxed) - descriptors, std::memory_order_relaxed);
                 unwritten.store(unwritten.load(std::memory_order_relaxed) - wipeBytes, std::memory_order_relaxed);
-                if (awaited != nullptr && awaitedIsDue()) finished.notify_one();
-                if (progressWanted) progress.notify_one();
+                if (awaited != nullptr && awaitedIsDue()) finished.notifyOne();
+                if (progressWanted) progress.notifyOne();
             }
             if (stopping) break;
         }
     }
 
-    std::mutex lock;
-    std::condition_variable wake;
-    std::condition_variable finished;
-    std::condition_variable progress;
+    HandOverLock lock;
+    HandOverSignal wake;
+    HandOverSignal finished;
+    HandOverSignal progress;
     // The numbers of the jobs handed over, in a ring: the handed-th is the next to come, the
     // taken-th the next a worker takes. Jobs that reach no unlink are never handed over.
     std::size_t toDo[kMostErasesInFlight] = {};
@@ -230,6 +233,7 @@ private:
     std::atomic<std::uint64_t> unwritten{0};
     bool stopping = false;
     std::vector<std::thread> workers;  // the program's thread alone starts and stops them
+    bool startedForWipes = false;
 };
 
 EraseWorkers eraseWorkers;
