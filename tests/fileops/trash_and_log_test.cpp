@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -183,9 +184,60 @@ TEST_F(TrashAndLog, AFileGoneBeforeItsTurnIsRecordedAsNotErased) {
     }
 }
 
-// With long names the log's name is the path as the screen shows it: a UTF-8 character that
-// code page 437 has as itself, any other as '?'; the path keeps the
-// host's bytes.
+// Every line names the file by the host path it had at the scan, also when it or a directory on
+// its way is gone by its turn: its host name, not the short name the catalog knows it by, and
+// the host names of its directories. In each way of erasing, and with long names.
+TEST_F(TrashAndLog, AFileOrItsDirectoryGoneBeforeItsTurnIsLoggedByTheHostPathItHadAtTheScan) {
+    struct Mode {
+        const char* what;
+        bool trash, secure, longNames;
+        std::vector<std::string> shownNames;  // of gone.tmp, Gone file.tmp, old dir/sub/x.tmp
+    } modes[] = {
+        {"erasing", false, false, false, {"C:\\GONE.TMP", "C:\\GONEFI~1.TMP", "C:\\OLDDIR~1\\SUB\\X.TMP"}},
+        {"with the trash", true, false, false, {"C:\\GONE.TMP", "C:\\GONEFI~1.TMP", "C:\\OLDDIR~1\\SUB\\X.TMP"}},
+        {"secure", false, true, false, {"C:\\GONE.TMP", "C:\\GONEFI~1.TMP", "C:\\OLDDIR~1\\SUB\\X.TMP"}},
+        {"erasing, long names", false, false, true, {"C:\\gone.tmp", "C:\\Gone file.tmp", "C:\\old dir\\sub\\x.tmp"}},
+        {"secure, long names", false, true, true, {"C:\\gone.tmp", "C:\\Gone file.tmp", "C:\\old dir\\sub\\x.tmp"}},
+    };
+    for (const Mode& m : modes) {
+        SCOPED_TRACE(m.what);
+        FixtureTree tree;
+        const std::vector<std::string> files = {"gone.tmp", "Gone file.tmp", "old dir/sub/x.tmp"};
+        for (const std::string& f : files) tree.file(f);
+        std::remove(log.c_str());
+        platform::MachineSetup setup = machine(m.trash);
+        setup.driveDirectory[3] = tree.root();
+        setup.longNames = m.longNames;
+        Script script;
+        script.type(" ");
+        scanDrive(script);
+        if (m.secure) script.type("FMS").escape().escape();
+        search(script, 'F', {"GONE", "X"});
+        tagLists(script, "A");
+        script.act([&] {
+            tree.remove("gone.tmp");
+            tree.remove("Gone file.tmp");
+            tree.remove("old dir");
+        });
+        script.type("FD").type("Y").shot("done").escape();
+        RunResult run = runToExit(script, setup);
+
+        std::vector<std::string> events = logEvents(log);
+        ASSERT_EQ(events.size(), 4u);
+        events.erase(events.begin());
+        std::vector<std::string> expected = {
+            fileEvent("not erased", m.shownNames[0], tree.hostPath(files[0]), "", "file not found"),
+            fileEvent("not erased", m.shownNames[1], tree.hostPath(files[1]), "", "file not found"),
+            fileEvent("not erased", m.shownNames[2], tree.hostPath(files[2]), "", "path not found"),
+        };
+        std::sort(events.begin(), events.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(events, expected);
+    }
+}
+
+// With long names the log's name is the path as the screen shows it, every character as itself
+// (the character plane's, not code page 437's); the path keeps the host's bytes.
 TEST_F(TrashAndLog, WithLongNamesTheNameIsThePathAsShownAndThePathTheHostBytes) {
     FixtureTree tree;
     tree.file("Café.log");
@@ -201,11 +253,11 @@ TEST_F(TrashAndLog, WithLongNamesTheNameIsThePathAsShownAndThePathTheHostBytes) 
     script.type("FD").type("Y").shot("done").escape();
     RunResult run = runToExit(script, setup);
 
-    EXPECT_TRUE(rowsMatch(run.shot("done"), {deletionRow(7, "C:\\Café.log"), deletionRow(8, "C:\\Σ?.log")}));
+    EXPECT_TRUE(rowsMatch(run.shot("done"), {deletionRow(7, "C:\\Café.log"), deletionRow(8, "C:\\Σ☃.log")}));
     EXPECT_EQ(logEvents(log), (std::vector<std::string>{
         scanEvent(tree.root(), 1, 2),
         fileEvent("erased", "C:\\Café.log", tree.hostPath("Café.log")),
-        fileEvent("erased", "C:\\Σ?.log", tree.hostPath("Σ☃.log")),
+        fileEvent("erased", "C:\\Σ☃.log", tree.hostPath("Σ☃.log")),
     }));
 }
 

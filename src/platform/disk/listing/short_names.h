@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -84,6 +85,11 @@ struct NameRecords {
 
 // What the records hold on the heap, slack included.
 std::size_t nameRecordBytes(const NameRecords& records);
+
+// The host name the records gave the short name code to: an own name in its own case, an alias
+// by its bytes (with shownAliasesOnly, only an alias the long-name services show); false when
+// they gave it to none. For a name whose entry is gone from the directory since.
+bool hostNameGiven(const NameRecords& records, ShortCode code, bool shownAliasesOnly, std::string& hostName);
 
 // The host names of one listing, in byte order, handed over one at a time.
 struct HostNameList {
