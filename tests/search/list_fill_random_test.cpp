@@ -119,7 +119,7 @@ TEST_F(AgainstThePlainRule, NameSearchesStoreTheListOfTheirRules) {
         shape.unsorted = false;  // a scan's catalog is sorted; the fill's own test takes any order
         installRandomCatalog(rng, shape);
         const auto type = static_cast<std::int16_t>(rng() % 5);  // 0 and 4 match nothing
-        catalog::NameString strings[input::kMaxSearchStrings + 1];
+        input::SearchString strings[input::kMaxSearchStrings + 1];
         std::vector<std::string> typed;
         const auto count = static_cast<std::int16_t>(1 + rng() % 3);
         for (std::int16_t i = 1; i <= count; ++i) {
