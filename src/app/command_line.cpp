@@ -144,7 +144,7 @@ bool isOption(const char* arg, const char* name) {
 
 const char* machineUsage() {
     return "usage: zelkor [--drive X=DIR]... [--mouse] [--mono] [--max-dirs N] [--long-names]\n"
-           "              [--trash] [--log FILE] [--help] [--version]\n"
+           "              [--trash] [--log FILE] [--same-content] [--help] [--version]\n"
            "Finds unwanted files on one drive and erases them, in an 80 x 25 terminal.\n"
            "\n"
            "  --drive X=DIR  drive letter X (A to J) is the directory DIR; repeatable.\n"
@@ -170,6 +170,14 @@ const char* machineUsage() {
            "                 comes exactly as path_bytes (base64). If the log cannot be\n"
            "                 written the deletion stops. Example:\n"
            "                   zelkor --drive C=$HOME/tmp --trash --log ~/zelkor.log\n"
+           "  --same-content Duplicates lists only files whose bytes equal those of\n"
+           "                 another file of the same name, in groups of copies (sizes,\n"
+           "                 then an xxHash of the first 4 KB, then every byte); identical\n"
+           "                 files with different names are not found. So that no data is\n"
+           "                 lost, Delete files then keeps one copy of each group: the\n"
+           "                 first in the catalog when every copy is in a tagged list\n"
+           "                 (\"kept:\"), and none of a group whose remaining copy has\n"
+           "                 changed since it was compared.\n"
            "  --help         this text\n"
            "  --version      the version\n"
            "\n"
@@ -197,6 +205,8 @@ OptionsVerdict parseMachineOptions(int argc, char** argv, MachineSetup& setup, s
             setup.longNames = true;
         } else if (std::strcmp(arg, "--trash") == 0) {
             setup.trash = true;
+        } else if (std::strcmp(arg, "--same-content") == 0) {
+            setup.sameContent = true;
         } else if (isOption(arg, "--log")) {
             const char* value = optionValue(arg, 5, argc, argv, i);
             if (value == nullptr) {

@@ -50,11 +50,11 @@ void endListing(DeletionListing& listing) {
     if (!listing.skipped && listing.rows > 0 && listing.rows + listing.questionRows > kWindowRows) nextPage(listing);
 }
 
-void listForDeletion(std::int16_t slot, int questionRows) {
+void listForDeletion(std::int16_t slot, int questionRows, bool (*kept)(const catalog::FileEntry&)) {
     DeletionListing listing;
     listing.questionRows = questionRows;
     for (const catalog::FileEntry* r = catalog::listHead[slot]; r != nullptr; r = r->next) {
-        if (r->deleted == 0) listFile(listing, *r);
+        if (r->deleted == 0) listFile(listing, *r, kept != nullptr && kept(*r) ? "kept: " : "");
     }
     endListing(listing);
 }

@@ -28,7 +28,8 @@ void listFile(DeletionListing& listing, const catalog::FileEntry& entry, std::st
 // clear window.
 void endListing(DeletionListing& listing);
 
-// The whole listing of the files of the list not yet erased.
-void listForDeletion(std::int16_t slot, int questionRows);
+// The whole listing of the files of the list not yet erased; those kept says are kept copies
+// (kept_copies.h) stand as "kept: " and their path.
+void listForDeletion(std::int16_t slot, int questionRows, bool (*kept)(const catalog::FileEntry&) = nullptr);
 
 }  // namespace zelkor::fileops

@@ -2,15 +2,21 @@
 
 #include "catalog/name_order.h"
 #include "input/prompts.h"
+#include "platform/machine/machine_setup.h"
 #include "screen/window_stack.h"
 #include "search/list_fill.h"
 #include "search/list_store.h"
+#include "search/same_content.h"
 
 namespace zelkor::search {
 
 using catalog::CatalogEntry;
 
 void findDuplicates() {
+    if (platform::sameContent()) {
+        findSameContentDuplicates();
+        return;
+    }
     std::int16_t slot = nextFreeList();
     screen::openWindow(25, 10, 43, 15, 1, 7, 1, 2);
     screen::writeWindowTitle("Find Duplicates", 0, screen::colorAttr(7, 0));
