@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,14 +18,6 @@ namespace fs = std::filesystem;
 
 class LinuxSession : public TerminalRun {
 protected:
-    void makeFile(const std::string& path, const std::string& contents) {
-        fs::create_directories(fs::path(path).parent_path());
-        std::ofstream(path, std::ios::binary) << contents;
-    }
-    std::string contentsOf(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
     // Starts the program on drive C = drive with the options, and scans C.
     void startAndScan(TmuxSession& t, const std::string& drive, const std::string& options) {
         t.runLine("XDG_DATA_HOME='" + dir_ + "/data' '" + binary_ + "' --drive C='" + drive + "' " + options +
@@ -46,13 +37,13 @@ TEST_F(LinuxSession, ShowsRealNamesKeepsACopyTrashesTheRestAndWritesAReportForXa
     const std::string photo = "\xE5\x86\x99\xE7\x9C\x9F.txt";                                 // 写真.txt
     const std::string hello = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82.md";          // Привет.md
     const std::string longName = std::string(197, 'x') + ".md";                                // 200 bytes
-    makeFile(drive + "/a/" + photo, "the same photo\n");
-    makeFile(drive + "/b/" + photo, "the same photo\n");
-    makeFile(drive + "/c/" + hello, "privet\n");
-    makeFile(drive + "/c/" + longName, "long\n");
+    writeFile(drive + "/a/" + photo, "the same photo\n");
+    writeFile(drive + "/b/" + photo, "the same photo\n");
+    writeFile(drive + "/c/" + hello, "privet\n");
+    writeFile(drive + "/c/" + longName, "long\n");
     // More directories than the PC's 499: with --linux the file in the last one is catalogued.
     for (int i = 0; i < 520; ++i) fs::create_directories(drive + "/many/d" + std::to_string(i));
-    makeFile(drive + "/many/d519/" + hello, "privet too\n");
+    writeFile(drive + "/many/d519/" + hello, "privet too\n");
     fs::create_directories(dir_ + "/reports");
 
     TmuxSession& t = openTerminal("screen-256color");
@@ -113,13 +104,13 @@ TEST_F(LinuxSession, ShowsRealNamesKeepsACopyTrashesTheRestAndWritesAReportForXa
         {typeText("q"), shows("STATUS=0")},
     }));
 
-    EXPECT_EQ(contentsOf(drive + "/a/" + photo), "the same photo\n");
+    EXPECT_EQ(readFile(drive + "/a/" + photo), "the same photo\n");
     EXPECT_FALSE(fs::exists(drive + "/b/" + photo));
-    EXPECT_EQ(contentsOf(dir_ + "/data/Trash/files/" + photo), "the same photo\n");
+    EXPECT_EQ(readFile(dir_ + "/data/Trash/files/" + photo), "the same photo\n");
     // The list's order: a later name run of a list comes in reverse.
     const std::string names = drive + "/c/" + longName + "\n" + drive + "/many/d519/" + hello + "\n" + drive +
                               "/c/" + hello + "\n";
-    EXPECT_EQ(contentsOf(report), names);
+    EXPECT_EQ(readFile(report), names);
     ProcessResult listed = runProcess({"sh", "-c", "xargs -d '\\n' ls -dU -- < \"$0\"", report});
     EXPECT_EQ(listed.status, 0) << listed.err;
     EXPECT_EQ(listed.out, names);
