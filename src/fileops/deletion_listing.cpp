@@ -45,6 +45,16 @@ void listFile(DeletionListing& listing, const catalog::FileEntry& entry, std::st
     listing.rows += rows.rows();
 }
 
+void writeOutcomeLine(const catalog::FileEntry& entry, std::string_view prefix, std::string_view path) {
+    platform::writeText(prefix);
+    if (catalog::foldedNames == 0) {
+        input::writeShownText(path);
+        platform::writeLineEnd();
+        return;
+    }
+    input::writePathRows(catalog::entryRows(entry, 1 + static_cast<int>(prefix.size()), kPageRows));
+}
+
 void endListing(DeletionListing& listing) {
     if (catalog::foldedNames == 0) return;
     if (!listing.skipped && listing.rows > 0 && listing.rows + listing.questionRows > kWindowRows) nextPage(listing);

@@ -64,9 +64,7 @@ void finishRecord(std::int16_t slot, std::string_view path, const Erasure& erasu
         markDeletedInCatalog(*r);
         markDeletedInLists(*r);
     } else if (erasure.outcome != Outcome::kept) {
-        platform::writeText(erasure.outcome == Outcome::wipedOnly ? "wiped, not erased: " : "not erased: ");
-        input::writeShownText(path);
-        platform::writeLineEnd();
+        writeOutcomeLine(*r, erasure.outcome == Outcome::wipedOnly ? "wiped, not erased: " : "not erased: ", path);
         ++result.refused;
     }
     listHead[slot] = r->next;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,25 +14,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SameContentSession : public TerminalRun {
-protected:
-    void makeFile(const std::string& path, const std::string& contents) {
-        fs::create_directories(fs::path(dir_ + "/" + path).parent_path());
-        std::ofstream(dir_ + "/" + path) << contents;
-    }
-    std::string contentsOf(const std::string& path) {
-        std::ifstream in(dir_ + "/" + path);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-};
+class SameContentSession : public TerminalRun {};
 
 TEST_F(SameContentSession, FindsTheCopiesKeepsOneAndTrashesTheRest) {
     // The catalog holds the directories in the order docs, draft, old: report.pdf's run is
     // docs, old, draft, and docs and old hold the same bytes.
-    makeFile("drive/docs/report.pdf", "the report, final\n");
-    makeFile("drive/old/report.pdf", "the report, final\n");
-    makeFile("drive/draft/report.pdf", "the report, draft\n");
-    makeFile("drive/notes.txt", "notes\n");
+    writeFile("drive/docs/report.pdf", "the report, final\n");
+    writeFile("drive/old/report.pdf", "the report, final\n");
+    writeFile("drive/draft/report.pdf", "the report, draft\n");
+    writeFile("drive/notes.txt", "notes\n");
     TmuxSession& t = openTerminal("screen-256color");
     t.runLine("XDG_DATA_HOME='" + dir_ + "/data' '" + binary_ + "' --drive C='" + dir_ +
               "/drive' --same-content --long-names --trash; echo STATUS=$?");
@@ -72,12 +61,12 @@ TEST_F(SameContentSession, FindsTheCopiesKeepsOneAndTrashesTheRest) {
         {typeText("q"), shows("STATUS=0")},
     }));
 
-    EXPECT_EQ(contentsOf("drive/docs/report.pdf"), "the report, final\n");
+    EXPECT_EQ(readFile("drive/docs/report.pdf"), "the report, final\n");
     EXPECT_FALSE(fs::exists(dir_ + "/drive/old/report.pdf"));
-    EXPECT_EQ(contentsOf("data/Trash/files/report.pdf"), "the report, final\n");
-    EXPECT_NE(contentsOf("data/Trash/info/report.pdf.trashinfo").find("Path=" + dir_ + "/drive/old/report.pdf"),
+    EXPECT_EQ(readFile("data/Trash/files/report.pdf"), "the report, final\n");
+    EXPECT_NE(readFile("data/Trash/info/report.pdf.trashinfo").find("Path=" + dir_ + "/drive/old/report.pdf"),
               std::string::npos);
-    EXPECT_EQ(contentsOf("drive/draft/report.pdf"), "the report, draft\n");
+    EXPECT_EQ(readFile("drive/draft/report.pdf"), "the report, draft\n");
     EXPECT_TRUE(fs::exists(dir_ + "/drive/notes.txt"));
 }
 

@@ -97,9 +97,14 @@ protected:
                                              << session_->capture();
     }
 
+    // Files by their name in the test directory, or by an absolute path.
     std::string readFile(const std::string& name) const {
-        std::ifstream in(path(name));
+        std::ifstream in(path(name), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    void writeFile(const std::string& name, const std::string& contents) const {
+        std::filesystem::create_directories(path(name).parent_path());
+        std::ofstream(path(name), std::ios::binary) << contents;
     }
 
     std::filesystem::path path(const std::string& name) const { return std::filesystem::path(dir_) / name; }
