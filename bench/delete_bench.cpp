@@ -28,6 +28,7 @@
 // unless --keep.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -124,6 +125,19 @@ bool parse(int argc, char** argv, Options& o) {
     if (o.wipes.empty()) o.wipes = {{1000, 1024}, {20000, 1}};
     if (o.maxDirs == 0) o.maxDirs = o.dirs > platform::kDefaultDirectoryLimit ? 1000000 : platform::kDefaultDirectoryLimit;
     return o.files > 0 && o.dirs > 0 && o.runs > 0 && o.maxDirs > 0 && o.maxDirs <= 1000000;
+}
+
+// Whether the file system of dir has the inodes for a tree of files and directories (a tree
+// at a time: every side's work erases its own tree's files), with a tenth to spare; says why
+// not.
+bool roomForTree(const std::string& dir, long files, long dirs) {
+    struct statvfs fs {};
+    if (statvfs(dir.c_str(), &fs) != 0) return true;  // nothing known: the host says so itself
+    const double needed = 1.1 * static_cast<double>(files + dirs);
+    if (static_cast<double>(fs.f_favail) >= needed) return true;
+    std::printf("skipped: %s has %llu free inodes, a tree of %ld files and %ld directories needs %.0f\n", dir.c_str(),
+                static_cast<unsigned long long>(fs.f_favail), files, dirs, needed);
+    return false;
 }
 
 long countFiles(const std::string& tree) {
@@ -371,18 +385,20 @@ int main(int argc, char** argv) {
     fs::create_directories(o.base);
     const std::string counts =
         " --dirs " + std::to_string(o.dirs) + " --files " + std::to_string(o.files) + " --seed 7";
-    std::string fileSystem = output("findmnt -no FSTYPE,SOURCE -T '" + o.base + "'");
-    std::printf("on %s (%s); %ld files over %ld directories, --max-dirs %d; runs %ld, each side on a tree made afresh "
-                "and read into the cache, the sides taking turns; median [lowest - highest]\n",
-                fileSystem.empty() ? "an unknown file system" : fileSystem.c_str(), o.base.c_str(), o.files, o.dirs,
-                o.maxDirs, o.runs);
+    const std::string type = output("findmnt -no FSTYPE -T '" + o.base + "'");
+    const std::string fileSystem =
+        type.empty() ? "an unknown file system" : type + " (" + output("findmnt -no SOURCE -T '" + o.base + "'") + ")";
+    std::printf("on %s, under %s; %ld files over %ld directories, --max-dirs %d; runs %ld, each side on a tree made "
+                "afresh and read into the cache, the sides taking turns; median [lowest - highest]\n",
+                fileSystem.c_str(), o.base.c_str(), o.files, o.dirs, o.maxDirs, o.runs);
     std::fflush(stdout);
 
-    double rmSeconds = erasePart(o, counts);
+    const bool room = (!o.part("erase") && !o.part("log") && !o.part("trash")) || roomForTree(o.base, o.files, o.dirs);
+    double rmSeconds = room ? erasePart(o, counts) : 0;
     if (o.part("wipe")) {
         for (const WipeSet& set : o.wipes) wipePart(o, set);
     }
-    if (o.part("trash")) {
+    if (o.part("trash") && room) {
         if (rmSeconds == 0) std::printf("trash: beside no `xargs rm -f` (add the part erase or log)\n");
         else trashPart(o, counts, rmSeconds);
     }
