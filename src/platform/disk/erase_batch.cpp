@@ -85,6 +85,15 @@ void carryOut(EraseJob& job, int directoryFd) {
 constexpr unsigned kMostEraseWorkers = 6;
 constexpr unsigned kMostWipeWorkers = 32;
 
+// The workers and what the program hands them. Invariants, under the lock:
+//   - taken <= handed <= taken + kMostErasesInFlight: the jobs handed and not taken are in toDo;
+//     every job handed is a file started and not finished;
+//   - held counts the descriptors of the jobs handed and not done (the directory's, and a wiped
+//     file's), unwritten the records of the wipes handed and not done;
+//   - a job is set done once, under the lock, and no worker touches it after that;
+//   - awaited is set only while the program waits in waitFor, progressWanted while it waits in
+//     waitUntil; waking counts the workers woken that are not up yet (at most one from each
+//     wakeFor).
 class EraseWorkers {
 public:
     ~EraseWorkers() { stop(); }

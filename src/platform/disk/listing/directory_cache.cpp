@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/disk/host_paths.h"
@@ -20,6 +22,12 @@ int watchFd = -1;              // the inotify instance, while anything is watche
 bool watchesRefused = false;   // the host has no inotify for us: keep nothing
 std::unordered_map<std::string, KeptDirectory> keptDirectories;
 std::uint64_t useClock = 0;
+std::string newestKey;  // of the kept directory used last, when it is still kept
+
+// The paths whose directories the instance there is watches: each is watched once, from the
+// first way through it until everything is dropped. What a path led to when it was watched is
+// what it leads to while nothing is reported, since its leaving would be.
+std::unordered_set<std::string> watched;
 
 // The roots whose host paths are kept, each with the identity it had (a drive mapped afresh to
 // another directory is another root).
@@ -39,6 +47,8 @@ std::size_t capacity() { return descriptorShare(4, 1024); }
 void dropAll() {
     for (auto& [key, kept] : keptDirectories) close(kept.fd);
     keptDirectories.clear();
+    newestKey.clear();
+    watched.clear();
     rootPaths.clear();
     if (watchFd >= 0) close(watchFd);  // and with it every watch
     watchFd = -1;
@@ -52,14 +62,19 @@ bool reportsArrived() {
     return got > 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
 }
 
-// Beyond capacity the most recently used directory other than the newest goes: the deletion
-// visits directories round and round, and those kept longest are asked for again soonest.
-void makeRoom() {
-    while (keptDirectories.size() >= capacity() && !keptDirectories.empty()) {
-        auto newest = std::max_element(keptDirectories.begin(), keptDirectories.end(),
-                                       [](const auto& a, const auto& b) { return a.second.lastUse < b.second.lastUse; });
+// Beyond the room the most recently used directory goes, to make way for the one about to be
+// kept: the deletion visits directories round and round, and those kept longest are asked for
+// again soonest.
+void makeRoom(std::size_t room) {
+    while (keptDirectories.size() >= room && !keptDirectories.empty()) {
+        auto newest = keptDirectories.find(newestKey);
+        if (newest == keptDirectories.end()) {
+            newest = std::max_element(keptDirectories.begin(), keptDirectories.end(),
+                                      [](const auto& a, const auto& b) { return a.second.lastUse < b.second.lastUse; });
+        }
         close(newest->second.fd);
         keptDirectories.erase(newest);
+        newestKey.clear();
     }
 }
 
@@ -83,21 +98,27 @@ const KeptDirectory* findKeptDirectory(const std::string& key) {
     auto it = keptDirectories.find(key);
     if (it == keptDirectories.end()) return nullptr;
     it->second.lastUse = ++useClock;
+    newestKey = key;
     return &it->second;
 }
 
 bool watchOnTheWay(const DriveRoot& root, std::string_view hostPath) {
-    if (capacity() == 0 || !watching()) return false;
+    if (!watching()) return false;
     std::string path = joinHostPath(DescriptorName(root.fd).text, hostPath);
-    return inotify_add_watch(watchFd, path.c_str(), kMovedAway) >= 0;
+    if (watched.count(path) != 0) return true;
+    if (inotify_add_watch(watchFd, path.c_str(), kMovedAway) < 0) return false;
+    watched.insert(std::move(path));
+    return true;
 }
 
 int keepDirectory(const std::string& key, int fd, DirectoryNames* names, std::string_view hostPath) {
-    if (watchFd < 0 || capacity() == 0) return -1;
-    makeRoom();
+    const std::size_t room = capacity();
+    if (watchFd < 0 || room == 0) return -1;
+    makeRoom(room);
     auto [it, added] = keptDirectories.try_emplace(key);
     if (!added) close(it->second.fd);
     it->second = KeptDirectory{fd, names, ++useClock, std::string(hostPath)};
+    newestKey = key;
     return fd;
 }
 
