@@ -84,18 +84,17 @@ bool openKnownDirectory(const DriveRoot& root, const Step* steps, int depth, con
     std::size_t used = 0;
     DirectoryNames* names = &directoryNames(root.identity);
     DirectoryIdentity expected;
-    bool keepable = true;
     for (int i = 0; i < depth; ++i) {
         const SubdirectoryName* sub = findSubdirectory(*names, steps[i]);
         if (sub == nullptr || used + sub->hostName.size() + 1 >= sizeof hostPath) return false;
         std::memcpy(hostPath + used, sub->hostName.data(), sub->hostName.size());
         used += sub->hostName.size();
-        keepable = keepable && watchOnTheWay(root, std::string_view(hostPath, used));
         hostPath[used++] = '/';
         expected = sub->identity;
         names = &namesOf(*sub);
     }
     hostPath[used - 1] = '\0';
+    const bool keepable = watchTheWay(root, std::string_view(hostPath, used - 1));
     int fd = openGivingBack([&] { return openBeneathRoot(root.fd, hostPath, O_PATH); });
     if (fd < 0) {
         if (openat2Refused(errno)) walkOnly = true;

@@ -128,7 +128,7 @@ public:
 
     // The descriptors handed over whose job is not done yet (a directory's for each job, and a
     // file's for each wipe).
-    std::size_t holding() const { return held.load(std::memory_order_relaxed); }
+    std::size_t holding() const { return held.load(std::memory_order_acquire); }
 
     // Waits until the workers hold no more than most of those descriptors.
     void waitUntilHolding(std::size_t most) {
@@ -139,7 +139,7 @@ public:
     // within kMostUnwrittenWipe, or none are left unwritten.
     void waitForRoomToWipe(std::uint64_t bytes) {
         auto roomFor = [&] {
-            const std::uint64_t left = unwritten.load(std::memory_order_relaxed);
+            const std::uint64_t left = unwritten.load(std::memory_order_acquire);
             return left == 0 || left + bytes <= kMostUnwrittenWipe;
         };
         waitUntil(roomFor);
@@ -215,8 +215,10 @@ private:
                 close(job->directoryFd);
                 hold.lock();
                 job->done = true;
-                held.store(held.load(std::memory_order_relaxed) - descriptors, std::memory_order_relaxed);
-                unwritten.store(unwritten.load(std::memory_order_relaxed) - wipeBytes, std::memory_order_relaxed);
+                // Released: what the job read (the record run) comes before what the program does
+                // once it sees the job gone from these.
+                held.store(held.load(std::memory_order_relaxed) - descriptors, std::memory_order_release);
+                unwritten.store(unwritten.load(std::memory_order_relaxed) - wipeBytes, std::memory_order_release);
                 if (awaited != nullptr && awaitedIsDue()) finished.notifyOne();
                 if (progressWanted) progress.notifyOne();
             }

@@ -102,13 +102,28 @@ const KeptDirectory* findKeptDirectory(const std::string& key) {
     return &it->second;
 }
 
-bool watchOnTheWay(const DriveRoot& root, std::string_view hostPath) {
-    if (!watching()) return false;
-    std::string path = joinHostPath(DescriptorName(root.fd).text, hostPath);
+namespace {
+
+bool watchOne(const std::string& path) {
     if (watched.count(path) != 0) return true;
     if (inotify_add_watch(watchFd, path.c_str(), kMovedAway) < 0) return false;
-    watched.insert(std::move(path));
+    watched.insert(path);
     return true;
+}
+
+}  // namespace
+
+// A way whose last directory is watched had every directory before it watched on the way there,
+// and none of them has left since.
+bool watchTheWay(const DriveRoot& root, std::string_view hostPath) {
+    if (!watching()) return false;
+    const std::string path = joinHostPath(DescriptorName(root.fd).text, hostPath);
+    if (watched.count(path) != 0) return true;
+    const std::size_t below = path.size() - hostPath.size();
+    for (std::size_t cut = path.find('/', below); cut != std::string::npos; cut = path.find('/', cut + 1)) {
+        if (!watchOne(path.substr(0, cut))) return false;
+    }
+    return watchOne(path);
 }
 
 int keepDirectory(const std::string& key, int fd, DirectoryNames* names, std::string_view hostPath) {

@@ -36,10 +36,10 @@ void noteReportedMoves();
 // after noteReportedMoves.
 const KeptDirectory* findKeptDirectory(const std::string& key);
 
-// Starts watching one directory on the way, named by its host path below the drive's root (one
-// watched already, with nothing reported since, is not asked for again); false when it cannot be
-// watched, and then the directory reached must not be kept.
-bool watchOnTheWay(const DriveRoot& root, std::string_view hostPath);
+// Watches every directory on the way to the one at hostPath below the drive's root, that one
+// included (a directory watched already, with nothing reported since, is not asked for again);
+// false when one cannot be watched, and then the directory reached must not be kept.
+bool watchTheWay(const DriveRoot& root, std::string_view hostPath);
 
 // Keeps fd (path-only, opened by hostPath below the root after every directory on its way was
 // watched) under key; the cache owns it from now on. Returns the kept fd (the same one), or -1
