@@ -139,7 +139,7 @@ TEST(WipeFailures, InALongListEachFailedWipeIsSaidWhereItsFileStandsAndTheLogKee
     if (!pythonPresent()) GTEST_SKIP() << "python3 is not installed";
     FixtureTree drive, outside;
     FileCallsRecorder recorder;
-    std::vector<std::string> expected, left;
+    std::vector<std::string> expected, left, leftOnDisk;
     std::vector<int> failing{10, 70, 140};
     std::vector<std::string> refusals;
     for (int i = 0; i < 150; ++i) {
@@ -148,6 +148,7 @@ TEST(WipeFailures, InALongListEachFailedWipeIsSaidWhereItsFileStandsAndTheLogKee
         drive.file(name, std::string(3000, 'o'));
         const std::string shown = std::string("C:\\") + name;
         if (std::find(failing.begin(), failing.end(), i) != failing.end()) {
+            leftOnDisk.push_back(name);
             recorder.fail("sync", std::string("/") + name, EIO);
             expected.push_back(fileEvent("not erased", shown, drive.hostPath(name), "wipe failed: Input/output error"));
             refusals.push_back("not erased: " + shown);
@@ -172,6 +173,9 @@ TEST(WipeFailures, InALongListEachFailedWipeIsSaidWhereItsFileStandsAndTheLogKee
     events.erase(events.begin());  // the scan's
     EXPECT_EQ(events, expected);
     EXPECT_EQ(listPaths(), Lists{left});
+    std::vector<std::string> onDisk;
+    for (const auto& file : drive.snapshot()) onDisk.push_back(file.first);
+    EXPECT_EQ(onDisk, leftOnDisk);
 }
 
 // The records cover the old length before the disk fills: the rest is slack past the old end,
