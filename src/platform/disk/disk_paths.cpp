@@ -388,7 +388,7 @@ std::int16_t entryOnDrive(const OpenedDirectory& directory, const FoundEntry& fo
 void forgetEntry(OpenedDirectory& directory, const FoundEntry& found) { forgetEntry(*directory.names, found); }
 
 void forgetEntry(DirectoryNames& names, const FoundEntry& found) {
-    DirectoryListing* listing = names.kept.get();
+    DirectoryListing* listing = keptListing(names);
     if (listing == nullptr || found.index >= listing->entries.size()) return;
     ListedEntry& entry = listing->entries[found.index];
     if (entry.code == found.code) entry.kind = EntryKind::gone;

@@ -39,13 +39,17 @@ struct SubdirectoryName {
 };
 
 struct DirectoryNames {
-    NameRecords records;
+    KeptNameRecords records;
     // Every one seen in this round, by short name (with long names by host name).
     std::vector<SubdirectoryName> subdirectories;
-    std::uint32_t round = 0;                       // the round the table belongs to
-    std::unique_ptr<DirectoryListing> kept;        // listing for lookups, or null
-    std::uint64_t lastLookup = 0;
+    DirectoryIdentity identity;  // the directory whose names these are
+    std::uint32_t round = 0;     // the round the table belongs to
 };
+
+// The records a listing of the directory is named with: the kept records made workable, for
+// one naming at a time, kept again by keepNamingRecords. Only the program's thread names.
+NameRecords& namingRecords(const DirectoryNames& names);
+void keepNamingRecords(DirectoryNames& names, const NameRecords& records);
 
 DirectoryNames& directoryNames(const DirectoryIdentity& directory);
 
@@ -87,8 +91,11 @@ std::uint64_t subdirectoryTablesVersion();
 const SubdirectoryName* findSubdirectory(const DirectoryNames& names, std::string_view component);
 
 // The kept listing of a directory, or nullptr when there is none; a lookup in it counts as a
-// use. The pointer holds until the next call of either function.
+// use. The pointer holds until the next call of either function. Kept listings are few beside
+// the directories (those a deletion walks through), so they lie in a table of their own.
 DirectoryListing* useKeptListing(DirectoryNames& names);
+// The same without counting a use (to mark an entry in it).
+DirectoryListing* keptListing(const DirectoryNames& names);
 
 // Reads the directory open at fd afresh and keeps the listing, sorted by short name, in place of
 // the one kept before; nullptr with the code when the directory cannot be read.

@@ -98,6 +98,7 @@ void readJob(ReadAheadJob& job, char* buffer) {
     job.named = std::find(job.codes.begin(), job.codes.end(), kNoShortName) == job.codes.end();
     if (job.named) {
         applyShortNames(job.listing, job.codes, job.records);
+        job.keptRecords.keep(job.records);
         makeShortTexts(job.listing);
         tableSubdirectories(job.listing, job.subdirectories);
         batchSubdirectories(job);
@@ -105,7 +106,7 @@ void readJob(ReadAheadJob& job, char* buffer) {
     job.bytes = job.listing.names.capacity() + job.listing.entries.capacity() * sizeof(ListedEntry) +
                 job.listing.directories.capacity() * sizeof(ListedDirectory) +
                 job.listing.shortTexts.capacity() * sizeof(BoundedText<12>) +
-                job.codes.capacity() * sizeof(ShortCode) + nameRecordBytes(job.records);
+                job.codes.capacity() * sizeof(ShortCode) + nameRecordBytes(job.records) + job.keptRecords.bytes();
     job.usable = true;
 }
 

@@ -58,6 +58,7 @@ struct ReadAheadJob {
     // table made): when no entry went without a name, so that naming again with the directory's
     // own records names the same entries.
     bool named = false;
+    KeptNameRecords keptRecords;  // named listings: the records as the directory keeps them
     std::vector<SubdirectoryName> subdirectories;
     // Its subdirectories as a search for every name and kind hands them out, ready to be queued
     // when the listing is taken (named listings only).

@@ -328,6 +328,67 @@ std::uint16_t lowerCaseMask(std::string_view hostName) {
     return mask;
 }
 
+namespace {
+
+constexpr std::size_t kHeaderWords = 4;
+constexpr std::size_t kOwnWords = sizeof(OwnNameRecord) / 4;
+constexpr std::size_t kAliasWords = sizeof(AliasRecord) / 4;
+static_assert(sizeof(OwnNameRecord) % 4 == 0 && sizeof(AliasRecord) % 4 == 0);
+
+std::size_t blockWords(std::size_t own, std::size_t aliases, std::size_t hostBytes) {
+    return kHeaderWords + own * kOwnWords + aliases * kAliasWords + (hostBytes + 3) / 4;
+}
+
+}  // namespace
+
+void KeptNameRecords::keep(const NameRecords& records) {
+    const std::size_t own = records.ownNames.size(), aliases = records.aliases.size();
+    const std::size_t hosts = records.aliasHosts.size();
+    if (own == 0 && aliases == 0) {
+        block_.reset();
+        return;
+    }
+    block_.reset(new std::uint32_t[blockWords(own, aliases, hosts)]);
+    std::uint32_t* at = block_.get();
+    at[0] = static_cast<std::uint32_t>(own);
+    at[1] = static_cast<std::uint32_t>(aliases);
+    at[2] = static_cast<std::uint32_t>(hosts);
+    at[3] = (records.sorted ? 1u : 0u) | (records.anyShown ? 2u : 0u);
+    at += kHeaderWords;
+    std::memcpy(at, records.ownNames.data(), own * sizeof(OwnNameRecord));
+    at += own * kOwnWords;
+    std::memcpy(at, records.aliases.data(), aliases * sizeof(AliasRecord));
+    at += aliases * kAliasWords;
+    std::memcpy(at, records.aliasHosts.data(), hosts);
+}
+
+void KeptNameRecords::unpack(NameRecords& records) const {
+    records.ownNames.clear();
+    records.aliases.clear();
+    records.aliasHosts.clear();
+    records.sorted = true;
+    records.anyShown = false;
+    if (!block_) return;
+    const std::uint32_t* at = block_.get();
+    const std::size_t own = at[0], aliases = at[1], hosts = at[2];
+    records.sorted = (at[3] & 1u) != 0;
+    records.anyShown = (at[3] & 2u) != 0;
+    at += kHeaderWords;
+    records.ownNames.resize(own);
+    std::memcpy(records.ownNames.data(), at, own * sizeof(OwnNameRecord));
+    at += own * kOwnWords;
+    records.aliases.resize(aliases);
+    std::memcpy(records.aliases.data(), at, aliases * sizeof(AliasRecord));
+    at += aliases * kAliasWords;
+    records.aliasHosts.resize(hosts);
+    std::memcpy(records.aliasHosts.data(), at, hosts);
+}
+
+std::size_t KeptNameRecords::bytes() const {
+    if (!block_) return 0;
+    return blockWords(block_[0], block_[1], block_[2]) * 4;
+}
+
 std::size_t nameRecordBytes(const NameRecords& records) {
     return records.ownNames.capacity() * sizeof(OwnNameRecord) + records.aliases.capacity() * sizeof(AliasRecord) +
            records.aliasHosts.capacity();
