@@ -15,7 +15,8 @@ enum class Outcome { erased, refused, wipedOnly };
 
 struct Erasure {
     // erased also for a trashed file and for one that is gone already (the log says which);
-    // wipedOnly: overwritten, and then the erase was refused.
+    // refused: the file stays, its erase or its wipe having failed; wipedOnly: overwritten,
+    // and then the erase was refused.
     Outcome outcome;
     bool logged;  // false: the log could not take the file's event, and the deletion stops
     // What was done, as the log tells it (with or without a log): notErased with an erased

@@ -4,9 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
-
-#include "platform/disk/disk.h"
 
 namespace zelkor::fileops {
 
@@ -20,14 +19,27 @@ struct WipeBuffer {
 // Each character drawn in order as 32 + randomBelow(25): the codes 32 (blank) to 56 (the 8).
 void fillWipeBuffer(WipeBuffer& buffer);
 
-// The records that cover a file the search found: its real length (not the size shown, which
-// stops at 4 GiB) div 2048 + 1.
-std::uint64_t wipeRecordCount(const platform::SearchRecord& found);
+// The records that cover a file of length bytes (its real length, not the size shown, which
+// stops at 4 GiB): length div 2048 + 1.
+std::uint64_t wipeRecordCount(std::uint64_t length);
 
-// Overwrites the file with size div 2048 + 1 records; the platform's record file writes in place,
-// syncs before it closes, and refuses links and files with more than one hard link (whose data
-// belongs to their other names as well). A file that is no longer there is left alone: nothing is
-// created in its place. True when records were written over the file's data.
-bool wipeFile(std::string_view path, const WipeBuffer& buffer);
+enum class WipeOutcome : std::uint8_t {
+    wiped,           // records cover the file's whole length as it was opened, synced and cut
+    notOverwritten,  // gone, or data not the name's alone (a link, more hard links than one):
+                     // the name is erased all the same
+    failed,          // the records fall short of the old length, or the sync, cut or close
+                     // failed: old data may be left, so the file must not be erased
+};
+
+struct Wipe {
+    WipeOutcome outcome;
+    std::string reason;  // failed: the host's words for what failed
+};
+
+// Overwrites the file with length div 2048 + 1 records, its length taken from the file as
+// opened; the platform's record file writes in place, syncs before it closes, and refuses links
+// and files with more than one hard link (whose data belongs to their other names as well). A
+// file that is no longer there is left alone: nothing is created in its place.
+Wipe wipeFile(std::string_view path, const WipeBuffer& buffer);
 
 }  // namespace zelkor::fileops

@@ -215,6 +215,9 @@ TEST_F(TrashSession, AFileOnAFileSystemOfItsOwnGoesToTheTrashAtItsTop) {
                  "' && echo 0 | XDG_DATA_HOME='" + data_ + "' trash-restore > /dev/null; cat '" + drive +
                  "/TMP1.TXT' > '" + dir_ + "/restored.txt'";
     }
+    // The shell makes each file as it starts the command that fills it, so a name says nothing:
+    // what is waited for is the last line the shell writes, after all the others are whole.
+    after += "; echo finished > '" + dir_ + "/finished.txt'";
     start(drive, setUp, after + "\"");
     ASSERT_TRUE(session_->play(scanAndTagTmp() + deleteTagged() + std::vector<SessionStep>{
         {pressKey("Escape"), hides("Select drive")},  // answers the wait, then closes the Files menu
@@ -232,7 +235,8 @@ TEST_F(TrashSession, AFileOnAFileSystemOfItsOwnGoesToTheTrashAtItsTop) {
         {typeText("Y"), shows("Thank you for using ZL 2.0")},
         {typeText("q"), shows("STATUS=0")},
     }));
-    ASSERT_TRUE(session_->waitFor([&](const std::string&) { return fs::exists(dir_ + "/info.txt"); }));
+    ASSERT_TRUE(session_->waitFor([&](const std::string&) { return contentsOf(dir_ + "/finished.txt") == "finished\n"; }, 30000))
+        << session_->capture();
     EXPECT_NE(contentsOf(dir_ + "/info.txt").find("\nPath=TMP1.TXT\n"), std::string::npos) << contentsOf(dir_ + "/info.txt");
     EXPECT_FALSE(fs::exists(data_)) << "nothing went to the home trash on another file system";
     std::vector<std::string> events = logEvents(log_);
@@ -240,7 +244,6 @@ TEST_F(TrashSession, AFileOnAFileSystemOfItsOwnGoesToTheTrashAtItsTop) {
     EXPECT_EQ(events[1], "{\"event\": \"trashed\", \"name\": \"C:\\\\TMP1.TXT\", \"path\": " + quoted(drive + "/TMP1.TXT") +
                              ", \"trash_path\": " + quoted(drive + "/.Trash-0/files/TMP1.TXT") + "}");
     if (!cli) GTEST_SKIP() << "trash-cli is not installed: trash-list and trash-restore not tried";
-    ASSERT_TRUE(session_->waitFor([&](const std::string&) { return fs::exists(dir_ + "/restored.txt"); }));
     EXPECT_NE(contentsOf(dir_ + "/list.txt").find(" " + drive + "/TMP1.TXT"), std::string::npos)
         << contentsOf(dir_ + "/list.txt");
     EXPECT_EQ(contentsOf(dir_ + "/restored.txt"), "on tmpfs\n");

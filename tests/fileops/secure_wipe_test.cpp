@@ -7,13 +7,17 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <map>
+#include <sstream>
 
 #include "fileops/secure_wipe.h"
+#include "platform/disk/disk.h"
 #include "platform/disk/drives.h"
 #include "platform/machine/console.h"
 #include "platform/machine/machine_services.h"
 #include "support/fixture_tree.h"
+#include "support/loop_image.h"
 #include "support/program_run.h"
 #include "support/program_state.h"
 #include "support/screen_match.h"
@@ -82,7 +86,8 @@ TEST(SecureWipe, EachFileIsOverwrittenInPlaceWithSizeDiv2048PlusOneRecordsThenEr
 
 // A file past 4 GiB is shown with the capped size, but its wipe covers its whole length by the
 // same rule. The file is sparse, so that the test needs no space: the count of records the wipe
-// writes is what it takes from the search, where a wipe of that many gigabytes is not a test.
+// writes is what it takes from the file as opened, where a wipe of that many gigabytes is not a
+// test.
 TEST(SecureWipe, AFilePast4GiBIsCoveredWholeByTheRecordRule) {
     FixtureTree tree;
     tree.file("BIG.DAT", "");
@@ -96,7 +101,10 @@ TEST(SecureWipe, AFilePast4GiBIsCoveredWholeByTheRecordRule) {
     platform::SearchRecord found;
     ASSERT_EQ(platform::findFirst("C:\\BIG.DAT", 63, found), platform::kDosOk);
     EXPECT_EQ(found.size(), 4'294'967'295u);
-    EXPECT_EQ(fileops::wipeRecordCount(found), size / kRecord + 1);
+    platform::RecordFile* file = nullptr;
+    ASSERT_EQ(platform::createRecordFile("C:\\BIG.DAT", fileops::kWipeRecordSize, file), platform::kDosOk);
+    EXPECT_EQ(fileops::wipeRecordCount(platform::recordFileOldLength(file)), size / kRecord + 1);
+    platform::closeRecordFile(file);
     platform::unmapAllDrives();
 }
 
@@ -116,6 +124,52 @@ TEST(SecureWipe, AHardLinkedFileIsErasedByNameAndItsOtherNameKeepsItsContents) {
     EXPECT_FALSE(tree.exists("LINKED.DAT"));
     EXPECT_FALSE(tree.exists("SUB/PLAIN.DAT"));
     EXPECT_EQ(tree.contents("OTHER.NAM"), "shared data");
+}
+
+// How often marker occurs in the file at path, read whole.
+std::size_t occurrences(const std::string& path, const std::string& marker) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    const std::string data = bytes.str();
+    std::size_t count = 0;
+    for (std::size_t at = data.find(marker); at != std::string::npos; at = data.find(marker, at + marker.size())) ++count;
+    return count;
+}
+
+// What the wipe is for, seen on the disk itself: a file of marker lines on an ext4 of its own,
+// wiped and erased; once the file system is unmounted, its image holds none of them. The
+// records reach the disk only because they are synced before the file goes: the host drops
+// the pages of a file erased before they were written, and the old blocks keep what they held.
+TEST(SecureWipe, TheOldContentsAreGoneFromTheDiskItself) {
+    FixtureTree mountPoint;
+    LoopImage disk(mountPoint.root(), "", 16);
+    if (!disk.valid()) GTEST_SKIP() << "no ext4 of its own here: " << disk.reason();
+    const std::string marker = "zelkor wipe marker line";
+    std::string lines;
+    for (int i = 0; i < 2730; ++i) lines += marker + " " + std::to_string(100000 + i) + "\n";
+    {
+        const std::string path = mountPoint.hostPath("MARKERS.TXT");
+        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+        ASSERT_EQ(fsync(fd), 0);
+        close(fd);
+    }
+    ASSERT_EQ(occurrences(disk.image(), marker), 2730u) << "the marker lines are on the disk before the wipe";
+    Script script;
+    script.type(" ");
+    scanDrive(script);
+    script.type("FMS").escape().escape();
+    search(script, 'F', {"MARKERS"});
+    tagLists(script, "A");
+    deleteTagged(script, "Y");
+    RunResult run = runToExit(script, driveC(mountPoint.root()));
+    platform::unmapAllDrives();  // the drive's descriptors keep the file system busy
+
+    EXPECT_FALSE(mountPoint.exists("MARKERS.TXT"));
+    ASSERT_EQ(disk.unmount(), "");
+    EXPECT_EQ(occurrences(disk.image(), marker), 0u);
 }
 
 TEST(SecureWipe, NormalModeLeavesTheDataAlone) {

@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -125,6 +126,36 @@ TEST_F(TrashAndLog, SecureModeWipesAndErasesAndNeverTrashes) {
     }));
 }
 
+// The trash is looked at again before each list: one renamed away and made again between two
+// deletions takes the next list's files where its path leads now, and each trash_path names
+// where its file went.
+TEST_F(TrashAndLog, ATrashRenamedAndMadeAgainBetweenTwoListsTakesTheNextOneWhereItsPathLeads) {
+    Script script;
+    script.type(" ");
+    scanDrive(script);
+    search(script, 'F', {"TMP1"});
+    tagLists(script, "A");
+    script.type("FD").type("Y").type(" ");
+    script.act([&] {
+        std::rename(home.c_str(), (home + ".old").c_str());
+        mkdir(home.c_str(), 0700);
+    });
+    search(script, 'F', {"TMP2"});
+    tagLists(script, "A");
+    script.type("FD").type("Y").escape();
+    runToExit(script, machine());
+
+    EXPECT_EQ(outside.contents("data/Trash.old/files/TMP1.TXT"), "contents of TMP1.TXT");
+    EXPECT_EQ(outside.contents("data/Trash/files/TMP2.TXT"), "contents of SUB/TMP2.TXT");
+    EXPECT_TRUE(outside.exists("data/Trash/info/TMP2.TXT.trashinfo"));
+    EXPECT_FALSE(outside.exists("data/Trash.old/files/TMP2.TXT"));
+    EXPECT_EQ(logEvents(log), (std::vector<std::string>{
+        scanEvent(drive.root(), 2, 3),
+        fileEvent("trashed", "C:\\TMP1.TXT", drive.hostPath("TMP1.TXT"), home + "/files/TMP1.TXT"),
+        fileEvent("trashed", "C:\\SUB\\TMP2.TXT", drive.hostPath("SUB/TMP2.TXT"), home + "/files/TMP2.TXT"),
+    }));
+}
+
 // Gone before its turn: erased as far as the window and the catalog go, but the log says what
 // was done, which is nothing.
 TEST_F(TrashAndLog, AFileGoneBeforeItsTurnIsRecordedAsNotErased) {
@@ -150,6 +181,58 @@ TEST_F(TrashAndLog, AFileGoneBeforeItsTurnIsRecordedAsNotErased) {
         std::vector<std::string> events = logEvents(log);
         ASSERT_EQ(events.size(), 2u);
         EXPECT_EQ(events[1], fileEvent("not erased", "C:\\TMP1.TXT", tree.hostPath("TMP1.TXT"), "", "file not found"));
+    }
+}
+
+// Every line names the file by the host path it had at the scan, also when it or a directory on
+// its way is gone by its turn: its host name, not the short name the catalog knows it by, and
+// the host names of its directories. In each way of erasing, and with long names.
+TEST_F(TrashAndLog, AFileOrItsDirectoryGoneBeforeItsTurnIsLoggedByTheHostPathItHadAtTheScan) {
+    struct Mode {
+        const char* what;
+        bool trash, secure, longNames;
+        std::vector<std::string> shownNames;  // of gone.tmp, Gone file.tmp, old dir/sub/x.tmp
+    } modes[] = {
+        {"erasing", false, false, false, {"C:\\GONE.TMP", "C:\\GONEFI~1.TMP", "C:\\OLDDIR~1\\SUB\\X.TMP"}},
+        {"with the trash", true, false, false, {"C:\\GONE.TMP", "C:\\GONEFI~1.TMP", "C:\\OLDDIR~1\\SUB\\X.TMP"}},
+        {"secure", false, true, false, {"C:\\GONE.TMP", "C:\\GONEFI~1.TMP", "C:\\OLDDIR~1\\SUB\\X.TMP"}},
+        {"erasing, long names", false, false, true, {"C:\\gone.tmp", "C:\\Gone file.tmp", "C:\\old dir\\sub\\x.tmp"}},
+        {"secure, long names", false, true, true, {"C:\\gone.tmp", "C:\\Gone file.tmp", "C:\\old dir\\sub\\x.tmp"}},
+    };
+    for (const Mode& m : modes) {
+        SCOPED_TRACE(m.what);
+        FixtureTree tree;
+        const std::vector<std::string> files = {"gone.tmp", "Gone file.tmp", "old dir/sub/x.tmp"};
+        for (const std::string& f : files) tree.file(f);
+        std::remove(log.c_str());
+        platform::MachineSetup setup = machine(m.trash);
+        setup.driveDirectory[3] = tree.root();
+        setup.longNames = m.longNames;
+        Script script;
+        script.type(" ");
+        scanDrive(script);
+        if (m.secure) script.type("FMS").escape().escape();
+        search(script, 'F', {"GONE", "X"});
+        tagLists(script, "A");
+        script.act([&] {
+            tree.remove("gone.tmp");
+            tree.remove("Gone file.tmp");
+            tree.remove("old dir");
+        });
+        script.type("FD").type("Y").shot("done").escape();
+        RunResult run = runToExit(script, setup);
+
+        std::vector<std::string> events = logEvents(log);
+        ASSERT_EQ(events.size(), 4u);
+        events.erase(events.begin());
+        std::vector<std::string> expected = {
+            fileEvent("not erased", m.shownNames[0], tree.hostPath(files[0]), "", "file not found"),
+            fileEvent("not erased", m.shownNames[1], tree.hostPath(files[1]), "", "file not found"),
+            fileEvent("not erased", m.shownNames[2], tree.hostPath(files[2]), "", "path not found"),
+        };
+        std::sort(events.begin(), events.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(events, expected);
     }
 }
 

@@ -90,6 +90,13 @@ LoopImage::LoopImage(const std::string& directory, const std::string& mkfsOption
     close(loop);  // from now on the mount alone holds the device
 }
 
+std::string LoopImage::unmount() {
+    if (!mounted_) return "not mounted";
+    if (umount2(directory_.c_str(), 0) != 0) return failed("unmount of " + directory_ + " refused");
+    mounted_ = false;
+    return {};
+}
+
 LoopImage::~LoopImage() {
     if (mounted_) umount2(directory_.c_str(), MNT_DETACH);
     if (!image_.empty()) unlink(image_.c_str());

@@ -22,6 +22,10 @@ public:
     const std::string& reason() const { return reason_; }
     const std::string& image() const { return image_; }
 
+    // Unmounts the file system now, so that all it wrote is in the image, which stays until
+    // the object goes; "" or the reason the host refused.
+    std::string unmount();
+
 private:
     std::string directory_, image_, reason_;
     bool mounted_ = false;

@@ -2,26 +2,10 @@
 
 #include <unistd.h>
 
-#include <cerrno>
-
 namespace zelkor::platform {
 
 bool writeAll(int fd, const void* bytes, std::size_t count) {
-    const auto* at = static_cast<const char*>(bytes);
-    while (count > 0) {
-        ssize_t written = write(fd, at, count);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (written == 0) {
-            errno = EIO;
-            return false;
-        }
-        at += written;
-        count -= static_cast<std::size_t>(written);
-    }
-    return true;
+    return writeAllBy([](int to, const void* from, std::size_t n) { return ::write(to, from, n); }, fd, bytes, count);
 }
 
 }  // namespace zelkor::platform

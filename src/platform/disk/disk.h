@@ -60,7 +60,7 @@ struct SearchRecord {
     Text name;  // the short name, NAME.EXT; with long names the host name (up to 255 bytes)
     std::uint8_t attribute() const;
     std::uint32_t size() const;      // as shown: capped at 4,294,967,295
-    std::uint64_t hostSize() const;  // the real length, for what must cover all of it (the wipe)
+    std::uint64_t hostSize() const;  // the real length
     bool isDirectory() const;        // attribute() has kAttrDirectory
 
     std::unique_ptr<FindState, FindStateRelease> state;
@@ -102,6 +102,11 @@ std::int16_t trashFile(std::string_view path, std::string& trashPath);
 //     (false) beyond that.
 //   - finishErase waits for the oldest file started and gives its code as eraseFile would;
 //     failureReason then tells why it was refused.
+//   - Each file in flight holds a descriptor of its directory until its unlink is done, and the
+//     files in flight hold no more than a share of the process's limit. Should the lookup run
+//     short of descriptors all the same, the files in flight are let finish their unlinks, the
+//     lookup is made once more, and the batch goes on with fewer in flight; a file that still
+//     cannot be looked up finishes with kTooManyOpenFiles ("too many open files").
 //   - Between a start and its finish the caller may use any other service but one that erases,
 //     moves or writes a file the batch holds (the deletion calls none).
 constexpr std::size_t kMostErasesInFlight = 64;
@@ -109,23 +114,32 @@ bool startErase(std::string_view path, std::string* hostPath = nullptr);
 std::int16_t finishErase();
 std::size_t erasesInFlight();
 
-// Why the latest eraseFile or trashFile that failed with code was refused, in the host's words
-// ("Operation not permitted") or the disk services' own ("no trash on its file system").
+// Why the latest eraseFile, trashFile, finishErase or record file service that failed with code
+// was refused, in the host's words ("Operation not permitted") or the disk services' own ("no
+// trash on its file system", "too many open files").
 std::string_view failureReason(std::int16_t code);
 
-// The absolute host path a path names now, for the event log and the report for the host: its directory's host path and
-// the entry's host name, or the last component as given when no entry has that name. Codes 0,
-// or kPathNotFound when the directory cannot be reached or named.
+// The absolute host path a path names, for the event log and the report for the host: its
+// directory's host path and the entry's host name. An entry gone since the scan is named by the
+// host name it had, and a name no entry ever had (a report's, before it is made) as given.
+// Codes 0, or kPathNotFound when the directory cannot be reached now: hostPath then holds the
+// path as the scan found it (the host names of its directories and its own), for the log, or
+// nothing when the way was never known.
 std::int16_t hostPathOf(std::string_view path, std::string& hostPath);
 
 // The secure wipe's record file: opened without following links and overwritten in place from
-// its first byte; closing syncs the data to the disk and cuts the file to the length written.
-// A read-only file gets the owner's write permission for the time of the wipe and its old mode
-// back at the close. A name that is not a regular file of the drive (a mount point is not) or a
-// file with more than one hard link is not opened (code 5); a name not there yet is created. A
-// failed write gives kDiskFull or kWriteFault.
+// its first byte; closing syncs the data to the disk and cuts the file to the length written
+// (never below its old length once a write failed, so that what was not overwritten stays in
+// the file). A read-only file gets the owner's write permission for the time of the wipe and its
+// old mode back at the close. A name that is not a regular file of the drive (a mount point is
+// not) or a file with more than one hard link is not opened (code 5: its data is not the name's
+// alone); a name not there yet is created. A regular file the host will not open for writing
+// gives kWriteFault. A failed write gives kDiskFull or kWriteFault, and so does a close whose
+// sync, cut or close failed; failureReason then has the host's words for it.
 struct RecordFile;
 std::int16_t createRecordFile(std::string_view path, std::uint16_t recordSize, RecordFile*& file);
+// The length the file had when it was opened (from its descriptor): what a wipe must cover.
+std::uint64_t recordFileOldLength(const RecordFile* file);
 std::int16_t writeRecord(RecordFile* file, const std::uint8_t* record);
 std::int16_t closeRecordFile(RecordFile* file);
 

@@ -6,15 +6,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "platform/disk/disk.h"
 #include "platform/disk/disk_paths.h"
 #include "platform/disk/host_paths.h"
+#include "platform/disk/listing/descriptors.h"
 #include "platform/disk/refusals.h"
 #include "platform/disk/worker_threads.h"
 
@@ -52,12 +56,14 @@ class EraseWorkers {
 public:
     ~EraseWorkers() { stop(); }
 
-    // Hands job number n (the newest) to the workers; false when there are none to be had. An
-    // idle worker is woken once a run of jobs waits, not for each, so that a quick lookup is
-    // not held up by wake-ups; the program wakes them all before it waits.
+    // Hands job number n (the newest), with its directory descriptor, to the workers; false
+    // when there are none to be had. An idle worker is woken once a run of jobs waits, not for
+    // each, so that a quick lookup is not held up by wake-ups; the program wakes them all before
+    // it waits.
     bool hand(std::size_t n) {
         std::unique_lock<std::mutex> hold(lock);
         if (!startWorkers()) return false;
+        held.store(held.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         toDo[handed++ % kMostErasesInFlight] = n;
         bool wakeOne = idleWorkers > 0 && (handed - taken) % kRun == 0;
         hold.unlock();
@@ -76,6 +82,19 @@ public:
         awaited = nullptr;
     }
 
+    // The directory descriptors handed over whose unlink is not done yet (each job holds one).
+    std::size_t holding() const { return held.load(std::memory_order_relaxed); }
+
+    // Waits until the workers hold no more than most of those descriptors.
+    void waitUntilHolding(std::size_t most) {
+        if (holding() <= most) return;  // only the program's thread adds to it
+        std::unique_lock<std::mutex> hold(lock);
+        if (taken < handed && idleWorkers > 0) wake.notify_all();
+        heldWanted = most;
+        released.wait(hold, [&] { return holding() <= most; });
+        heldWanted = kNoneWanted;
+    }
+
     void stop() {
         if (workers.empty()) return;
         {
@@ -90,6 +109,7 @@ public:
 
 private:
     static constexpr std::size_t kRun = 8;
+    static constexpr std::size_t kNoneWanted = SIZE_MAX;
     static constexpr std::size_t kFewLeft = kMostErasesInFlight / 4;
 
     // Under the lock.
@@ -116,7 +136,9 @@ private:
                 hold.lock();
                 job->error = error;
                 job->done = true;
+                held.store(held.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
                 if (awaited != nullptr && awaitedIsDue()) finished.notify_one();
+                if (heldWanted != kNoneWanted && holding() <= heldWanted) released.notify_one();
             }
             if (stopping) break;
         }
@@ -125,6 +147,7 @@ private:
     std::mutex lock;
     std::condition_variable wake;
     std::condition_variable finished;
+    std::condition_variable released;
     // The numbers of the jobs handed over, in a ring: the handed-th is the next to come, the
     // taken-th the next a worker takes. Jobs the lookup refused are never handed over.
     std::size_t toDo[kMostErasesInFlight] = {};
@@ -132,11 +155,22 @@ private:
     std::size_t taken = 0;
     std::size_t idleWorkers = 0;
     const EraseJob* awaited = nullptr;  // the job the program waits for
+    std::size_t heldWanted = kNoneWanted;  // what the program waits for holding() to come down to
+    // Changed under the lock; read without it on the program's thread, which alone adds to it.
+    std::atomic<std::size_t> held{0};
     bool stopping = false;
     std::vector<std::thread> workers;  // the program's thread alone starts and stops them
 };
 
 EraseWorkers eraseWorkers;
+
+// How many directory descriptors the workers may hold at once: a share of the process's limit,
+// taken as a batch begins, and lowered for the rest of the run once the descriptors ran out all
+// the same (others hold theirs too). At least one.
+std::size_t limitShare = kMostErasesInFlight;
+std::size_t loweredBound = kMostErasesInFlight;
+
+std::size_t descriptorBound() { return std::max<std::size_t>(1, std::min(limitShare, loweredBound)); }
 
 // A descriptor of the directory for the worker: the walk's own, or a duplicate of a kept one.
 int workerDescriptor(OpenedDirectory& directory) {
@@ -151,8 +185,13 @@ int workerDescriptor(OpenedDirectory& directory) {
 
 }  // namespace
 
+// Short of descriptors, as the scan is: the files in flight hold one each until their unlink is
+// done, so they finish first, the lookup is made once more, and the batch goes on with fewer in
+// flight. Only a file that still cannot be looked up then says so (too many open files).
 bool startErase(std::string_view path, std::string* hostPath) {
     if (started - oldest >= kMostErasesInFlight) return false;
+    if (started == oldest) limitShare = descriptorShare(4, kMostErasesInFlight);
+    eraseWorkers.waitUntilHolding(descriptorBound() - 1);
     const std::size_t n = started;
     EraseJob& job = jobNumber(n);
     job.reachedUnlink = false;
@@ -163,10 +202,19 @@ bool startErase(std::string_view path, std::string* hostPath) {
     job.error = 0;
     job.done = false;
     clearRefusal();
-    OpenedDirectory directory;
+    std::optional<OpenedDirectory> lookup;
+    OpenedDirectory* directory = &lookup.emplace();
     std::string_view last;
-    job.lookupCode = locateEntry(path, directory, last, job.found);
-    if (hostPath != nullptr) hostPathIn(directory, last, job.lookupCode == kDosOk ? &job.found : nullptr, *hostPath);
+    job.lookupCode = locateEntry(path, *directory, last, job.found);
+    if (job.lookupCode == kTooManyOpenFiles && eraseWorkers.holding() > 0) {
+        loweredBound = std::max<std::size_t>(1, eraseWorkers.holding() / 2);
+        eraseWorkers.waitUntilHolding(0);
+        directory = &lookup.emplace();
+        job.lookupCode = locateEntry(path, *directory, last, job.found);
+    }
+    if (hostPath != nullptr) {
+        hostPathIn(path, *directory, last, job.lookupCode == kDosOk ? &job.found : nullptr, *hostPath);
+    }
     if (job.lookupCode == kDosOk && job.found.kind == EntryKind::directory) {
         job.lookupCode = kAccessDenied;
         job.lookupReason = "a directory";
@@ -179,13 +227,13 @@ bool startErase(std::string_view path, std::string* hostPath) {
     // Without AT_REMOVEDIR the host refuses a directory even if one has taken the name since,
     // and it never removes a mount point of this process's namespace (EBUSY).
     job.reachedUnlink = true;
-    job.names = directory.names;
-    int fd = workerDescriptor(directory);
+    job.names = directory->names;
+    int fd = workerDescriptor(*directory);
     job.directoryFd = fd;
     job.handedOver = fd >= 0 && eraseWorkers.hand(n);
     if (!job.handedOver) {
         // No descriptor or no worker to be had: the unlink is done here.
-        int at = fd >= 0 ? fd : directory.fd;
+        int at = fd >= 0 ? fd : directory->fd;
         job.error = unlinkat(at, job.found.hostName.c_str(), 0) == 0 ? 0 : errno;
         if (fd >= 0) close(fd);
         job.done = true;
@@ -211,6 +259,7 @@ std::size_t erasesInFlight() { return started - oldest; }
 void stopEraseWorkers() {
     while (oldest != started) finishErase();
     eraseWorkers.stop();
+    loweredBound = kMostErasesInFlight;
 }
 
 }  // namespace zelkor::platform

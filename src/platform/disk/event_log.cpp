@@ -4,15 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "platform/base/shown_text.h"
 #include "platform/disk/disk.h"
 #include "platform/disk/drives.h"
 #include "platform/disk/drive_table.h"
+#include "platform/disk/file_calls.h"
 #include "platform/disk/host_paths.h"
 #include "platform/disk/json_text.h"
 
@@ -24,9 +27,22 @@ struct EventLog {
     int fd = -1;
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+    std::string path;  // as given: the log is the file this path names
 };
 
 EventLog eventLog;
+
+// The log's identity as the listings leave it out (isEventLogFile): the read-ahead's workers
+// read it while they list, and the program's thread changes it when it reopens the log, so each
+// half is read whole. 0 while there is no log.
+std::atomic<std::uint64_t> listedOutDevice{0};
+std::atomic<std::uint64_t> listedOutInode{0};
+
+void holdAsTheLog(EventLog&& log) {
+    eventLog = std::move(log);
+    listedOutDevice.store(eventLog.device, std::memory_order_relaxed);
+    listedOutInode.store(eventLog.inode, std::memory_order_relaxed);
+}
 
 std::string_view eventName(FileEvent event) {
     switch (event) {
@@ -62,17 +78,60 @@ void appendNumberField(std::string& line, std::string_view key, long value) {
     line += std::to_string(value);
 }
 
+// Opens the file path names as the log: appended to, created with mode 0600 when new, never
+// through a link, and only a regular file.
+bool openLogFile(const std::string& path, EventLog& log, std::string& error) {
+    // O_NONBLOCK keeps a FIFO from holding the start; the fstat then refuses it.
+    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = "the log '" + path + "' cannot be opened: " +
+                (errno == ELOOP ? std::string("it is a symbolic link") : std::string(std::strerror(errno)));
+        return false;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        error = "the log '" + path + "' is not a regular file";
+        return false;
+    }
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    log = {fd, st.st_dev, st.st_ino, path};
+    return true;
+}
+
+// The log is the file its path names. When the path names another file or none (the log was
+// renamed away or removed), the lines written so far are synced where they are, and the path is
+// opened afresh as at the start; false when it cannot be (a link or a directory took the name),
+// and the line is then not written.
+bool logStillNamed() {
+    struct stat st {};
+    if (lstat(eventLog.path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == eventLog.device &&
+        st.st_ino == eventLog.inode) {
+        return true;
+    }
+    FileCalls& calls = fileCalls();
+    EventLog fresh;
+    std::string error;
+    if (calls.syncData(eventLog.fd) != 0 || !openLogFile(eventLog.path, fresh, error)) return false;
+    calls.close(eventLog.fd);
+    holdAsTheLog(std::move(fresh));
+    return true;
+}
+
 // The line goes out in one write; a part the host took is cut off again, so that the log never
 // holds half a line.
 bool writeLine(std::string line) {
+    if (!logStillNamed()) return false;
     line += "}\n";
-    ssize_t written = write(eventLog.fd, line.data(), line.size());
-    while (written < 0 && errno == EINTR) written = write(eventLog.fd, line.data(), line.size());
+    FileCalls& calls = fileCalls();
+    ssize_t written = calls.write(eventLog.fd, line.data(), line.size());
+    while (written < 0 && errno == EINTR) written = calls.write(eventLog.fd, line.data(), line.size());
     if (written == static_cast<ssize_t>(line.size())) return true;
     if (written > 0) {
         // Should even the cut fail, the caller stops all the same.
         off_t end = lseek(eventLog.fd, 0, SEEK_CUR);
-        if (end >= written) static_cast<void>(ftruncate(eventLog.fd, end - written) == 0);
+        if (end >= written) static_cast<void>(calls.truncate(eventLog.fd, end - written) == 0);
     }
     return false;
 }
@@ -90,35 +149,23 @@ std::string shownPath(std::string_view path) {
 
 bool openEventLog(const std::string& path, std::string& error) {
     closeEventLog();
+    EventLog opened;
     if (path.empty()) return true;
-    // O_NONBLOCK keeps a FIFO from holding the start; the fstat then refuses it.
-    int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        error = "the log '" + path + "' cannot be opened: " +
-                (errno == ELOOP ? std::string("it is a symbolic link") : std::string(std::strerror(errno)));
-        return false;
-    }
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        error = "the log '" + path + "' is not a regular file";
-        return false;
-    }
-    int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    eventLog = {fd, st.st_dev, st.st_ino};
+    if (!openLogFile(path, opened, error)) return false;
+    holdAsTheLog(std::move(opened));
     return true;
 }
 
 void closeEventLog() {
-    if (eventLog.fd >= 0) close(eventLog.fd);
-    eventLog = {};
+    if (eventLog.fd >= 0) fileCalls().close(eventLog.fd);
+    holdAsTheLog({});
 }
 
 bool eventLogOn() { return eventLog.fd >= 0; }
 
 bool isEventLogFile(std::uint64_t device, std::uint64_t inode) {
-    return eventLog.fd >= 0 && eventLog.inode == inode && eventLog.device == device;
+    return inode != 0 && listedOutInode.load(std::memory_order_relaxed) == inode &&
+           listedOutDevice.load(std::memory_order_relaxed) == device;
 }
 
 bool logFileEvent(const FileRecord& record) {
@@ -176,6 +223,6 @@ bool logReport(std::string_view name, long lines, std::string_view writtenTo) {
     return writeLine(std::move(line)) && syncEventLog();
 }
 
-bool syncEventLog() { return !eventLogOn() || fdatasync(eventLog.fd) == 0; }
+bool syncEventLog() { return !eventLogOn() || fileCalls().syncData(eventLog.fd) == 0; }
 
 }  // namespace zelkor::platform

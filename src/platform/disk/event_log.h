@@ -16,7 +16,10 @@
 namespace zelkor::platform {
 
 // Opens the log at path (created with mode 0600 when new, never through a link), or closes it
-// when path is empty. Anything but a regular file is refused with a reason.
+// when path is empty. Anything but a regular file is refused with a reason. The log stays the
+// file the path names: once the path names another file or none (the log renamed away or
+// removed), the next line goes to the file at the path, opened as here, and a path that names
+// nothing that may be opened so takes no line.
 bool openEventLog(const std::string& path, std::string& error);
 void closeEventLog();
 bool eventLogOn();

@@ -4,22 +4,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/disk/disk.h"
+#include "platform/disk/host_paths.h"
 #include "platform/disk/refusals.h"
 
 namespace zelkor::platform {
-
-namespace {
-
-struct DescriptorName {
-    char text[40];
-    explicit DescriptorName(int fd) { std::snprintf(text, sizeof text, "/proc/self/fd/%d", fd); }
-};
-
-}  // namespace
 
 std::int16_t openEntryPath(const OpenedDirectory& directory, const FoundEntry& found, int& pathFd,
                            struct statx& sx) {
@@ -63,7 +55,8 @@ std::int16_t createNew(int directoryFd, std::string_view name, mode_t mode, int&
 }
 
 std::int16_t writeFailureCode(int error) {
-    return error == ENOSPC || error == EDQUOT ? std::int16_t{kDiskFull} : std::int16_t{kWriteFault};
+    return refuseBecause(error == ENOSPC || error == EDQUOT ? std::int16_t{kDiskFull} : std::int16_t{kWriteFault},
+                         std::strerror(error));
 }
 
 }  // namespace zelkor::platform

@@ -33,8 +33,8 @@ bool changeMode(int pathFd, mode_t mode);
 std::int16_t createNew(const OpenedDirectory& directory, std::string_view name, mode_t mode, int& fd);
 std::int16_t createNew(int directoryFd, std::string_view name, mode_t mode, int& fd);
 
-// The code of a failed write, sync or close: kDiskFull for a full disk or quota, else
-// kWriteFault.
+// The code of a failed write, sync, cut or close: kDiskFull for a full disk or quota, else
+// kWriteFault; the host's words for the error are kept as the failure's reason (failureReason).
 std::int16_t writeFailureCode(int error);
 
 }  // namespace zelkor::platform

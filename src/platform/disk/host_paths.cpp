@@ -9,14 +9,17 @@
 
 #include "platform/disk/disk.h"
 #include "platform/disk/disk_paths.h"
+#include "platform/disk/drives.h"
+#include "platform/disk/listing/directory_names.h"
+#include "platform/disk/listing/short_names.h"
 
 namespace zelkor::platform {
 
+DescriptorName::DescriptorName(int fd) { std::snprintf(text, sizeof text, "/proc/self/fd/%d", fd); }
+
 bool descriptorPath(int fd, std::string& path) {
-    char link[32];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     char target[PATH_MAX];
-    ssize_t length = readlink(link, target, sizeof target);
+    ssize_t length = readlink(DescriptorName(fd).text, target, sizeof target);
     if (length <= 0 || static_cast<std::size_t>(length) >= sizeof target || target[0] != '/') return false;
     // A directory removed meanwhile has no path left, only the old one with a note after it.
     struct stat st {};
@@ -32,28 +35,59 @@ std::string joinHostPath(std::string_view directory, std::string_view name) {
     return path;
 }
 
-void hostPathIn(const OpenedDirectory& directory, std::string_view last, const FoundEntry* found,
-                std::string& hostPath) {
+namespace {
+
+// The host name a last component stood for in the directory whose names these are, as the scan
+// found it: a subdirectory's from its table, a file's from the names the directory gave; the
+// component itself where it gave none (a name typed, created as typed). With long names a
+// component is its host name, unless it is an alias the long-name services show.
+std::string scannedHostName(const DirectoryNames& names, std::string_view component) {
+    if (const SubdirectoryName* sub = findSubdirectory(names, component)) return sub->hostName;
+    std::string hostName;
+    ShortCode code = shortCodeOf(component);
+    if (code != kNoShortName && hostNameGiven(namingRecords(names), code, longNames(), hostName)) return hostName;
+    return std::string(component);
+}
+
+// The path as the scan found it, for a file or a directory gone since: the drive's host
+// directory as it is named now, the directories the tables hold and the entry's host name.
+// Empty when the tables do not know the way.
+void scannedHostPath(std::string_view path, std::string& hostPath) {
+    KnownDirectory known;
+    std::string_view last;
+    std::string rootPath;
+    if (!knownContainingDirectory(path, known, last) || !descriptorPath(known.drive->fd, rootPath)) return;
+    hostPath = known.isRoot ? rootPath : joinHostPath(rootPath, known.hostPath);
+    if (!last.empty() && !isDotName(last)) hostPath = joinHostPath(hostPath, scannedHostName(*known.names, last));
+}
+
+}  // namespace
+
+bool hostPathIn(std::string_view path, const OpenedDirectory& directory, std::string_view last,
+                const FoundEntry* found, std::string& hostPath) {
     hostPath.clear();
     std::string directoryPath;
-    if (directory.fd < 0 || !descriptorPath(directory.fd, directoryPath)) return;
-    if (last.empty() || isDotName(last)) {
+    const bool reached = directory.fd >= 0 && descriptorPath(directory.fd, directoryPath);
+    if (reached && (last.empty() || isDotName(last))) {
         hostPath = std::move(directoryPath);
-        return;
+    } else if (reached) {
+        hostPath = joinHostPath(directoryPath, found != nullptr                ? found->hostName
+                                               : directory.names != nullptr ? scannedHostName(*directory.names, last)
+                                                                            : std::string(last));
+    } else {
+        scannedHostPath(path, hostPath);
     }
-    hostPath = joinHostPath(directoryPath, found != nullptr ? std::string_view(found->hostName) : last);
+    return reached;
 }
 
 std::int16_t hostPathOf(std::string_view path, std::string& hostPath) {
-    hostPath.clear();
     OpenedDirectory directory;
     std::string_view last;
     std::int16_t code = openContainingDirectory(path, directory, last);
-    if (code != kDosOk) return code;
     FoundEntry found;
-    bool named = !last.empty() && !isDotName(last) && findEntry(directory, last, found, code);
-    hostPathIn(directory, last, named ? &found : nullptr, hostPath);
-    return hostPath.empty() ? kPathNotFound : kDosOk;
+    bool named = code == kDosOk && !last.empty() && !isDotName(last) && findEntry(directory, last, found, code);
+    bool reached = hostPathIn(path, directory, last, named ? &found : nullptr, hostPath);
+    return reached && !hostPath.empty() ? kDosOk : kPathNotFound;
 }
 
 }  // namespace zelkor::platform

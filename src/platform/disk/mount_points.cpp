@@ -7,11 +7,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <climits>
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <tuple>
+
+#include "platform/disk/host_paths.h"
 
 namespace zelkor::platform {
 
@@ -40,17 +40,6 @@ std::string unescaped(const std::string& field) {
         path += field[i];
     }
     return path;
-}
-
-// The host path of the directory open at fd, as the mount table names paths; empty when the
-// directory has none (removed, or out of this process's sight).
-std::string hostPathOf(int fd) {
-    char link[64];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    char path[PATH_MAX];
-    ssize_t length = readlink(link, path, sizeof path);
-    if (length <= 0 || length == static_cast<ssize_t>(sizeof path) || path[0] != '/') return {};
-    return std::string(path, static_cast<std::size_t>(length));
 }
 
 }  // namespace
@@ -100,8 +89,9 @@ std::shared_ptr<const MountPoints> readMountPoints(int rootFd) {
     auto points = std::make_shared<MountPoints>();
     if (tableFd < 0) tableFd = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
     points->changesBefore = mountTableChanges();  // a change before the reading below is in it
-    std::string root = hostPathOf(rootFd);
-    if (root.empty()) return points;
+    // The mount table names mount points by host path: a root with none (removed) holds none.
+    std::string root;
+    if (!descriptorPath(rootFd, root)) return points;
     const std::string below = root == "/" ? root : root + "/";
     std::ifstream table("/proc/self/mountinfo");
     std::string line;

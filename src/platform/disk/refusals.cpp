@@ -16,6 +16,7 @@ std::string_view reasonOfCode(std::int16_t code) {
     switch (code) {
         case kFileNotFound: return "file not found";
         case kPathNotFound: return "path not found";
+        case kTooManyOpenFiles: return "too many open files";
         case kAccessDenied: return "access denied";
         case kWriteFault: return "write fault";
         default: return "refused";

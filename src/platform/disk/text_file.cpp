@@ -13,6 +13,7 @@
 
 #include "platform/base/write_all.h"
 #include "platform/disk/disk.h"
+#include "platform/disk/file_calls.h"
 #include "platform/disk/file_writing.h"
 #include "platform/disk/host_files.h"
 #include "platform/disk/host_paths.h"
@@ -194,8 +195,11 @@ std::int16_t closeTextFile(TextFile* file) {
     if (file == nullptr) return kInvalidHandle;
     std::int16_t code = file->failure;
     const bool beside = !file->besideName.empty();
-    if (code == kDosOk && beside && fsync(file->fd) != 0) code = writeFailureCode(errno);
-    if (close(file->fd) != 0 && code == kDosOk) code = writeFailureCode(errno);
+    FileCalls& calls = fileCalls();
+    // Synced before the rename: a new report whose data the host has not written yet must not
+    // take the old one's name, or a crash could leave the name holding neither.
+    if (code == kDosOk && beside && calls.sync(file->fd) != 0) code = writeFailureCode(errno);
+    if (calls.close(file->fd) != 0 && code == kDosOk) code = writeFailureCode(errno);
     if (code == kDosOk && beside &&
         renameat(file->directoryFd, file->besideName.c_str(), file->directoryFd, file->name.c_str()) != 0) {
         code = kAccessDenied;  // the old name cannot be taken (a mount made on it, say)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <dirent.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -15,6 +16,8 @@
 
 #include "platform/disk/disk.h"
 #include "platform/disk/disk_fixture.h"
+#include "platform/disk/drives.h"
+#include "support/descriptor_limit.h"
 
 namespace zelkor::test {
 namespace {
@@ -32,7 +35,47 @@ bool appendOnly(const std::string& directory, bool on) {
     return done;
 }
 
-class EraseBatchTest : public DiskTest {};
+class EraseBatchTest : public DiskTest {
+protected:
+    // The files of the named directories, F0000.TXT on, count in each, and their DOS paths,
+    // taken round and round the directories as a list in name order takes them.
+    std::vector<std::string> makeFiles(const std::vector<std::string>& directories, int count) {
+        std::vector<std::string> paths;
+        for (const std::string& d : directories) {
+            if (!d.empty()) makeDirectory(d);
+        }
+        for (int i = 0; i < count; ++i) {
+            for (const std::string& d : directories) {
+                char name[16];
+                std::snprintf(name, sizeof name, "F%04d.TXT", i);
+                makeFile(d.empty() ? name : d + "/" + name);
+                paths.push_back("C:\\" + (d.empty() ? "" : d + "\\") + name);
+            }
+        }
+        return paths;
+    }
+
+    // Erases the files as the deletion does, each started as soon as the batch takes it; their
+    // codes, and the reasons of those refused, in order.
+    static std::vector<std::string> eraseAll(const std::vector<std::string>& paths) {
+        std::vector<std::string> outcomes;
+        std::size_t next = 0;
+        while (outcomes.size() < paths.size()) {
+            while (next < paths.size() && startErase(paths[next])) ++next;
+            std::int16_t code = finishErase();
+            outcomes.push_back(code == kDosOk ? "erased" : std::to_string(code) + " " + std::string(failureReason(code)));
+        }
+        return outcomes;
+    }
+};
+
+std::size_t openDescriptors() {
+    std::size_t count = 0;
+    DIR* fds = opendir("/proc/self/fd");
+    for (dirent* e; fds != nullptr && (e = readdir(fds)) != nullptr;) count += e->d_name[0] != '.';
+    if (fds != nullptr) closedir(fds);
+    return count - 1;  // the listing's own
+}
 
 TEST_F(EraseBatchTest, FilesAreFinishedInTheOrderStartedWithTheirOwnCodesAndReasons) {
     if (geteuid() != 0) GTEST_SKIP() << "an append-only directory needs the superuser";
@@ -83,6 +126,66 @@ TEST_F(EraseBatchTest, FilesAreFinishedInTheOrderStartedWithTheirOwnCodesAndReas
     // An erased name finds nothing any more; a refused one still names its file.
     EXPECT_EQ(names("C:\\A\\F000.TXT", 63), std::vector<std::string>{});
     EXPECT_EQ(names("C:\\LOCKED\\F007.TXT", 63), std::vector<std::string>{"F007.TXT"});
+}
+
+// Every descriptor the batch opens for a file it gives back: 600 files, more than the limit
+// lets the process hold at once, all erased, and as many descriptors open afterwards as before.
+TEST_F(EraseBatchTest, FilesBeyondTheDescriptorLimitAreErasedAndEveryDescriptorComesBack) {
+    const std::vector<std::string> paths = makeFiles({"", "A", "B"}, 200);
+    const std::size_t before = openDescriptors();
+    std::vector<std::string> outcomes;
+    {
+        DescriptorLimit limit(256);
+        outcomes = eraseAll(paths);
+    }
+    EXPECT_EQ(outcomes, std::vector<std::string>(paths.size(), "erased"));
+    EXPECT_TRUE(hostEntries("A").empty());
+    EXPECT_TRUE(hostEntries("B").empty());
+    // The kept directories' descriptors go with the drives' mapping; the batch keeps none.
+    unmapAllDrives();
+    mapDriveC();
+    EXPECT_EQ(openDescriptors(), before);
+}
+
+// Short of descriptors the batch waits for the files in flight, which hold them, and goes on
+// with fewer: every file is erased where the process has a few to spare, also when its limit
+// is high and the descriptors are held elsewhere. With none to spare the root's files are still
+// erased (its descriptor is the drive's), and each file of a subdirectory, which needs one of
+// its own, is refused for want of them.
+TEST_F(EraseBatchTest, ShortOfDescriptorsTheFilesInFlightFinishFirstAndTheRestFollow) {
+    struct Case {
+        int spare;
+        bool heldElsewhere;  // under a limit of 64, every descriptor but the spare ones held
+    } cases[] = {{0, false}, {2, false}, {4, false}, {8, false}, {3, true}};
+    // The workers start before any limit is lowered: under the sanitizers the type check of a
+    // thread's start needs a descriptor (support/descriptor_limit.h), and a start is no subject here.
+    EXPECT_EQ(eraseAll(makeFiles({"WARM"}, 1)), std::vector<std::string>{"erased"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE("spare descriptors: " + std::to_string(c.spare) + (c.heldElsewhere ? ", the rest held" : ""));
+        std::vector<std::string> directories{""};
+        for (int d = 0; d < 9; ++d) directories.push_back("D" + std::to_string(c.spare) + std::to_string(c.heldElsewhere) + std::to_string(d));
+        const std::vector<std::string> paths = makeFiles(directories, 100);
+        std::vector<std::string> outcomes;
+        std::vector<int> held;
+        {
+            DescriptorLimit limit(c.heldElsewhere ? 64 : limitWithSpare(c.spare));
+            if (c.heldElsewhere) {
+                for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) held.push_back(fd);
+                for (int i = 0; i < c.spare; ++i) {
+                    close(held.back());
+                    held.pop_back();
+                }
+            }
+            outcomes = eraseAll(paths);
+        }
+        for (int fd : held) close(fd);
+        std::vector<std::string> expected;
+        for (const std::string& path : paths) {
+            bool inRoot = path.find('\\', 3) == std::string::npos;
+            expected.push_back(c.spare > 0 || inRoot ? "erased" : "4 too many open files");
+        }
+        EXPECT_EQ(outcomes, expected);
+    }
 }
 
 }  // namespace

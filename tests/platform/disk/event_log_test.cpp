@@ -20,6 +20,7 @@
 #include "platform/disk/disk.h"
 #include "platform/disk/disk_fixture.h"
 #include "platform/disk/event_log.h"
+#include "support/file_calls_recorder.h"
 #include "support/log_lines.h"
 
 namespace zelkor::test {
@@ -180,6 +181,51 @@ TEST_F(EventLog, ALineTheDiskCannotTakeWholeIsTakenBackAndSaid) {
     EXPECT_EQ(readAll(log), before);
     ASSERT_TRUE(logFileEvent({FileEvent::erased, "/third", "C:\\THIRD", "", ""}));
     EXPECT_EQ(lines(parsedByPython(log)).size(), 2u) << parsedByPython(log);
+}
+
+// The log is the file its path names: renamed away or removed, it gives way to a new file at the
+// path, made as at the start (mode 0600, never through a link), and what it held stays where it
+// went, synced before it is let go. A link put at the path takes no line.
+TEST_F(EventLog, ALogRenamedAwayOrRemovedGivesWayToANewFileAtItsPath) {
+    FileCallsRecorder recorder;
+    std::string error;
+    ASSERT_TRUE(openEventLog(log, error)) << error;
+    auto identity = [](const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+        return std::make_pair(static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino));
+    };
+    auto isLog = [](std::pair<std::uint64_t, std::uint64_t> file) { return isEventLogFile(file.first, file.second); };
+    ASSERT_TRUE(logFileEvent({FileEvent::erased, "/a", "C:\\A", "", ""}));
+    ASSERT_EQ(rename(log.c_str(), (log + ".1").c_str()), 0);
+    ASSERT_TRUE(logFileEvent({FileEvent::erased, "/b", "C:\\B", "", ""}));
+    EXPECT_EQ(recorder.callsOn("/zelkor.log.1"), (std::vector<std::string>{"syncData 0", "close 0"}));
+    EXPECT_FALSE(isLog(identity(log + ".1")));
+    EXPECT_TRUE(isLog(identity(log)));
+    struct stat st {};
+    ASSERT_EQ(stat(log.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(unlink(log.c_str()), 0);
+    ASSERT_TRUE(logFileEvent({FileEvent::erased, "/c", "C:\\C", "", ""}));
+
+    const std::string target = outside + "/target";
+    std::ofstream(target) << "not a log\n";
+    ASSERT_EQ(rename(log.c_str(), (log + ".2").c_str()), 0);
+    ASSERT_EQ(symlink(target.c_str(), log.c_str()), 0);
+    EXPECT_FALSE(logFileEvent({FileEvent::erased, "/d", "C:\\D", "", ""}));
+    EXPECT_EQ(readAll(target), "not a log\n");
+    ASSERT_EQ(unlink(log.c_str()), 0);
+    ASSERT_TRUE(logFileEvent({FileEvent::erased, "/e", "C:\\E", "", ""}));
+    closeEventLog();
+
+    auto events = [](const std::string& path) {
+        std::vector<std::string> found;
+        for (const std::string& line : lines(parsedByPython(path))) found.push_back(line.substr(0, line.find("\tC:")));
+        return found;
+    };
+    EXPECT_EQ(events(log + ".1"), std::vector<std::string>{"erased\t" + hex("/a")});
+    EXPECT_EQ(events(log + ".2"), std::vector<std::string>{"erased\t" + hex("/c")});
+    EXPECT_EQ(events(log), std::vector<std::string>{"erased\t" + hex("/e")});
 }
 
 }  // namespace

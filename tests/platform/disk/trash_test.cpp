@@ -8,19 +8,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
-#include <sstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/disk/disk.h"
-#include "platform/disk/disk_fixture.h"
 #include "platform/disk/drives.h"
 #include "platform/disk/event_log.h"
 #include "platform/disk/trash.h"
+#include "platform/disk/trash_fixture.h"
 #include "support/fixture_tree.h"
 #include "support/mount_namespace.h"
 
@@ -33,72 +35,6 @@ int modeOf(const std::string& path) {
     struct stat st {};
     return lstat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
 }
-
-std::string readAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::vector<std::string> hostEntriesOf(const std::string& directory) {
-    std::vector<std::string> found;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
-        found.push_back(entry.path().filename().string());
-    }
-    return found;
-}
-
-bool present(const std::string& path) {
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0;
-}
-
-// The Path= line of a .trashinfo, or what stands there instead.
-std::string infoPath(const std::string& info) {
-    std::smatch m;
-    static const std::regex form("\\[Trash Info\\]\nPath=([^\n]*)\nDeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n");
-    return std::regex_match(info, m, form) ? m[1].str() : "not a trash info: " + info;
-}
-
-class Trash : public DiskTest {
-protected:
-    void SetUp() override {
-        DiskTest::SetUp();
-        home = top + "/data/Trash";
-        configureTrash(true, home);
-    }
-    void TearDown() override {
-        configureTrash(false, "");
-        closeEventLog();
-        DiskTest::TearDown();
-    }
-
-    // The DOS path of a host path below the drive, found by listing, so that tests can use
-    // host names that get aliases.
-    std::string dosPath(const std::string& hostPath) {
-        std::string dos = "C:\\";
-        std::string rest = hostPath;
-        std::string sofar = drive;
-        while (!rest.empty()) {
-            std::size_t slash = rest.find('/');
-            std::string component = rest.substr(0, slash);
-            rest = slash == std::string::npos ? "" : rest.substr(slash + 1);
-            sofar += "/" + component;
-            for (const std::string& name : names(dos + "*.*", 0x16)) {
-                std::string named;
-                if (hostPathOf(dos + name, named) == kDosOk && named == sofar) {
-                    dos += name + (rest.empty() ? "" : "\\");
-                    break;
-                }
-            }
-        }
-        return dos;
-    }
-
-    std::string home;
-};
 
 TEST_F(Trash, AFileGoesIntoTheHomeTrashOfItsFileSystemWithItsInfo) {
     makeDirectory("odd dir");
@@ -119,7 +55,8 @@ TEST_F(Trash, AFileGoesIntoTheHomeTrashOfItsFileSystemWithItsInfo) {
 
 TEST_F(Trash, NamesTakenInTheTrashGetNewOnesAndNothingThereIsReplaced) {
     const std::string files = home + "/files/", info = home + "/info/";
-    const std::string longName = std::string(246, 'n') + ".txt";
+    const std::string longName = std::string(251, 'n') + ".tmp";  // as long as a host name may be
+    const std::string longUtf8 = repeated("\xc3\xa9", 125) + ".tmp";
     makeDirectory("one");
     makeDirectory("two");
     makeFile("one/x.txt", "first x");
@@ -127,6 +64,7 @@ TEST_F(Trash, NamesTakenInTheTrashGetNewOnesAndNothingThereIsReplaced) {
     makeFile("y.txt", "new y");
     makeFile("z.txt", "new z");
     makeFile(longName, "long");
+    makeFile(longUtf8, "long and UTF-8");
     std::string ignored;
     ASSERT_EQ(trashFile("C:\\ONE\\X.TXT", ignored), kDosOk);  // makes the trash
     std::ofstream(files + "y.txt") << "y already in the trash";
@@ -140,7 +78,9 @@ TEST_F(Trash, NamesTakenInTheTrashGetNewOnesAndNothingThereIsReplaced) {
         {"two/x.txt", "x.txt_2", "second x"},
         {"y.txt", "y.txt_2", "new y"},
         {"z.txt", "z.txt_2", "new z"},
-        {longName, std::string(237, 'n') + "", "long"},
+        // Too long for a suffix and ".trashinfo": shortened before the extension.
+        {longName, std::string(233, 'n') + ".tmp", "long"},
+        {longUtf8, repeated("\xc3\xa9", 116) + ".tmp", "long and UTF-8"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.hostPath.substr(0, 20));
@@ -187,6 +127,167 @@ TEST_F(Trash, WhatCannotBeTrashedStaysWhereItIsAndSaysWhy) {
     EXPECT_TRUE(hostEntries(home + "/files").empty());
 }
 
+// A name too long to leave room for a suffix and ".trashinfo" is cut between two characters,
+// never inside one, and keeps its extension, so that the trash still shows what kind of file it
+// was. A byte that is no part of a character is one of its own.
+TEST(TrashNames, ANameTooLongIsCutBetweenCharactersBeforeItsExtension) {
+    const std::string e = "\xc3\xa9", snowman = "\xe2\x98\x83", face = "\xf0\x9f\x98\x80";
+    const struct {
+        const char* what;
+        std::string name;
+        std::string trashName;
+    } cases[] = {
+        {"short", "x.txt", "x.txt"},
+        {"as long as it may be", std::string(233, 'n') + ".tmp", std::string(233, 'n') + ".tmp"},
+        {"one byte more", std::string(234, 'n') + ".tmp", std::string(233, 'n') + ".tmp"},
+        {"as long as a host name may be", std::string(251, 'n') + ".tmp", std::string(233, 'n') + ".tmp"},
+        {"two-byte characters", repeated(e, 125) + ".tmp", repeated(e, 116) + ".tmp"},
+        {"three-byte characters", repeated(snowman, 83) + ".txt", repeated(snowman, 77) + ".txt"},
+        {"four-byte characters", repeated(face, 63) + ".md", repeated(face, 58) + ".md"},
+        {"an extension in UTF-8", std::string(240, 'n') + "." + e, std::string(234, 'n') + "." + e},
+        {"no extension", repeated(e, 127), repeated(e, 118)},
+        {"a dot first is no extension", "." + repeated(e, 127), "." + repeated(e, 118)},
+        {"an extension too long to be one", "a." + std::string(250, 'e'), "a." + std::string(235, 'e')},
+        {"bytes that are no character", std::string(255, '\x80'), std::string(237, '\x80')},
+        {"a character cut short is cut whole", std::string(236, 'n') + "\xe2\x98" + "n", std::string(236, 'n')},
+    };
+    for (const auto& c : cases) {
+        std::string name = trashBaseName(c.name);
+        EXPECT_EQ(name, c.trashName) << c.what;
+        EXPECT_LE(name.size() + std::string("_1234567.trashinfo").size(), 255u) << c.what;
+    }
+}
+
+// Below the top of a file system a directory named .Trash or .Trash-N is the user's like any
+// other: with the trash on, the drive lists it and what it holds as it does without.
+TEST_F(Trash, DirectoriesNamedLikeATrashBelowTheTopOfAFileSystemAreListed) {
+    struct statx root {};
+    ASSERT_EQ(statx(AT_FDCWD, drive.c_str(), 0, STATX_BASIC_STATS, &root), 0);
+    if ((root.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) == 0 || (root.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0) {
+        GTEST_SKIP() << "the drive's directory is the top of a file system, or the host cannot tell";
+    }
+    makeDirectory("sub");
+    for (std::string directory : {".Trash", ".Trash-0", ".Trash-1000", "sub/.Trash", "sub/.Trash-0"}) {
+        makeDirectory(directory);
+        makeFile(directory + "/kept.txt", "the user's own");
+    }
+    // Every entry of the drive, each as its DOS path.
+    std::function<void(const std::string&, std::vector<std::string>&)> listAll = [&](const std::string& dos,
+                                                                                    std::vector<std::string>& all) {
+        for (const Found& entry : find(dos + "*.*", 0x16)) {
+            if (entry.name == "." || entry.name == "..") continue;
+            all.push_back(dos + entry.name);
+            if ((entry.attribute & 0x10) != 0) listAll(dos + entry.name + "\\", all);
+        }
+    };
+    std::vector<std::string> withTrash, without;
+    mapDriveC();
+    listAll("C:\\", withTrash);
+    configureTrash(false, "");
+    mapDriveC();
+    listAll("C:\\", without);
+    EXPECT_EQ(without.size(), 11u);
+    EXPECT_EQ(withTrash, without);
+}
+
+// Between the check that the entry is a file and the rename, another entry can take its name
+// (RENAME_EXCHANGE). What arrived in the trash is checked: anything but the file checked goes
+// back to the name it came from, the file is refused with the reason, and the trash keeps
+// nothing of it.
+TEST_F(Trash, WhatTakesTheFilesPlaceBeforeTheMoveGoesBackAndTheFileIsRefused) {
+    const struct {
+        const char* what;
+        bool directory;
+        std::string reason;
+    } cases[] = {
+        {"a directory", true, "replaced by a directory during the move"},
+        {"another file", false, "replaced during the move"},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "f" + std::to_string(++round) + ".txt", decoy = "decoy" + std::to_string(round);
+        makeFile(name, "the file");
+        if (c.directory) {
+            makeDirectory(decoy);
+            makeFile(decoy + "/inside.txt", "inside");
+        } else {
+            makeFile(decoy, "another file");
+        }
+        setTrashStepHook([&](TrashStep step) {
+            if (step == TrashStep::move) renameat2(AT_FDCWD, host(name).c_str(), AT_FDCWD, host(decoy).c_str(), RENAME_EXCHANGE);
+            return 0;
+        });
+        std::string trashPath;
+        std::int16_t code = trashFile(dosPath(name), trashPath);
+        setTrashStepHook({});
+        EXPECT_EQ(code, kAccessDenied);
+        EXPECT_EQ(failureReason(code), c.reason);
+        EXPECT_TRUE(trashPath.empty());
+        EXPECT_EQ(contents(c.directory ? name + "/inside.txt" : name), c.directory ? "inside" : "another file");
+        EXPECT_EQ(contents(decoy), "the file");
+        EXPECT_EQ(hostEntries(home + "/files"), std::vector<std::string>{});
+        EXPECT_EQ(hostEntries(home + "/info"), std::vector<std::string>{});
+    }
+}
+
+// The same race run by a thread that swaps a directory in and out all the while, as an attack
+// would: whatever each move meets, no directory is ever left in the trash, and each file the
+// trash took lies there with its .trashinfo.
+TEST_F(Trash, ADirectorySwappedInAndOutAllTheWhileIsNeverLeftInTheTrash) {
+    std::atomic<int> wanted{-1}, seen{-1};
+    std::atomic<bool> done{false};
+    std::thread swapper([&] {
+        int round = -1;
+        std::uint64_t random = 1;
+        std::string name, decoy;
+        while (!done.load()) {
+            int now = wanted.load();
+            if (now != round) {
+                round = now;
+                name = host("r" + std::to_string(round) + "/f.txt");
+                decoy = host("r" + std::to_string(round) + "/d");
+            }
+            seen.store(round);
+            if (round < 0) std::this_thread::yield();
+            else renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, decoy.c_str(), RENAME_EXCHANGE);
+            // Each state lasts a moment of its own length, so that no order of the two threads repeats.
+            random = random * 6364136223846793005u + 1442695040888963407u;
+            for (std::uint64_t spin = random >> 51; spin > 0; --spin) seen.load();
+        }
+    });
+    int caught = 0, trashed = 0, round = 0;
+    for (; round < 2000 && caught < 5; ++round) {
+        const std::string directory = "r" + std::to_string(round);
+        makeDirectory(directory);
+        makeDirectory(directory + "/d");
+        makeFile(directory + "/f.txt", "file of round " + std::to_string(round));
+        makeFile(directory + "/d/inside.txt", "inside");
+        wanted.store(round);
+        std::string trashPath;
+        std::int16_t code = trashFile("C:\\R" + std::to_string(round) + "\\F.TXT", trashPath);
+        wanted.store(-1);
+        while (seen.load() != -1) std::this_thread::yield();
+        if (code == kDosOk) {
+            ++trashed;
+            EXPECT_NE(readAll(trashPath).find("file of round"), std::string::npos) << trashPath;
+        } else if (failureReason(code) == "replaced by a directory during the move") {
+            ++caught;
+        }
+    }
+    done.store(true);
+    swapper.join();
+    std::vector<std::string> files = hostEntries(home + "/files"), infos = hostEntries(home + "/info");
+    for (const std::string& name : files) {
+        struct stat st {};
+        EXPECT_TRUE(lstat((home + "/files/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) << name;
+        EXPECT_TRUE(present(home + "/info/" + name + ".trashinfo")) << name;
+    }
+    EXPECT_EQ(files.size(), static_cast<std::size_t>(trashed));
+    EXPECT_EQ(infos.size(), static_cast<std::size_t>(trashed));
+    std::printf("%d rounds: %d trashed, %d directories swapped in and put back\n", round, trashed, caught);
+}
+
 TEST_F(Trash, TheTrashDirectoriesAndTheLogAreNeverListed) {
     home = drive + "/data/Trash";
     configureTrash(true, home);
@@ -229,16 +330,18 @@ TEST(TrashOfAnotherFileSystem, TheTopDirectoryTrashIsPickedAsTheTrashStandardSay
         {"a .Trash without the sticky bit", "mkdir -m 0777 .Trash", false, "0 .Trash-0/files/f.txt work/f.txt"},
         {"a .Trash that is a link", "mkdir -m 1777 real && ln -s real .Trash", false,
          "0 .Trash-0/files/f.txt work/f.txt"},
-        {"no trash can be made", "touch .Trash-0", false, "5 no trash on its file system"},
+        {"no trash can be made", "touch .Trash-0", false, "5 the trash is not a directory"},
         // A link in the trash's place leads nowhere the file goes, however fit its end.
         {"a .Trash-0 that is a link", "mkdir -m 0700 elsewhere && ln -s elsewhere .Trash-0", false,
-         "5 no trash on its file system"},
+         "5 the trash is a link"},
         {"a files/ that is a link", "mkdir -m 0700 .Trash-0 elsewhere && ln -s ../elsewhere .Trash-0/files", false,
-         "5 no trash on its file system"},
+         "5 the trash is a link"},
     };
     if (geteuid() == 0) {  // only root can give a directory to another user
         cases.push_back({"a .Trash-0 of another user", "mkdir -m 0777 .Trash-0 && chown 12345 .Trash-0", false,
-                         "5 no trash on its file system"});
+                         "5 " + belongsTo(12345)});
+        cases.push_back({"a .Trash/0 of another user", "mkdir -m 1777 .Trash .Trash/0 && chown 12345 .Trash/0", false,
+                         "0 .Trash-0/files/f.txt work/f.txt"});
     }
     for (std::size_t i = 0; i < cases.size(); ++i) base.directory("fs" + std::to_string(i));
     inOwnMountNamespace([&] {

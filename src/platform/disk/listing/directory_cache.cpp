@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <unordered_map>
 
+#include "platform/disk/host_paths.h"
 #include "platform/disk/listing/descriptors.h"
 
 namespace zelkor::platform {
@@ -73,8 +74,7 @@ bool watchOnTheWay(const DriveRoot& root, std::string_view hostPath) {
             return false;
         }
     }
-    std::string path = "/proc/self/fd/" + std::to_string(root.fd) + "/";
-    path.append(hostPath);
+    std::string path = joinHostPath(DescriptorName(root.fd).text, hostPath);
     return inotify_add_watch(watchFd, path.c_str(), kMovedAway) >= 0;
 }
 

@@ -46,8 +46,8 @@ struct DirectoryNames {
     std::uint32_t round = 0;     // the round the table belongs to
 };
 
-// The records a listing of the directory is named with: the kept records made workable, for
-// one naming at a time, kept again by keepNamingRecords. Only the program's thread names.
+// The directory's kept records made workable, for one naming or look-up at a time (the next call
+// reuses them); a naming keeps them again with keepNamingRecords. The program's thread alone.
 NameRecords& namingRecords(const DirectoryNames& names);
 void keepNamingRecords(DirectoryNames& names, const NameRecords& records);
 

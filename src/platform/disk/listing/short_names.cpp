@@ -389,6 +389,28 @@ std::size_t KeptNameRecords::bytes() const {
     return blockWords(block_[0], block_[1], block_[2]) * 4;
 }
 
+// A look through every record: this is asked only for names gone from their directory.
+bool hostNameGiven(const NameRecords& records, ShortCode code, bool shownAliasesOnly, std::string& hostName) {
+    for (const AliasRecord& a : records.aliases) {
+        if (a.code() != code || (shownAliasesOnly && !a.shown())) continue;
+        hostName.assign(aliasHost(records, a));
+        return true;
+    }
+    if (shownAliasesOnly) return false;
+    for (const OwnNameRecord& r : records.ownNames) {
+        if (r.code() != code) continue;
+        hostName = shortNameText(code).str();
+        int k = 0;
+        for (char& c : hostName) {
+            if (c == '.') continue;
+            if ((r.lowerCase & (1u << k)) != 0) c = static_cast<char>(c - 'A' + 'a');
+            ++k;
+        }
+        return true;
+    }
+    return false;
+}
+
 std::size_t nameRecordBytes(const NameRecords& records) {
     return records.ownNames.capacity() * sizeof(OwnNameRecord) + records.aliases.capacity() * sizeof(AliasRecord) +
            records.aliasHosts.capacity();

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -102,6 +103,11 @@ private:
 
 // What the records hold on the heap, slack included.
 std::size_t nameRecordBytes(const NameRecords& records);
+
+// The host name the records gave the short name code to: an own name in its own case, an alias
+// by its bytes (with shownAliasesOnly, only an alias the long-name services show); false when
+// they gave it to none. For a name whose entry is gone from the directory since.
+bool hostNameGiven(const NameRecords& records, ShortCode code, bool shownAliasesOnly, std::string& hostName);
 
 // The host names of one listing, in byte order, handed over one at a time.
 struct HostNameList {
