@@ -78,6 +78,35 @@ void put(std::uint8_t* memory, std::uint8_t code) {
     }
 }
 
+bool actsOn(std::uint8_t code) { return code == 7 || code == 8 || code == 10 || code == 13; }
+
+// Writes bytes as put would one at a time: the codes put acts on go through it, the others a
+// row's part at a time (the scan writes its counts after every directory).
+void putRun(std::uint8_t* memory, std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        if (actsOn(static_cast<std::uint8_t>(bytes[i]))) {
+            put(memory, static_cast<std::uint8_t>(bytes[i++]));
+            continue;
+        }
+        const auto room = static_cast<std::size_t>(windowWidth() - console.column + 1);
+        std::size_t end = i;
+        while (end < bytes.size() && end - i < room && !actsOn(static_cast<std::uint8_t>(bytes[end]))) ++end;
+        std::uint8_t* cell = cellAt(memory, console.left + console.column - 1, console.top + console.row - 1);
+        for (std::size_t k = i; k < end; ++k) {
+            *cell++ = static_cast<std::uint8_t>(bytes[k]);
+            *cell++ = console.attribute;
+        }
+        console.column += static_cast<int>(end - i);
+        // The PC console wraps at once: the cursor never rests beyond the right edge.
+        if (console.column > windowWidth()) {
+            console.column = 1;
+            newRow(memory);
+        }
+        i = end;
+    }
+}
+
 }  // namespace
 
 void consoleStartup() { console = ConsoleState{}; }
@@ -128,10 +157,7 @@ std::uint8_t textAttribute() { return console.attribute; }
 
 void writeChar(std::uint8_t code) { put(videoMemory(), code); }
 
-void writeText(std::string_view text) {
-    std::uint8_t* memory = videoMemory();
-    for (char c : text) put(memory, static_cast<std::uint8_t>(c));
-}
+void writeText(std::string_view text) { putRun(videoMemory(), text); }
 
 // The scan writes its counts after every directory, so the digits are made here rather than by
 // the C library's formatting.
@@ -146,7 +172,7 @@ void writeNumber(long value, int width) {
     if (value < 0) digits[sizeof digits - 1 - n++] = '-';
     std::uint8_t* memory = videoMemory();
     for (int i = static_cast<int>(n); i < width; ++i) put(memory, ' ');
-    for (std::size_t i = n; i > 0; --i) put(memory, static_cast<std::uint8_t>(digits[sizeof digits - i]));
+    putRun(memory, {digits + sizeof digits - n, n});
 }
 
 void writeLineEnd() {
