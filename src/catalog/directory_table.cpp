@@ -14,6 +14,7 @@ struct DirectorySlot {
     DirIndex parent;          // -1 for the root
     NameAt name;
     std::uint32_t pathLength;  // final backslash included
+    std::uint32_t found;       // as the disk services know it, 0 for none
 };
 
 std::vector<DirectorySlot> slots;
@@ -31,7 +32,7 @@ DirIndex maxDirIndex() { return platform::directoryLimit(); }
 void resetDirectoryTable(char driveLetter) {
     releaseDirectoryTable();
     const char root[2] = {driveLetter, ':'};
-    slots.push_back({-1, keepDirectoryName({root, 2}), 3});
+    slots.push_back({-1, keepDirectoryName({root, 2}), 3, 0});
 }
 
 void releaseDirectoryTable() {
@@ -53,8 +54,8 @@ std::string_view keptDirectoryName(NameAt at) {
     return {names.data() + at + 1, nameLength(at)};
 }
 
-void setDirectorySlot(DirIndex index, DirIndex parent, NameAt name) {
-    DirectorySlot slot{parent, name, slots[static_cast<std::size_t>(parent)].pathLength + nameLength(name) + 1u};
+void setDirectorySlot(DirIndex index, DirIndex parent, NameAt name, std::uint32_t found) {
+    DirectorySlot slot{parent, name, slots[static_cast<std::size_t>(parent)].pathLength + nameLength(name) + 1u, found};
     if (static_cast<std::size_t>(index) == slots.size()) {
         slots.push_back(slot);
     } else {
@@ -63,6 +64,8 @@ void setDirectorySlot(DirIndex index, DirIndex parent, NameAt name) {
 }
 
 DirIndex directoryParent(DirIndex index) { return inUse(index) ? slots[static_cast<std::size_t>(index)].parent : -1; }
+
+std::uint32_t directoryFound(DirIndex index) { return inUse(index) ? slots[static_cast<std::size_t>(index)].found : 0; }
 
 NameAt directoryName(DirIndex index) { return inUse(index) ? slots[static_cast<std::size_t>(index)].name : kNoName; }
 

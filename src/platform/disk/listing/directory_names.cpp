@@ -48,11 +48,9 @@ void growRegistry() {
     for (std::size_t number = 0; number < recordCount; ++number) placeInRegistry(static_cast<std::uint32_t>(number));
 }
 
-DirectoryNames* newRecord(const DirectoryIdentity& identity) {
+void newRecord(const DirectoryIdentity& identity) {
     if (recordCount % kRecordsPerBlock == 0) recordBlocks.push_back(std::make_unique<DirectoryNames[]>(kRecordsPerBlock));
-    DirectoryNames* names = &recordBlocks.back()[recordCount++ % kRecordsPerBlock];
-    names->identity = identity;
-    return names;
+    recordBlocks.back()[recordCount++ % kRecordsPerBlock].identity = identity;
 }
 
 std::uint64_t lookupClock = 0;
@@ -104,18 +102,31 @@ NameRecords workingRecords;
 
 }  // namespace
 
-DirectoryNames& directoryNames(const DirectoryIdentity& directory) {
+namespace {
+
+// The number of the record of a directory, made when there is none yet.
+std::uint32_t recordOf(const DirectoryIdentity& directory) {
     if (2 * (recordCount + 1) > registry.size()) growRegistry();
     const std::size_t mask = registry.size() - 1;
     for (std::size_t at = slotFor(directory);; at = (at + 1) & mask) {
         std::uint32_t place = registry[at];
         if (place == kFreePlace) {
             registry[at] = static_cast<std::uint32_t>(recordCount + 1);
-            return *newRecord(directory);
+            newRecord(directory);
+            return static_cast<std::uint32_t>(recordCount - 1);
         }
-        DirectoryNames& names = recordNumber(place - 1);
-        if (names.identity == directory) return names;
+        if (recordNumber(place - 1).identity == directory) return place - 1;
     }
+}
+
+}  // namespace
+
+DirectoryNames& directoryNames(const DirectoryIdentity& directory) { return recordNumber(recordOf(directory)); }
+
+std::uint32_t directoryNamesNumber(const DirectoryIdentity& directory) { return recordOf(directory) + 1; }
+
+DirectoryNames* numberedDirectoryNames(std::uint32_t number) {
+    return number >= 1 && number <= recordCount ? &recordNumber(number - 1) : nullptr;
 }
 
 DirectoryNames& namesOf(const SubdirectoryName& sub) {

@@ -53,6 +53,12 @@ void keepNamingRecords(DirectoryNames& names, const NameRecords& records);
 
 DirectoryNames& directoryNames(const DirectoryIdentity& directory);
 
+// The same by number, for a caller that keeps a number (4 bytes) rather than an identity: the
+// number of a directory's record, made when there is none yet, and the record of a number
+// (nullptr for 0 or a number not given since everything was last forgotten).
+std::uint32_t directoryNamesNumber(const DirectoryIdentity& directory);
+DirectoryNames* numberedDirectoryNames(std::uint32_t number);
+
 // The record of a subdirectory, as directoryNames(sub.identity), remembered in the table so
 // that a walk down known paths looks up each directory once. Records stay where they are until
 // everything is forgotten, and the tables with them.

@@ -39,7 +39,8 @@ void fetchAhead(const DirectoryListing& listing) {
 }  // namespace
 
 int takeReadAhead(const DirectoryIdentity& identity, const DriveRoot& root, DirectoryNames& names,
-                  DirectoryListing& listing, bool everySubdirectory, bool& subdirectoriesQueued) {
+                  DirectoryListing& listing, bool everySubdirectory, bool& subdirectoriesQueued,
+                  std::string* hostPath) {
     subdirectoriesQueued = false;
     if (readAhead.idle()) return -1;
     std::shared_ptr<ReadAheadJob> job = readAhead.take(identity, root, everySubdirectory, subdirectoriesQueued);
@@ -68,6 +69,7 @@ int takeReadAhead(const DirectoryIdentity& identity, const DriveRoot& root, Dire
         noteSubdirectories(names, job->listing);
     }
     listing = std::move(job->listing);
+    if (hostPath != nullptr) hostPath->assign(job->hostPath);
     int fd = job->fd;
     job->fd = -1;
     readAhead.retire(job);

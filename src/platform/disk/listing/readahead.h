@@ -49,6 +49,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -75,9 +76,11 @@ void readAheadSubdirectories(const DriveRoot& root, std::string_view hostPath,
 // everySubdirectory: the caller's search hands out every subdirectory, so that the read-ahead may
 // queue them itself as it hands the listing over (as readAheadSubdirectories would); then
 // subdirectoriesQueued is set, also when the listing is not used after all (the directories
-// queued are each checked when they are taken).
+// queued are each checked when they are taken). hostPath, when given, gets the directory's host
+// path below the root with a listing used.
 int takeReadAhead(const DirectoryIdentity& identity, const DriveRoot& root, DirectoryNames& names,
-                  DirectoryListing& listing, bool everySubdirectory, bool& subdirectoriesQueued);
+                  DirectoryListing& listing, bool everySubdirectory, bool& subdirectoriesQueued,
+                  std::string* hostPath = nullptr);
 
 // Closes the descriptor of a directory the program has listed and lets its listing go: on a
 // worker while the read-ahead runs (closing a directory read and freeing what a worker
