@@ -139,6 +139,39 @@ bool unchangedSinceRead(const ReadAheadJob& job) {
     return true;
 }
 
+void emptyForReuse(DirectoryListing& listing) {
+    listing.names.clear();
+    listing.entries.clear();
+    listing.directories.clear();
+    listing.shortTexts.clear();
+    listing.directoryModesListed = true;
+}
+
+void ReadAheadJob::emptyForReuse() {
+    if (fd >= 0) close(fd);
+    fd = -1;
+    hostPath.clear();
+    identity = {};
+    root = DriveRoot{};
+    state = ReadAheadJobState::reading;
+    queued = true;
+    usable = false;
+    modified = {};
+    changed = {};
+    platform::emptyForReuse(listing);
+    records.ownNames.clear();
+    records.aliases.clear();
+    records.aliasHosts.clear();
+    records.sorted = true;
+    records.anyShown = false;
+    codes.clear();
+    named = false;
+    keptRecords = KeptNameRecords{};
+    subdirectories.clear();
+    subdirectoryBatch.reset();
+    bytes = 0;
+}
+
 ReadAheadJob::~ReadAheadJob() {
     if (fd >= 0) close(fd);
 }

@@ -66,10 +66,15 @@ struct ReadAheadJob {
     std::size_t bytes = 0;
 
     ReadAheadJob() = default;
+    // Back to a fresh job, its descriptor closed, the room of its strings and vectors kept.
+    void emptyForReuse();
     ReadAheadJob(const ReadAheadJob&) = delete;
     ReadAheadJob& operator=(const ReadAheadJob&) = delete;
     ~ReadAheadJob();
 };
+
+// A listing emptied with its room kept, to be read into again.
+void emptyForReuse(DirectoryListing& listing);
 
 // Opens and reads one queued directory with the checks of a path opened the quick way: from the
 // drive's root, beneath it, through no link and no other mount, and the very directory (device

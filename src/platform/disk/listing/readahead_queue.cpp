@@ -29,18 +29,22 @@ constexpr std::size_t kSpareBatches = 16;
 constexpr std::size_t kLookedForAhead = 64;
 // Directories the program is done with wait for a worker to close them and free their
 // listings, a few at most; they are handed over with the next listing taken.
-constexpr std::size_t kMostRetired = 16;
+constexpr std::size_t kMostRetired = 64;
 
 bool sameDrive(const DriveRoot& a, const DriveRoot& b) {
     return a.identity == b.identity && a.mountId == b.mountId && a.mountIdKnown == b.mountIdKnown;
 }
 
 // A job made outside the lock, with room for a host path.
-std::shared_ptr<ReadAheadJob> freshJob() {
+std::shared_ptr<ReadAheadJob> newJob() {
     auto job = std::make_shared<ReadAheadJob>();
     job->hostPath.reserve(kHostPathRoom);
     return job;
 }
+
+// Jobs and listings a worker keeps to read into again, and the largest listing worth keeping.
+constexpr std::size_t kSparesPerWorker = 16;
+constexpr std::size_t kLargestSpare = 4096;
 
 }  // namespace
 
@@ -173,7 +177,7 @@ bool ReadAhead::startWorkers() {
     for (std::size_t i = 0; i < count; ++i) {
         auto mine = std::make_unique<WorkerHold>();
         mine->buffer.reset(new char[kDirentBufferSize]);
-        mine->fresh = freshJob();
+        mine->fresh = newJob();
         holds.push_back(std::move(mine));
     }
     const std::size_t running = startWorkerThreads(workers, count, [this] { run(); });
@@ -367,11 +371,37 @@ void ReadAhead::run() {
         for (Retired& r : mine.toClose) {
             if (r.fd >= 0) close(r.fd);
         }
-        mine.toClose.clear();
+        mine.keepForReuse(mine.toClose);
         readJob(*mine.job, mine.buffer.get());
-        if (!mine.fresh) mine.fresh = freshJob();
+        if (!mine.fresh) mine.fresh = mine.freshJob();
         hold.lock();
     }
+}
+
+std::shared_ptr<ReadAheadJob> WorkerHold::freshJob() {
+    if (spareJobs.empty()) return newJob();
+    std::shared_ptr<ReadAheadJob> reused = std::move(spareJobs.back());
+    spareJobs.pop_back();
+    if (!spareListings.empty() && reused->listing.entries.capacity() == 0) {
+        reused->listing = std::move(spareListings.back());
+        spareListings.pop_back();
+    }
+    return reused;
+}
+
+void WorkerHold::keepForReuse(std::vector<Retired>& closed) {
+    for (Retired& r : closed) {
+        if (r.job && r.job.use_count() == 1 && spareJobs.size() < kSparesPerWorker) {
+            r.job->emptyForReuse();
+            spareJobs.push_back(std::move(r.job));
+        }
+        if (r.listing.entries.capacity() > 0 && r.listing.entries.capacity() <= kLargestSpare &&
+            spareListings.size() < kSparesPerWorker) {
+            emptyForReuse(r.listing);
+            spareListings.push_back(std::move(r.listing));
+        }
+    }
+    closed.clear();
 }
 
 // Under the lock; onProgramsThread adds the fields that are the program's alone.

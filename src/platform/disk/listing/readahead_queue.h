@@ -38,6 +38,15 @@ struct WorkerHold {
     std::shared_ptr<ReadAheadJob> fresh;     // the next job, made outside the lock
     std::unique_ptr<ReadAheadBatch> usedUp;  // freed outside the lock
     std::vector<Retired> toClose;            // closed outside the lock
+    // What the worker closed, emptied with its room kept, to be read into again: the next
+    // fresh jobs come from here, so a directory costs no allocation for most of its listing.
+    std::vector<std::shared_ptr<ReadAheadJob>> spareJobs;
+    std::vector<DirectoryListing> spareListings;
+
+    // The worker's next job, made of what it keeps where it can.
+    std::shared_ptr<ReadAheadJob> freshJob();
+    // Keeps what it closed for freshJob, a few at most, and lets the rest go.
+    void keepForReuse(std::vector<Retired>& closed);
 };
 
 // The queue, in the order the program will ask: the jobs begun (reading or done), then the

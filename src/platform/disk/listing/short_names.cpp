@@ -143,7 +143,11 @@ struct CodeTable {
         std::size_t size = 16;
         while (size < expected * 2) size *= 2;
         keys.assign(size, kNoShortName);
-        if (withValues) values.assign(size, 0);
+        if (withValues) {
+            values.assign(size, 0);
+        } else {
+            values.clear();
+        }
         used = 0;
     }
     std::size_t slotOf(ShortCode key) const {
@@ -416,6 +420,9 @@ std::size_t nameRecordBytes(const NameRecords& records) {
            records.aliasHosts.capacity();
 }
 
+// Entries of a naming whose room a thread keeps for its next.
+constexpr std::size_t kKeptNamingRoom = std::size_t{1} << 14;
+
 void giveShortNames(const HostNameList& names, NameRecords& records, std::vector<ShortCode>& codes) {
     std::size_t n = names.count;
     codes.assign(n, kNoShortName);
@@ -423,7 +430,10 @@ void giveShortNames(const HostNameList& names, NameRecords& records, std::vector
     // Every name given before is taken, whether or not its entry is in this listing: a newcomer
     // never gets the name of an entry that is missing for now and may come back.
     sortRecords(records);
-    CodeTable taken;
+    // The tables and the new records of one naming; their room is kept for the thread's next.
+    thread_local CodeTable taken, counters;
+    thread_local std::vector<OwnNameRecord> newOwn;
+    thread_local std::vector<AliasRecord> newAliases;
     taken.init(n + records.ownNames.size() + records.aliases.size(), false);
     for (const OwnNameRecord& r : records.ownNames) taken.claim(r.code());
     for (const AliasRecord& a : records.aliases) taken.claim(a.code());
@@ -442,9 +452,9 @@ void giveShortNames(const HostNameList& names, NameRecords& records, std::vector
     }
 
     // Newcomers (on a first listing, every entry) in byte order.
-    std::vector<OwnNameRecord> newOwn;
-    std::vector<AliasRecord> newAliases;
-    CodeTable counters;
+    newOwn.clear();
+    newAliases.clear();
+    bool countersReady = false;
     for (std::size_t i = 0; i < n; ++i) {
         if (codes[i] != kNoShortName) continue;
         std::string_view host = names.nameAt(names.context, i);
@@ -456,7 +466,10 @@ void giveShortNames(const HostNameList& names, NameRecords& records, std::vector
                 {static_cast<std::uint32_t>(own), static_cast<std::uint32_t>(own >> 32), lowerCaseMask(host)});
             continue;
         }
-        if (counters.keys.empty()) counters.init(n - i, true);
+        if (!countersReady) {
+            counters.init(n - i, true);
+            countersReady = true;
+        }
         ShortCode alias = newAlias(aliasParts(host), taken, counters);
         if (alias == kNoShortName) continue;
         taken.claim(alias);
@@ -472,6 +485,11 @@ void giveShortNames(const HostNameList& names, NameRecords& records, std::vector
         records.sorted = false;
     }
     if (!newAliases.empty()) keepNewAliases(names, newAliases, records);
+    // The room of a naming of a huge directory is not kept.
+    if (taken.keys.size() > kKeptNamingRoom) taken = CodeTable{};
+    if (counters.keys.size() > kKeptNamingRoom) counters = CodeTable{};
+    if (newOwn.capacity() > kKeptNamingRoom) newOwn = {};
+    if (newAliases.capacity() > kKeptNamingRoom) newAliases = {};
 }
 
 bool holdableLongName(std::string_view hostName) {
