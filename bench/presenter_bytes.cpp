@@ -1,5 +1,6 @@
 // Bytes the presenter sends to the terminal: the first frame, a menu opening and closing, and
-// for comparison the same screens drawn whole.
+// for comparison the same screens drawn whole; with --long-names, those of the character plane's
+// presenter.
 //
 // The real program runs on a small host that types one key at each wait and, at each wait,
 // presents the screen through the terminal presenter into an in-memory file (ncurses writes there
@@ -16,6 +17,8 @@
 #include "platform/machine/machine_setup.h"
 #include "platform/machine/screen_memory.h"
 #include "platform/scripted/scripted_host.h"
+#include "platform/plane/plane_cells.h"
+#include "platform/terminal/plane_presenter.h"
 #include "platform/terminal/terminal_capture.h"
 #include "platform/terminal/terminal_presenter.h"
 #include "shell/program.h"
@@ -37,20 +40,27 @@ constexpr const char* kRecorded[] = {"first frame (splash over the blue screen)"
                                      "Files menu opened", "Files menu closed (Escape)"};
 const std::vector<std::uint8_t> kKeys = {' ', 'F', 27, 'F', 'E', 'Y', ' '};
 
+// The frame on the presenter of the machine's screen: the PC's cells, or the character plane.
+void present(const platform::ScreenImage& screen, int column, int row) {
+    if (screen.planeShown) {
+        platform::presentPlaneFrame(screen.plane.data(), column, row, {});
+    } else {
+        platform::presentFrame(screen.data(), column, row, {});
+    }
+}
+
 class BenchHost final : public platform::Host {
 public:
     explicit BenchHost(test::TerminalCapture& terminal) : terminal_(terminal) {}
 
     void takeInput() override {}
     void waitForInput(platform::Awaited) override {
-        platform::presentFrame(platform::screenCells(),
-                               platform::consoleWindowLeft() + platform::cursorColumn() - 1,
-                               platform::consoleWindowTop() + platform::cursorRow() - 1, {});
+        platform::ScreenImage now = platform::screenImageNow();
+        present(now, platform::consoleWindowLeft() + platform::cursorColumn() - 1,
+                platform::consoleWindowTop() + platform::cursorRow() - 1);
         std::size_t bytes = terminal_.takeOutput().size();
         if (next_ < std::size(kRecorded)) {
-            Frame frame{kRecorded[next_], bytes, 0, {}};
-            std::copy(platform::screenCells(), platform::screenCells() + platform::kScreenBytes,
-                      frame.screen.begin());
+            Frame frame{kRecorded[next_], bytes, 0, now};
             for (std::size_t i = 0; i < frame.screen.size(); i += 2) {
                 bool same = previous_[i] == frame.screen[i] && previous_[i + 1] == frame.screen[i + 1];
                 if (!same) ++frame.changedCells;
@@ -91,14 +101,15 @@ private:
 std::size_t wholeScreenBytes(const platform::ScreenImage& screen, const char* type, bool mono) {
     test::TerminalCapture terminal(type, mono);
     terminal.takeOutput();
-    platform::presentFrame(screen.data(), 78, 24, {});
+    present(screen, 78, 24);
     return terminal.takeOutput().size();
 }
 
-bool measure(const char* type, bool mono) {
+bool measure(const char* type, bool mono, bool longNames = false) {
     test::releaseProgramState();
     platform::MachineSetup setup;
     setup.mono = mono;
+    setup.longNames = longNames;
     std::string error;
     if (!platform::configureMachine(setup, error)) {
         std::fprintf(stderr, "machine set-up failed: %s\n", error.c_str());
@@ -118,7 +129,7 @@ bool measure(const char* type, bool mono) {
         platform::installHost(nullptr);
         frames = host.frames;
     }
-    std::printf("\n%s%s\n", type, mono ? " --mono" : "");
+    std::printf("\n%s%s%s\n", type, mono ? " --mono" : "", longNames ? " --long-names" : "");
     std::printf("  %-44s %8s %8s %10s %12s\n", "frame", "cells", "bytes", "bytes/cell", "whole screen");
     for (const Frame& f : frames) {
         double perCell = f.changedCells > 0 ? static_cast<double>(f.bytes) / f.changedCells : 0.0;
@@ -131,6 +142,7 @@ bool measure(const char* type, bool mono) {
 }  // namespace
 
 int main() {
-    bool ok = measure("xterm-256color", false) && measure("screen-256color", false) && measure("xterm-256color", true);
+    bool ok = measure("xterm-256color", false) && measure("screen-256color", false) && measure("xterm-256color", true) &&
+              measure("xterm-256color", false, true);
     return ok ? 0 : 1;
 }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Zelkor and its tests, and runs every test: once in the normal
 # build and once under AddressSanitizer and UndefinedBehaviorSanitizer, where any report fails;
-# then runs each fuzz target (clang, libFuzzer) for a few seconds on its seed corpus.
+# then the tests of the folders that run worker threads under ThreadSanitizer (clang), where any
+# report fails; then runs each fuzz target (clang, libFuzzer) for a few seconds on its seed corpus.
 # Each step's full output goes to build-logs/; what failed is shown here, and a short summary of
-# the three steps ends the run.
+# the steps ends the run.
 set -uo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 "$top/scripts/install-deps.sh" || exit 1
@@ -48,6 +49,17 @@ sanitized() {
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir "$top/build-sanitize" --output-on-failure -j "$jobs"
 }
+# ThreadSanitizer's shadow memory leaves room for at most 28 bits of address-space randomisation
+# (vm.mmap_rnd_bits): on a host that randomises more, its tests run under setarch -R.
+threaded() {
+  local unrandomised=()
+  [ "$(cat /proc/sys/vm/mmap_rnd_bits 2>/dev/null || echo 0)" -gt 28 ] && unrandomised=(setarch -R)
+  CC=clang CXX=clang++ cmake -S "$top" -B "$top/build-tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DZELKOR_SANITIZE_THREADS=ON -DZELKOR_BENCH=OFF -DZELKOR_WERROR=ON &&
+  cmake --build "$top/build-tsan" -j "$jobs" &&
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    "${unrandomised[@]}" ctest --test-dir "$top/build-tsan" --output-on-failure -j "$jobs"
+}
 fuzzed() {
   CC=clang CXX=clang++ cmake -S "$top" -B "$top/build-fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DZELKOR_FUZZ=ON -DZELKOR_TESTS=OFF -DZELKOR_BENCH=OFF -DZELKOR_WERROR=ON &&
@@ -57,6 +69,7 @@ fuzzed() {
 
 step "tests" "$logs/tests.log" normal
 step "tests under sanitizers" "$logs/sanitize.log" sanitized
+step "thread tests under ThreadSanitizer" "$logs/threads.log" threaded
 step "fuzz targets, 5 s each" "$logs/fuzz.log" fuzzed
 
 echo

@@ -4,12 +4,10 @@
 
 namespace zelkor::catalog {
 
-void writeEntryLine(const FileEntry& entry) {
-    if (foldedNames == 0) {
-        input::writePathLine(entry.name(), directoryPath(entry.dirIndex()));
-    } else {
-        input::writePathTail(directoryPath(entry.dirIndex()), entry.name());
-    }
+void writeEntryLine(const FileEntry& entry) { input::writePathLine(entry.name(), directoryPath(entry.dirIndex())); }
+
+input::PathRows entryRows(const FileEntry& entry, int firstColumn, int maxRows) {
+    return input::layPathRows(directoryPath(entry.dirIndex()), entry.name(), firstColumn, maxRows);
 }
 
 }  // namespace zelkor::catalog

@@ -21,9 +21,9 @@
 #include <deque>
 #include <string>
 
-#include "catalog/entry_line.h"
 #include "catalog/records.h"
 #include "fileops/deletion_counts.h"
+#include "fileops/deletion_listing.h"
 #include "fileops/deletion_marks.h"
 #include "fileops/file_erasure.h"
 #include "fileops/file_operations.h"
@@ -46,12 +46,6 @@ using catalog::listTagged;
 namespace {
 
 constexpr int kRed = 4;
-
-void showList(std::int16_t slot) {
-    for (const FileEntry* r = listHead[slot]; r != nullptr; r = r->next) {
-        if (r->deleted == 0) catalog::writeEntryLine(*r);
-    }
-}
 
 struct ListErasure {
     long refused = 0;        // files the file system refused to erase
@@ -183,7 +177,7 @@ void fileDeletionDialog() {
         platform::clearConsoleWindow();
         if (listTagged[slot] != 1) continue;
         anyTagged = true;
-        showList(slot);
+        listForDeletion(slot, counting ? 3 : 1);  // the question's rows: the counts' two, then its own
         if (counting) writeListCounts(slot, countToHandle(slot), fate);
         platform::writeText(deletionQuestion(secure));
         std::uint8_t key = input::readUpperKey();

@@ -1,9 +1,12 @@
 #include "input/prompts.h"
 
+#include <vector>
+
 #include "input/mouse.h"
 #include "platform/base/shown_text.h"
 #include "platform/base/text.h"
 #include "platform/machine/console.h"
+#include "platform/plane/plane_cells.h"
 
 namespace zelkor::input {
 
@@ -47,18 +50,13 @@ void writePathLine(std::string_view name, std::string_view path) {
     platform::writeLineEnd();
 }
 
-void writePathTail(std::string_view path, std::string_view name) {
-    char codes[PathText::capacity()];
-    path = path.substr(0, PathText::capacity() - name.size());
-    std::size_t n = platform::shownCodes(path, codes);
-    n += platform::shownCodes(name, codes + n);
-    auto room = static_cast<std::size_t>(platform::consoleWindowWidth() - platform::cursorColumn());
-    std::size_t from = n > room ? n - room : 0;
-    platform::writeText({codes + from, n - from});
-    platform::writeLineEnd();
-}
-
 void writeShownText(std::string_view bytes) {
+    if (platform::planeInUse()) {
+        std::vector<platform::ShownCell> cells;
+        platform::appendShownCells(bytes, cells);
+        platform::writeShownCells(cells.data(), cells.size());
+        return;
+    }
     char codes[PathText::capacity()];
     bytes = bytes.substr(0, sizeof codes);
     platform::writeText({codes, platform::shownCodes(bytes, codes)});

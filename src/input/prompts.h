@@ -26,12 +26,8 @@ void showSuccess(bool flag);
 // The last 26 characters of the directory path, the name and a line end.
 void writePathLine(std::string_view name, std::string_view path);
 
-// The end of the directory path and the name as one row: as many of their last characters as
-// fit before the window's last column (so the line end stays on the row), the name's end always
-// kept; then a line end. Host bytes are shown through code page 437 (shown_text.h).
-void writePathTail(std::string_view path, std::string_view name);
-
-// A text of host bytes as the screen shows it (shown_text.h), at the cursor.
+// A text of host bytes as the screen shows it, at the cursor: with host names on the character
+// plane (platform/plane/shown_cells.h), else through code page 437 (shown_text.h).
 void writeShownText(std::string_view bytes);
 
 }  // namespace zelkor::input

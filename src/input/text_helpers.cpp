@@ -1,8 +1,24 @@
 #include "input/text_helpers.h"
 
+#include "platform/base/utf8.h"
 #include "platform/machine/console.h"
+#include "platform/plane/plane_cells.h"
 
 namespace zelkor::input {
+
+namespace {
+
+// The first n characters of UTF-8 text.
+std::string_view leftCharacters(std::string_view text, int n) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    std::size_t at = 0;
+    for (int taken = 0; taken < n && at < text.size(); ++taken) {
+        at += platform::readUtf8(bytes + at, text.size() - at).length;
+    }
+    return text.substr(0, at);
+}
+
+}  // namespace
 
 std::string_view rightPart(std::string_view text, int n) {
     if (n <= 0) return {};
@@ -22,7 +38,7 @@ void upperCaseText(char* text, std::size_t length) {
     }
 }
 
-std::int16_t enterStrings(NameString (&strings)[kMaxSearchStrings + 1]) {
+std::int16_t enterStrings(SearchString (&strings)[kMaxSearchStrings + 1]) {
     std::int16_t count = 0;
     Text line("^");
     while (count < kMaxSearchStrings && !line.empty()) {
@@ -33,7 +49,9 @@ std::int16_t enterStrings(NameString (&strings)[kMaxSearchStrings + 1]) {
         upperCaseText(line);
         if (!line.empty()) {
             ++count;
-            strings[count].assign(line.view());
+            // Typed with host names, the line is UTF-8 and is cut by characters.
+            strings[count].assign(platform::planeInUse() ? leftCharacters(line, kMaxNameLength)
+                                                         : leftPart(line, kMaxNameLength));
         }
     }
     return count;

@@ -10,6 +10,10 @@ namespace zelkor::input {
 
 constexpr int kMaxSearchStrings = 10;
 
+// A typed search string: 12 characters, one byte each as the PC types them; with host names 12
+// Unicode characters, as UTF-8.
+using SearchString = BoundedText<kMaxNameLength * 4>;
+
 // The last n characters of text (the whole text when n >= its length, empty when n <= 0).
 std::string_view rightPart(std::string_view text, int n);
 // The first n characters of text, likewise.
@@ -19,9 +23,9 @@ void upperCaseText(char* text, std::size_t length);
 template <std::size_t N>
 void upperCaseText(BoundedText<N>& text) { upperCaseText(text.bytes, text.length); }
 
-// Prompts "Enter string k: " for up to ten strings, upper-cased and cut to 12 characters, until
-// an empty line. strings[1..count] receive them (index 0 unused); slots above count are not
-// touched. Returns count.
-std::int16_t enterStrings(NameString (&strings)[kMaxSearchStrings + 1]);
+// Prompts "Enter string k: " for up to ten strings, upper-cased (ASCII letters) and cut to 12
+// characters, until an empty line. strings[1..count] receive them (index 0 unused); slots above
+// count are not touched. Returns count.
+std::int16_t enterStrings(SearchString (&strings)[kMaxSearchStrings + 1]);
 
 }  // namespace zelkor::input

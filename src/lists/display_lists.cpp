@@ -1,6 +1,7 @@
 #include "catalog/entry_line.h"
 #include "input/mouse.h"
 #include "input/prompts.h"
+#include "lists/display_pages.h"
 #include "lists/list_dialogs.h"
 #include "platform/machine/console.h"
 #include "screen/window_stack.h"
@@ -10,16 +11,15 @@ namespace zelkor::lists {
 
 using catalog::FileEntry;
 
+// A borderless blue-on-blue window in the bottom left corner.
+void openCursorWindow() { screen::openWindow(1, 24, 3, 25, 1, 1, 0, 0); }
+
 namespace {
 
 constexpr std::int16_t kPageSize = 15;
 constexpr int kBlack = 0;
 constexpr int kBlue = 1;
 constexpr int kRed = 4;
-
-// A borderless blue-on-blue window in the bottom left corner, where the cursor waits unseen
-// while the pointer is in use.
-void openCursorWindow() { screen::openWindow(1, 24, 3, 25, 1, 1, 0, 0); }
 
 // The list picked among slots 1 .. next - 1 on the letter row (screen row 8): a click on a
 // letter or on the blank after it, or a key. The caller checks the range.
@@ -121,7 +121,8 @@ void displayListsDialog() {
             next = search::nextFreeList();
             std::int16_t slot = pickList(next);
             if (slot < 1 || slot >= next) break;
-            if (showList(slot)) dropped = true;
+            // With host names a path may take several rows, and a long list has a way out.
+            if (catalog::foldedNames != 0 ? showListPages(slot) : showList(slot)) dropped = true;
             if (dropped) search::purgeDroppedEntries(slot);
             if (search::nextFreeList() == 1) break;
         }

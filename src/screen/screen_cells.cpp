@@ -1,9 +1,12 @@
 // Runs of screen cells read and written directly, bypassing the console. Cells are addressed
 // linearly (row * 80 + column), so a run past column 79 goes on at column 0 of the next row;
 // cells that would lie before the first or after the last cell of the screen are skipped.
+#include <algorithm>
 #include <cstring>
 
+#include "platform/base/cp437.h"
 #include "platform/machine/screen_memory.h"
+#include "platform/plane/plane_cells.h"
 #include "screen/window_stack.h"
 
 namespace zelkor::screen {
@@ -52,6 +55,25 @@ void writeScreenText(int column, int row, std::uint8_t attribute, std::string_vi
         *cell++ = static_cast<std::uint8_t>(text[static_cast<std::size_t>(run.skipped + i)]);
         *cell++ = attribute;
     }
+    if (!platform::planeInUse()) return;
+    platform::PlaneCell* shown = platform::planeMemory() + run.firstCell;
+    for (int i = 0; i < run.count; ++i) {
+        auto code = static_cast<std::uint8_t>(text[static_cast<std::size_t>(run.skipped + i)]);
+        shown[i] = platform::PlaneCell{platform::Glyph{platform::cp437ToUnicode(code), {}}, attribute, 1};
+    }
+}
+
+void readPlaneCells(int column, int row, int count, platform::PlaneCell* buffer) {
+    Run run = clip(column, row, count);
+    if (run.count == 0) return;
+    std::copy_n(platform::planeCells() + run.firstCell, run.count, buffer + run.skipped);
+}
+
+void writePlaneCells(int column, int row, int count, const platform::PlaneCell* buffer) {
+    Run run = clip(column, row, count);
+    if (run.count == 0) return;
+    platform::videoMemory();  // a write to the screen, as any other
+    std::copy_n(buffer + run.skipped, run.count, platform::planeMemory() + run.firstCell);
 }
 
 }  // namespace zelkor::screen

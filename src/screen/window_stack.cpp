@@ -30,12 +30,14 @@ std::uint8_t frameStyles[10][7] = {
 };
 
 std::vector<std::uint8_t> saveBuffers[kMaxWindows + 1];  // window 0 has none
+std::vector<platform::PlaneCell> planeBuffers[kMaxWindows + 1];  // with host names only
 
 struct SaveRect {
     int left, top, right, bottom;
     int columns() const { return right - left + 1; }
     int rows() const { return bottom - top + 1; }
     std::size_t bytes() const { return static_cast<std::size_t>(columns() * rows() * 2); }
+    std::size_t rowOffset(int row) const { return static_cast<std::size_t>((row - top) * columns()); }  // in cells
 };
 
 SaveRect saveRectOf(int left, int top, int right, int bottom, int shadowKind) {
@@ -111,6 +113,7 @@ void initWindowStack(int foreground, int background) {
                                     static_cast<std::uint8_t>(platform::cursorColumn()),
                                     static_cast<std::uint8_t>(platform::cursorRow()), 0};
     for (auto& buffer : saveBuffers) std::vector<std::uint8_t>().swap(buffer);
+    for (auto& buffer : planeBuffers) std::vector<platform::PlaneCell>().swap(buffer);
     windowCount = 0;
 }
 
@@ -147,6 +150,13 @@ void openWindow(int left, int top, int right, int bottom, int foreground, int ba
         readScreenCells(save.left, row,  save.columns(),
                         buffer.data() + static_cast<std::size_t>((row - save.top) * save.columns() * 2));
     }
+    if (platform::planeInUse()) {
+        std::vector<platform::PlaneCell>& cells = planeBuffers[w];
+        cells.assign(save.bytes() / 2, platform::PlaneCell{});
+        for (int row = save.top; row <= save.bottom; ++row) {
+            readPlaneCells(save.left, row, save.columns(), cells.data() + save.rowOffset(row));
+        }
+    }
     paint(windowRecords[w]);
     if (shadowKind == 1 || shadowKind == 2) paintShadow(windowRecords[w]);
     setClipping(windowRecords[w]);
@@ -167,6 +177,13 @@ void closeWindow() {
                          buffer.data() + static_cast<std::size_t>((row - save.top) * save.columns() * 2));
     }
     std::vector<std::uint8_t>().swap(buffer);
+    if (platform::planeInUse()) {
+        std::vector<platform::PlaneCell>& cells = planeBuffers[w];
+        for (int row = save.top; row <= save.bottom; ++row) {
+            writePlaneCells(save.left, row, save.columns(), cells.data() + save.rowOffset(row));
+        }
+        std::vector<platform::PlaneCell>().swap(cells);
+    }
     windowCount = static_cast<std::uint8_t>(w - 1);
     const WindowRecord& back = windowRecords[windowCount];
     platform::setTextColor(back.attribute & 0x0F);

@@ -3,13 +3,16 @@
 // into the screen's cells; closing the top window puts the saved cells back and gives the console
 // the clipping window, colours and cursor of the window below.
 //
-// The stack owns the saved cells of every open window. Misuse (a 31st window, no heap for the
+// The stack owns the saved cells of every open window (with host names, their character plane
+// cells as well). Misuse (a 31st window, no heap for the
 // saved cells, closing window 0) is reported by a line in the current window and a beep; the
 // caller is not told and goes on as if the operation had succeeded.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
+
+#include "platform/plane/plane_cells.h"
 
 namespace zelkor::screen {
 
@@ -47,5 +50,9 @@ void errorBeep(int count);
 void readScreenCells(int column, int row, int count, std::uint8_t* buffer);
 void writeScreenCells(int column, int row, int count, const std::uint8_t* buffer);
 void writeScreenText(int column, int row, std::uint8_t attribute, std::string_view text);
+// The same runs on the character plane (host names), which the stack saves and restores beside
+// the PC's cells; writeScreenText writes both.
+void readPlaneCells(int column, int row, int count, platform::PlaneCell* buffer);
+void writePlaneCells(int column, int row, int count, const platform::PlaneCell* buffer);
 
 }  // namespace zelkor::screen

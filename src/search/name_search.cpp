@@ -2,7 +2,6 @@
 
 #include "catalog/name_order.h"
 #include "input/prompts.h"
-#include "platform/base/shown_text.h"
 #include "platform/machine/console.h"
 #include "screen/window_stack.h"
 #include "search/list_store.h"
@@ -26,29 +25,30 @@ std::string_view searchTitle(std::int16_t type) {
 }
 
 // Equal with ASCII letters folded (the typed string is upper case already).
-bool sameFolded(std::string_view shown, std::string_view s) {
-    return shown.size() == s.size() && catalog::compareFolded(shown, s) == 0;
+bool sameFolded(std::string_view name, std::string_view s) {
+    return name.size() == s.size() && catalog::compareFolded(name, s) == 0;
 }
 
 // Host names have their extension after the last dot: the name ends with a dot and s, and
 // something stands before that dot (so ".bashrc" has none).
-bool hasExtensionFolded(std::string_view shown, std::string_view s) {
-    if (shown.size() < s.size() + 2) return false;
-    const std::size_t dot = shown.size() - s.size() - 1;
-    return shown[dot] == '.' && sameFolded(shown.substr(dot + 1), s);
+bool hasExtensionFolded(std::string_view name, std::string_view s) {
+    if (name.size() < s.size() + 2) return false;
+    const std::size_t dot = name.size() - s.size() - 1;
+    return name[dot] == '.' && sameFolded(name.substr(dot + 1), s);
 }
 
-bool holdsFolded(std::string_view shown, std::string_view s) {
-    if (s.size() > shown.size()) return false;
-    for (std::size_t at = 0; at + s.size() <= shown.size(); ++at) {
-        if (catalog::compareFolded(shown.substr(at, s.size()), s) == 0) return true;
+bool holdsFolded(std::string_view name, std::string_view s) {
+    if (s.size() > name.size()) return false;
+    for (std::size_t at = 0; at + s.size() <= name.size(); ++at) {
+        if (catalog::compareFolded(name.substr(at, s.size()), s) == 0) return true;
     }
     return false;
 }
 
 // leftPart and rightPart hand back views of the name, so no copy is cut per record. A catalog of
-// short names matches the bytes exactly; a catalog of host names matches the name as the screen
-// shows it, ASCII letters folded, so that a typed character finds the one shown.
+// short names matches the bytes exactly; a catalog of host names matches the characters, ASCII
+// letters folded: the name and the typed string are both UTF-8, whose characters never begin
+// inside another one, so comparing their bytes with ASCII letters folded compares characters.
 bool nameMatches(std::int16_t type, std::string_view name, std::string_view s) {
     auto n = static_cast<int>(s.size());
     if (catalog::foldedNames == 0) {
@@ -59,13 +59,10 @@ bool nameMatches(std::int16_t type, std::string_view name, std::string_view s) {
         default: return false;
         }
     }
-    char codes[kMaxHostNameLength];
-    std::string_view shown = name;
-    if (!platform::isPlainAscii(name)) shown = {codes, platform::shownCodes(name, codes)};
     switch (type) {
-    case kFirst: return sameFolded(input::leftPart(shown, n), s);
-    case kExtension: return hasExtensionFolded(shown, s);
-    case kPartial: return holdsFolded(shown, s);
+    case kFirst: return sameFolded(input::leftPart(name, n), s);
+    case kExtension: return hasExtensionFolded(name, s);
+    case kPartial: return holdsFolded(name, s);
     default: return false;
     }
 }
@@ -73,11 +70,11 @@ bool nameMatches(std::int16_t type, std::string_view name, std::string_view s) {
 // What an extension search looks for: short names end in their last 3 characters (a typed .BAK
 // becomes BAK); host names in what follows their last dot, however long, the typed leading dot
 // dropped (so "tar.gz" finds x.tar.gz).
-catalog::NameString extensionString(const catalog::NameString& typed) {
-    if (catalog::foldedNames == 0) return catalog::NameString(input::rightPart(typed, 3));
+input::SearchString extensionString(const input::SearchString& typed) {
+    if (catalog::foldedNames == 0) return input::SearchString(input::rightPart(typed, 3));
     std::string_view s = typed;
     if (!s.empty() && s.front() == '.') s.remove_prefix(1);
-    return catalog::NameString(s);
+    return input::SearchString(s);
 }
 
 }  // namespace
@@ -92,7 +89,7 @@ void searchDialog(std::int16_t type) {
     platform::writeText(" strings");
     platform::writeLineEnd();
 
-    catalog::NameString strings[input::kMaxSearchStrings + 1];
+    input::SearchString strings[input::kMaxSearchStrings + 1];
     std::int16_t count = input::enterStrings(strings);
     if (type == kExtension) {
         for (std::int16_t i = 1; i <= count; ++i) strings[i] = extensionString(strings[i]);
@@ -107,7 +104,7 @@ void searchDialog(std::int16_t type) {
 }
 
 bool runNameSearch(std::int16_t type, std::int16_t slot, std::int16_t count,
-                   const catalog::NameString (&strings)[input::kMaxSearchStrings + 1]) {
+                   const input::SearchString (&strings)[input::kMaxSearchStrings + 1]) {
     bool found = false;
     InsertionPoint point;
     for (std::int16_t i = 1; i <= count && i <= input::kMaxSearchStrings; ++i) {

@@ -10,6 +10,6 @@ namespace zelkor::search {
 
 void searchDialog(std::int16_t type);  // 1 First, 2 File Name Extension, 3 Partial
 bool runNameSearch(std::int16_t type, std::int16_t slot, std::int16_t count,
-                   const catalog::NameString (&strings)[input::kMaxSearchStrings + 1]);
+                   const input::SearchString (&strings)[input::kMaxSearchStrings + 1]);
 
 }  // namespace zelkor::search

@@ -1,8 +1,7 @@
 // With long names the disk services name every entry by its host name: the catalog holds host
 // names (case kept, up to 255 bytes), orders them with ASCII letters folded, and the searches
-// match the names as shown; a host name a long-name DOS could not hold keeps its short name.
-// Names that are not plain ASCII reach the screen through code page 437, never as raw bytes,
-// and the report (of host paths) and the deletion use the host's own bytes.
+// match their characters, typed as Unicode; a host name a long-name DOS could not hold keeps its
+// short name. The report (of host paths) and the deletion use the host's own bytes.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -77,14 +76,13 @@ struct SearchCase {
     Paths found;
 };
 
-TEST_F(LongNames, SearchesMatchTheNamesAsShownWithLettersInEitherCase) {
+TEST_F(LongNames, SearchesMatchTheCharactersWithLettersInEitherCase) {
     const SearchCase cases[] = {
         {'F', {"pack"}, {"C:\\package.json", "C:\\Sub Dir\\PACKAGE.JSON", "C:\\Sub Dir\\package.json"}},
         {'E', {"json"}, {"C:\\package.json", "C:\\Sub Dir\\PACKAGE.JSON", "C:\\Sub Dir\\package.json"}},
         {'P', {"CSS~"}, {"C:\\style.css~"}},
-        {'P', {"\x82"}, {"C:\\caf\xC3\xA9.txt"}},  // a typed e acute finds the UTF-8 one
-        // Shown as '?': a byte that starts no character, a character code page 437 lacks.
-        {'P', {"?"}, {"C:\\bad\xFF.txt", "C:\\snow\xE2\x98\x83.txt"}},
+        {'P', {"\x82"}, {"C:\\caf\xC3\xA9.txt"}},  // code page 437's e acute, typed, finds the UTF-8 one
+        {'P', {"\u2603"}, {"C:\\snow\xE2\x98\x83.txt"}},  // a character code page 437 lacks
         {'F', {"a_b~"}, {"C:\\A_B~1"}},
         {'F', {"NNNNNNNNNNNN"}, {"C:\\" + kLongest}},  // typed strings stay cut to 12 characters
     };
@@ -94,7 +92,7 @@ TEST_F(LongNames, SearchesMatchTheNamesAsShownWithLettersInEitherCase) {
         script.type(" ");
         scanDrive(script);
         script.type("S").type(std::string(1, c.kind));
-        for (const char* s : c.strings) script.line(s);
+        for (const char* s : c.strings) script.lineOfCharacters(s);
         script.enter().escape();
         runToExit(script, longNames(tree));
         ASSERT_EQ(listPaths().size(), 1u);
@@ -104,6 +102,34 @@ TEST_F(LongNames, SearchesMatchTheNamesAsShownWithLettersInEitherCase) {
         std::sort(want.begin(), want.end());
         EXPECT_EQ(found, want);
     }
+}
+
+// Typed with host names, a search string is twelve characters, whatever their bytes, and its
+// echo shows them; only ASCII letters are folded.
+TEST(LongNameSearch, TypedStringsAreTwelveCharactersShownAsTyped) {
+    FixtureTree tree;
+    const std::string twelve = "写真写真写真写真写真写真";  // 36 bytes
+    for (const std::string& name : {twelve + ".txt", std::string("写真写真.txt"), std::string("Привет.md"),
+                                    std::string("привет.md")}) {
+        tree.file(name);
+    }
+    Script script;
+    script.type(" ");
+    scanDrive(script);
+    script.type("SF").lineOfCharacters(twelve + "写").shot("typed").enter().escape();
+    script.type("SF").lineOfCharacters("При").enter().escape();
+    platform::MachineSetup setup = driveC(tree.root());
+    setup.longNames = true;
+    RunResult run = runToExit(script, setup);
+    ASSERT_EQ(listPaths().size(), 2u);
+    EXPECT_EQ(listPaths()[0], std::vector<std::string>{"C:\\" + twelve + ".txt"});  // not 写真写真.txt
+    EXPECT_EQ(listPaths()[1], std::vector<std::string>{"C:\\Привет.md"});            // Cyrillic case kept
+    // The search window's interior is 29 columns: the echo goes on on the next row, and the
+    // row's last cell, too narrow for a wide character, stays blank.
+    EXPECT_TRUE(rowsMatch(run.shot("typed"), {
+        {12, {blanks(23, 0x17), {"│Enter string 1: 写真写真写真 │", 0x70}, blanks(1, 0x07), fill(0x17)}},
+        {13, {blanks(23, 0x17), {"│写真写真写真写               │", 0x70}, blanks(1, 0x07), fill(0x17)}},
+    }));
 }
 
 TEST_F(LongNames, DuplicatesAreNamesEqualButForCase) {
@@ -117,29 +143,6 @@ TEST_F(LongNames, DuplicatesAreNamesEqualButForCase) {
     std::sort(found.begin(), found.end());
     EXPECT_EQ(found, (Paths{"C:\\README", "C:\\Sub Dir\\PACKAGE.JSON", "C:\\Sub Dir\\Readme",
                             "C:\\Sub Dir\\package.json", "C:\\package.json", "C:\\readme"}));
-}
-
-TEST_F(LongNames, DisplayAndDeletionLinesShowThePathsEndInOneRowThroughCodePage437) {
-    const std::string deep = "Sub Dir/a directory with a long name/and one more below it";
-    tree.file(deep + "/the-file-to-show-whole.txt");
-    Script script;
-    script.type(" ");
-    scanDrive(script);
-    search(script, 'F', {"the-", "caf", "bad"});
-    script.type("LD").type("A").shot("display").type(" ").enter().escape();
-    tagLists(script, "A");
-    script.type("FD").shot("deletion").type("N").escape();
-    RunResult run = runToExit(script, longNames(tree));
-
-    // 40 cells: the last column stays free so that the line end keeps to the row.
-    const std::string tail = "with a long name\\and one more below it\\the-file-to-show-whole.txt";
-    EXPECT_TRUE(textAt(run.shot("display"), 35, 7, "1  C:\\bad?.txt"));
-    EXPECT_TRUE(textAt(run.shot("display"), 35, 8, "2  C:\\caf\xC3\xA9.txt"));  // é as its own glyph
-    EXPECT_TRUE(textAt(run.shot("display"), 35, 9, "3  " + tail.substr(tail.size() - 40) + " "));
-    EXPECT_TRUE(textAt(run.shot("display"), 35, 10, "<r> to revise"));
-    EXPECT_TRUE(textAt(run.shot("deletion"), 22, 7, "C:\\bad?.txt"));
-    EXPECT_TRUE(textAt(run.shot("deletion"), 22, 9, tail.substr(tail.size() - 43) + " "));
-    EXPECT_TRUE(textAt(run.shot("deletion"), 22, 12, "delete (y/n)"));  // after the list's counts
 }
 
 TEST_F(LongNames, TheReportWritesHostBytesAndTheDeletionErasesByHostNames) {
@@ -213,7 +216,7 @@ TEST(LongNamePaths, PathsUpTo4095AreReadAndErasedAndDeeperOnesCounted) {
     script.type(" ").type("FS").type("C").shot("scanned").type(" ");
     search(script, 'F', {"level16", "level2"});
     tagLists(script, "A");
-    deleteTagged(script, "Y");
+    script.type("FD").escape().type("Y").escape();  // the listing's first page (level16), then to the question
     platform::MachineSetup setup = driveC(tree.root());
     setup.longNames = true;
     RunResult run = runToExit(script, setup);

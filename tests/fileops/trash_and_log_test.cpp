@@ -236,9 +236,8 @@ TEST_F(TrashAndLog, AFileOrItsDirectoryGoneBeforeItsTurnIsLoggedByTheHostPathItH
     }
 }
 
-// With long names the log's name is the path as the screen shows it: a UTF-8 character that
-// code page 437 has as itself, any other as '?'; the path keeps the
-// host's bytes.
+// With long names the log's name is the path as the screen shows it, every character as itself
+// (the character plane's, not code page 437's); the path keeps the host's bytes.
 TEST_F(TrashAndLog, WithLongNamesTheNameIsThePathAsShownAndThePathTheHostBytes) {
     FixtureTree tree;
     tree.file("Café.log");
@@ -254,11 +253,11 @@ TEST_F(TrashAndLog, WithLongNamesTheNameIsThePathAsShownAndThePathTheHostBytes) 
     script.type("FD").type("Y").shot("done").escape();
     RunResult run = runToExit(script, setup);
 
-    EXPECT_TRUE(rowsMatch(run.shot("done"), {deletionRow(7, "C:\\Café.log"), deletionRow(8, "C:\\Σ?.log")}));
+    EXPECT_TRUE(rowsMatch(run.shot("done"), {deletionRow(7, "C:\\Café.log"), deletionRow(8, "C:\\Σ☃.log")}));
     EXPECT_EQ(logEvents(log), (std::vector<std::string>{
         scanEvent(tree.root(), 1, 2),
         fileEvent("erased", "C:\\Café.log", tree.hostPath("Café.log")),
-        fileEvent("erased", "C:\\Σ?.log", tree.hostPath("Σ☃.log")),
+        fileEvent("erased", "C:\\Σ☃.log", tree.hostPath("Σ☃.log")),
     }));
 }
 

@@ -1,12 +1,13 @@
 // Fuzzes the decoding of terminal input bytes into keys and mouse reports.
 //
-// The first input byte seeds how the rest is cut into pieces, and its top bit whether the decoder
-// also holds a terminal's own key sequences (some that clash with the built-in forms). The bytes
+// The first input byte seeds how the rest is cut into pieces, its top bit whether the decoder
+// also holds a terminal's own key sequences (some that clash with the built-in forms), and the
+// bit below whether typed text comes as Unicode characters (host names). The bytes
 // are decoded whole,
 // one at a time and in the seeded pieces, each followed by the escape delay's flush: all three
 // must give the same events, the decoder must never hold more than its bound, and nothing may
 // wait in it after the flush. Every event must be one the decoder can give: a press of the
-// left or right button, cells inside the coordinate range.
+// left or right button, cells inside the coordinate range, a character that is no control.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -30,10 +31,12 @@ const std::vector<TerminalKey> kTerminalKeys = {
     {"\x1b[" + std::string(30, '1'), {InputEvent::Kind::extendedKey, 59}},
 };
 bool withTerminalKeys = false;
+bool withCharacters = false;
 
 KeyDecoder newDecoder() {
     KeyDecoder decoder;
     if (withTerminalKeys) setTerminalKeys(decoder, kTerminalKeys);
+    decoder.typedCharacters = withCharacters;
     return decoder;
 }
 
@@ -69,6 +72,10 @@ void checkEvent(const InputEvent& event) {
     case InputEvent::Kind::key:
     case InputEvent::Kind::extendedKey:
         break;
+    case InputEvent::Kind::character:
+        FUZZ_CHECK(withCharacters && event.character >= 0xA0 && event.character <= 0x10FFFF,
+                   "character U+%04X", static_cast<unsigned>(event.character));
+        break;
     case InputEvent::Kind::press:
         FUZZ_CHECK(event.button <= 1, "press of button %d", event.button);
         [[fallthrough]];
@@ -87,6 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1) return 0;
     std::uint32_t seed = data[0] | 0x100U;
     withTerminalKeys = (data[0] & 0x80) != 0;
+    withCharacters = (data[0] & 0x40) != 0;
     const std::uint8_t* bytes = data + 1;
     std::size_t count = size - 1;
 

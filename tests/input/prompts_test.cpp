@@ -197,7 +197,7 @@ TEST(EnterStrings, AnEmptyFirstLineLeavesTheTableUntouched) {
     Script script;
     script.enter();
     onScriptedMachine(script, [] {
-        NameString strings[kMaxSearchStrings + 1];
+        SearchString strings[kMaxSearchStrings + 1];
         strings[1] = "KEEP";
         EXPECT_EQ(enterStrings(strings), 0);
         EXPECT_EQ(strings[1].str(), "KEEP");
@@ -210,7 +210,7 @@ TEST(EnterStrings, CutsToTwelveUpperCasesAndStopsAfterTen) {
     script.line("veryLongFileName").line("  ");
     for (int i = 3; i <= 10; ++i) script.line("s" + std::to_string(i));
     onScriptedMachine(script, [] {
-        NameString strings[kMaxSearchStrings + 1];
+        SearchString strings[kMaxSearchStrings + 1];
         EXPECT_EQ(enterStrings(strings), 10);  // no eleventh prompt: the script has no more lines
         EXPECT_EQ(strings[1].str(), "VERYLONGFILE");
         EXPECT_EQ(strings[2].str(), "  ");

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "lists/display_rows.h"
 #include "search/hand_catalog.h"
 #include "support/program_run.h"
 #include "support/screen_match.h"
@@ -27,28 +28,6 @@ RunResult runToEnd(Script& script, bool mouse = false) {
     if (!mouse) script.escape();  // closes the Lists menu
     RunResult run = runToExit(script, machineWith(mouse));
     return run;
-}
-
-// A screen row through the Display Lists window: what lies left of it (the Lists menu, its
-// shadow, the window's own shadow), the frame, the 44 interior cells, the frame.
-ExpectedRow displayRow(int row, Row interior) {
-    Row r;
-    auto add = [&r](std::initializer_list<Segment> segments) { r.insert(r.end(), segments); };
-    switch (row) {
-    case 7: add({blanks(21, 0x17), blanks(1, 0x07), {"│d", 0x71}, {"R", 0x70}, {"op    │", 0x71}}); break;
-    case 8: add({blanks(21, 0x17), blanks(1, 0x07), {"╘════════╛", 0x71}}); break;
-    case 9: add({blanks(21, 0x17), blanks(10, 0x07), blanks(1, 0x17)}); break;
-    default: add({blanks(32, 0x17)}); break;
-    }
-    add({blanks(1, 0x07), {"│", 0x71}});
-    r.insert(r.end(), interior.begin(), interior.end());
-    add({{"│", 0x71}, fill(0x17)});
-    return {row, r};
-}
-
-Row text(std::string t, std::uint8_t attribute = 0x70) {
-    t.resize(44, ' ');
-    return {{t, attribute}};
 }
 
 // Files F01..F18 in directories 0..4 in turn; F03 and F17 (the one after the fifteenth shown

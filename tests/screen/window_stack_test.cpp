@@ -3,6 +3,7 @@
 #include "platform/machine/console.h"
 #include "platform/machine/machine_services.h"
 #include "platform/machine/screen_memory.h"
+#include "platform/plane/shown_cells.h"
 #include "screen/window_stack.h"
 #include "support/machine_fixture.h"
 #include "support/screen_match.h"
@@ -268,6 +269,28 @@ TEST(ScreenCells, RunsContinueOnTheNextRowAndStopAtTheScreenEnd) {
         EXPECT_EQ(buffer[2], 'c');
         EXPECT_EQ(buffer[3], 0x1E);
     });
+}
+
+// With host names the stack saves and restores the character plane's cells whole (character,
+// marks, width, attribute), and a wide character whose other half a window covers shows its
+// uncovered half as a blank meanwhile.
+TEST(WindowStack, WithHostNamesThePlaneIsSavedAndRestoredWhole) {
+    platform::MachineSetup setup;
+    setup.longNames = true;
+    onScriptedMachine({}, [] {
+        startStack();
+        std::vector<platform::ShownCell> cells;
+        platform::appendShownCells("写真写真 \x1b q\u0323\u0301", cells);
+        platform::writeShownCells(cells.data(), cells.size());
+        ScreenImage before = currentScreen();
+        EXPECT_TRUE(rowsMatch(before, {{1, {{"写真写真 ", 0x17}, {"\\x1b", 0x15}, {" q\u0323\u0301", 0x17}, fill(0x07)}}}));
+        openWindow(4, 1, 7, 3, 1, 7, 1, 0);  // over the right half of the first 真, the left of the second
+        EXPECT_TRUE(rowsMatch(currentScreen(), {{1, {{"写 ", 0x17}, {"┌──┐", 0x71}, {"  ", 0x17}, {"\\x1b", 0x15},
+                                                      {" q\u0323\u0301", 0x17}, fill(0x07)}}}));
+        closeWindow();
+        EXPECT_EQ(currentScreen().plane, before.plane);
+        EXPECT_EQ(currentScreen(), before);
+    }, setup);
 }
 
 }  // namespace

@@ -34,9 +34,7 @@ ServiceRun onScriptedMachine(const Script& script, const std::function<void()>& 
 }
 
 platform::ScreenImage currentScreen() {
-    platform::ScreenImage image{};
-    std::copy(platform::screenCells(), platform::screenCells() + platform::kScreenBytes, image.begin());
-    return image;
+    return platform::screenImageNow();
 }
 
 }  // namespace zelkor::test

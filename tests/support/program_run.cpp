@@ -38,8 +38,7 @@ RunResult runProgram(const Script& script, const platform::MachineSetup& setup) 
     }
     platform::installHost(nullptr);
     result.shots = host.snapshots();
-    std::copy(platform::screenCells(), platform::screenCells() + platform::kScreenBytes,
-              result.finalScreen.begin());
+    result.finalScreen = platform::screenImageNow();
     result.bells = host.bells();
     return result;
 }

@@ -1,5 +1,7 @@
 #include "support/script.h"
 
+#include "platform/base/utf8.h"
+
 namespace zelkor::test {
 
 using platform::ScriptStep;
@@ -17,6 +19,24 @@ Script& Script::typeAhead(std::string_view keys) {
     ScriptStep step;
     for (char c : keys) step.keys.push_back(static_cast<std::uint8_t>(c));
     steps.push_back(std::move(step));
+    return *this;
+}
+
+Script& Script::typeCharacters(std::string_view utf8) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(utf8.data());
+    for (std::size_t at = 0; at < utf8.size();) {
+        platform::Utf8Sequence sequence = platform::readUtf8(bytes + at, utf8.size() - at);
+        if (sequence.kind != platform::Utf8Sequence::Kind::valid) {
+            type(utf8.substr(at, 1));
+            ++at;
+            continue;
+        }
+        ScriptStep step;
+        step.kind = ScriptStep::Kind::characters;
+        step.characters.push_back(sequence.codePoint);
+        steps.push_back(std::move(step));
+        at += sequence.length;
+    }
     return *this;
 }
 

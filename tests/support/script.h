@@ -21,6 +21,11 @@ class Script {
 public:
     // Each character is one key, typed at its own wait.
     Script& type(std::string_view keys);
+    // Each UTF-8 character typed at its own wait, as a terminal delivers text with host names
+    // (a character beyond code page 437 included); a byte that is not UTF-8 is typed as that
+    // code page 437 key.
+    Script& typeCharacters(std::string_view utf8);
+    Script& lineOfCharacters(std::string_view utf8) { return typeCharacters(utf8).enter(); }
     // All the characters typed at once, at one wait (typed ahead).
     Script& typeAhead(std::string_view keys);
     Script& enter() { return type("\r"); }

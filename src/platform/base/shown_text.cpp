@@ -13,13 +13,6 @@ bool consoleActsOn(std::uint8_t code) { return code == 7 || code == 8 || code ==
 
 }  // namespace
 
-bool isPlainAscii(std::string_view bytes) {
-    for (char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    }
-    return true;
-}
-
 std::size_t shownCodes(std::string_view bytes, char* out) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
     std::size_t n = 0;

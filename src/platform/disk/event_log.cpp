@@ -11,13 +11,13 @@
 #include <ctime>
 #include <utility>
 
-#include "platform/base/shown_text.h"
 #include "platform/disk/disk.h"
 #include "platform/disk/drives.h"
 #include "platform/disk/drive_table.h"
 #include "platform/disk/file_calls.h"
 #include "platform/disk/host_paths.h"
 #include "platform/disk/json_text.h"
+#include "platform/plane/shown_cells.h"
 
 namespace zelkor::platform {
 
@@ -136,13 +136,15 @@ bool writeLine(std::string line) {
     return false;
 }
 
-// A catalogued path as the screen shows it: with long names its host bytes go through the
-// screen's own mapping, so the log never spells a name the user did not see.
-std::string shownPath(std::string_view path) {
-    if (!longNames() || isPlainAscii(path)) return std::string(path);
-    std::string codes(path.size(), '\0');
-    codes.resize(shownCodes(path, codes.data()));
-    return codes;
+// A path of the program's as the screen shows it, so the log never spells a name the user did
+// not see: with long names as the character plane shows host bytes (and typed text, which is
+// UTF-8 then), escapes as their characters; else each byte as its code page 437 glyph.
+void appendShownName(std::string& line, std::string_view path) {
+    if (longNames()) {
+        appendJsonString(line, shownText(path));
+    } else {
+        appendShownString(line, path);
+    }
 }
 
 }  // namespace
@@ -174,7 +176,7 @@ bool logFileEvent(const FileRecord& record) {
     line.push_back(',');
     appendHostPathFields(line, "path", record.hostPath);
     line += ",\"name\":";
-    appendShownString(line, shownPath(record.shownName));
+    appendShownName(line, record.shownName);
     if (record.event == FileEvent::trashed) {
         line.push_back(',');
         appendHostPathFields(line, "trash_path", record.trashPath);
@@ -218,7 +220,7 @@ bool logReport(std::string_view name, long lines, std::string_view writtenTo) {
     line.push_back(',');
     appendHostPathFields(line, "path", hostPath);
     line += ",\"name\":";
-    appendShownString(line, name);
+    appendShownName(line, name);
     appendNumberField(line, "lines", lines);
     return writeLine(std::move(line)) && syncEventLog();
 }

@@ -1,5 +1,5 @@
-// The worker threads of the file services (the read-ahead's, the batch erase's): how many there
-// are, and what each does first and last.
+// The worker threads of the file services (the read-ahead's, the batch erase's, the ordering in
+// parts): how many there are, and what each does first and last.
 #pragma once
 
 #include <pthread.h>
@@ -12,16 +12,38 @@
 
 namespace zelkor::platform {
 
-// One for each core beside the program's, at most 8, at least 1.
+// How many workers a service asks for: one for each core the process may run on (its affinity,
+// which a cpuset or taskset narrows, not the machine's count) beside the program's, at most 8,
+// at least 1; none once the host has refused a thread, so that a service prepares none.
 unsigned workerCount();
+
+// The name each worker goes by (/proc/<pid>/task/<tid>/comm, a debugger, a sanitizer's
+// report): at most 15 bytes, as the host keeps.
+inline constexpr char kWorkerThreadName[] = "zelkor-worker";
 
 // Starts up to count threads into workers, each running body, as many as the host gives (none
 // is an answer too: the caller then does the work itself). Returns how many it started.
 // - A worker takes none of the signals meant for the program (the break, the end of a
-//   session): they go to the program's thread, whose handlers run on its own signal stack.
-// - A fault of the worker's own cannot be blocked; its handler runs on a stack of the worker's.
+//   session, a resize): the starting thread blocks them while it makes the workers, so that
+//   each has them blocked from its first instruction on, and then puts its own mask back.
+//   They go to the program's thread, whose handlers run on its own signal stack.
+// - A fault of the worker's own cannot be blocked; its handler runs on a signal stack of the
+//   worker's, freed when the worker ends.
+// - Once the host has refused a thread, no other is asked for in the rest of the run: every
+//   caller then does its work itself, without asking again for each directory or file.
+// Only the program's thread starts workers.
 std::size_t startWorkerThreads(std::vector<std::thread>& workers, std::size_t count,
                                const std::function<void()>& body);
+
+// The signal stacks of the workers running now (each freed as its worker ends).
+std::size_t workerSignalStacks();
+
+// The host's making of one thread into workers, running run; false when the host refuses it.
+using ThreadMaker = bool (*)(std::vector<std::thread>& workers, std::function<void()> run);
+
+// For tests: threads made by maker instead of the host (nullptr: by the host again); a refusal
+// before is forgotten.
+void useThreadMaker(ThreadMaker maker);
 
 // The lock over what the program and the workers hand each other (a lockable for
 // std::unique_lock). It is held for a few instructions at a time, so a thread that finds it held

@@ -4,8 +4,10 @@
 
 #include <cstring>
 
+#include "platform/base/cp437.h"
 #include "platform/machine/host.h"
 #include "platform/machine/screen_memory.h"
+#include "platform/plane/plane_cells.h"
 
 namespace zelkor::platform {
 
@@ -21,23 +23,36 @@ ConsoleState console;
 int windowWidth() { return console.right - console.left + 1; }
 int windowHeight() { return console.bottom - console.top + 1; }
 
+int cellIndex(int screenColumn, int screenRow) { return (screenRow - 1) * kScreenColumns + (screenColumn - 1); }
+
 std::uint8_t* cellAt(std::uint8_t* memory, int screenColumn, int screenRow) {
-    return memory + ((screenRow - 1) * kScreenColumns + (screenColumn - 1)) * 2;
+    return memory + cellIndex(screenColumn, screenRow) * 2;
 }
 
-void fillRow(std::uint8_t* memory, int screenRow) {
-    for (int c = console.left; c <= console.right; ++c) {
-        std::uint8_t* cell = cellAt(memory, c, screenRow);
-        cell[0] = ' ';
-        cell[1] = console.attribute;
+// With host names each cell is written twice: as the PC's code and on the character plane.
+void storeCell(std::uint8_t* memory, int screenColumn, int screenRow, std::uint8_t code, std::uint8_t attribute) {
+    std::uint8_t* cell = cellAt(memory, screenColumn, screenRow);
+    cell[0] = code;
+    cell[1] = attribute;
+    if (planeInUse()) {
+        planeMemory()[cellIndex(screenColumn, screenRow)] =
+            PlaneCell{Glyph{cp437ToUnicode(code), {}}, attribute, 1};
     }
 }
 
+void fillRow(std::uint8_t* memory, int screenRow) {
+    for (int c = console.left; c <= console.right; ++c) storeCell(memory, c, screenRow, ' ', console.attribute);
+}
+
 void scrollUp(std::uint8_t* memory) {
-    int width = windowWidth() * 2;
+    int width = windowWidth();
     for (int r = console.top; r < console.bottom; ++r) {
         std::memmove(cellAt(memory, console.left, r), cellAt(memory, console.left, r + 1),
-                     static_cast<std::size_t>(width));
+                     static_cast<std::size_t>(width) * 2);
+        if (planeInUse()) {
+            std::memmove(planeMemory() + cellIndex(console.left, r), planeMemory() + cellIndex(console.left, r + 1),
+                         static_cast<std::size_t>(width) * sizeof(PlaneCell));
+        }
     }
     fillRow(memory, console.bottom);
 }
@@ -47,6 +62,14 @@ void newRow(std::uint8_t* memory) {
         ++console.row;
     } else {
         scrollUp(memory);
+    }
+}
+
+// The PC console wraps at once: the cursor never rests beyond the right edge.
+void advance(std::uint8_t* memory) {
+    if (++console.column > windowWidth()) {
+        console.column = 1;
+        newRow(memory);
     }
 }
 
@@ -68,13 +91,27 @@ void put(std::uint8_t* memory, std::uint8_t code) {
     default:
         break;
     }
-    std::uint8_t* cell = cellAt(memory, console.left + console.column - 1, console.top + console.row - 1);
-    cell[0] = code;
-    cell[1] = console.attribute;
-    // The PC console wraps at once: the cursor never rests beyond the right edge.
-    if (++console.column > windowWidth()) {
-        console.column = 1;
-        newRow(memory);
+    storeCell(memory, console.left + console.column - 1, console.top + console.row - 1, code, console.attribute);
+    advance(memory);
+}
+
+// A shown cell of host text on the plane, with its stand-in among the PC's codes. A wide
+// character that the row has one cell left for goes to the next row, that cell left blank.
+void putShown(std::uint8_t* memory, const ShownCell& shown, std::uint8_t attribute) {
+    if (shown.width == 2 && console.column == windowWidth()) {
+        storeCell(memory, console.left + console.column - 1, console.top + console.row - 1, ' ', attribute);
+        advance(memory);
+    }
+    std::uint8_t code = '?';
+    if (shown.width != 1 || !unicodeToCp437(shown.glyph.character, code) || code < 32) code = '?';
+    const std::uint8_t halves[2][2] = {{1, 1}, {2, 0}};  // the widths of a narrow and of a wide one
+    for (int i = 0; i < shown.width; ++i) {
+        int column = console.left + console.column - 1, row = console.top + console.row - 1;
+        storeCell(memory, column, row, code, attribute);
+        if (planeInUse()) {
+            planeMemory()[cellIndex(column, row)] = PlaneCell{shown.glyph, attribute, halves[shown.width - 1][i]};
+        }
+        advance(memory);
     }
 }
 
@@ -173,6 +210,12 @@ void writeNumber(long value, int width) {
     std::uint8_t* memory = videoMemory();
     for (int i = static_cast<int>(n); i < width; ++i) put(memory, ' ');
     putRun(memory, {digits + sizeof digits - n, n});
+}
+
+void writeShownCells(const ShownCell* cells, std::size_t count) {
+    std::uint8_t* memory = videoMemory();
+    const std::uint8_t escape = escapeAttribute(console.attribute, videoMode() == kMonoVideoMode);
+    for (std::size_t i = 0; i < count; ++i) putShown(memory, cells[i], cells[i].escaped ? escape : console.attribute);
 }
 
 void writeLineEnd() {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/base/text.h"
+#include "platform/plane/shown_cells.h"
 
 namespace zelkor::platform {
 
@@ -38,6 +39,11 @@ void writeChar(std::uint8_t code);
 void writeText(std::string_view text);
 void writeNumber(long value, int width);  // decimal, right-aligned in width (0: no padding)
 void writeLineEnd();
+
+// Host text at the cursor, as the character plane shows it (shown_cells.h): escapes in the
+// escape colour, a wide character in two cells (never split by the window's edge: the last cell
+// of a row stays blank instead). The PC's cells get '?' where code page 437 has no glyph.
+void writeShownCells(const ShownCell* cells, std::size_t count);
 
 // Keyboard. An extended key arrives as 0 at one read and its scan code at the next.
 std::uint8_t readKey();  // waits

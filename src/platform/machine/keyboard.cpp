@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "platform/base/cp437.h"
 #include "platform/machine/break_request.h"
 #include "platform/machine/idle_detector.h"
 
@@ -13,12 +14,16 @@ namespace {
 // as the PC dropped keys into a full buffer (with a beep, which nobody wants from a paste).
 constexpr std::size_t kBufferSize = 4096;
 std::uint8_t buffer[kBufferSize];
+char32_t characters[kBufferSize];  // beside each key: its character, or 0 for its code's glyph
 std::size_t head = 0;
 std::size_t count = 0;
+std::uint8_t lastCode = 0;
+char32_t lastCharacter = 0;
 
-void push(std::uint8_t code) {
+void push(std::uint8_t code, char32_t character = 0) {
     if (count == kBufferSize) return;
     buffer[(head + count) % kBufferSize] = code;
+    characters[(head + count) % kBufferSize] = character;
     ++count;
 }
 
@@ -31,6 +36,17 @@ void deliverKey(std::uint8_t code) {
         return;
     }
     push(code);
+}
+
+void deliverCharacter(char32_t character) {
+    if (character < 0x80) {
+        deliverKey(static_cast<std::uint8_t>(character));
+        return;
+    }
+    noteActivity();
+    std::uint8_t code = kCharacterKey;
+    if (!unicodeToCp437(character, code) || code < 128) code = kCharacterKey;
+    push(code, character);
 }
 
 void deliverExtendedKey(std::uint8_t scanCode) {
@@ -46,12 +62,19 @@ void clearKeyboardBuffer() {
     resetIdleDetector();
 }
 
+char32_t lastKeyCharacter() {
+    if (lastCharacter != 0) return lastCharacter;
+    return lastCode < 128 ? lastCode : cp437ToUnicode(lastCode);
+}
+
 int pendingKeyCount() { return static_cast<int>(count); }
 
 // Reads without waiting; used by readKey and keyPressed.
 bool takeKey(std::uint8_t& code) {
     if (count == 0) return false;
     code = buffer[head];
+    lastCode = code;
+    lastCharacter = characters[head];
     head = (head + 1) % kBufferSize;
     --count;
     return true;

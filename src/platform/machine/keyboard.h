@@ -9,6 +9,13 @@ namespace zelkor::platform {
 
 void deliverKey(std::uint8_t code);
 void deliverExtendedKey(std::uint8_t scanCode);
+// A typed character (with host names, where typed text is Unicode): ASCII as its key; beyond,
+// its code page 437 code where it has one, else kCharacterKey, with the character kept beside
+// the key.
+constexpr std::uint8_t kCharacterKey = 0xFF;
+void deliverCharacter(char32_t character);
+// The character of the key taken last: the one delivered with it, else the glyph of its code.
+char32_t lastKeyCharacter();
 void clearKeyboardBuffer();
 // The console's read of the oldest pending key; false when none is pending.
 bool takeKey(std::uint8_t& code);

@@ -10,6 +10,7 @@
 #include "platform/machine/machine_services.h"
 #include "platform/machine/mouse_driver.h"
 #include "platform/machine/screen_memory.h"
+#include "platform/plane/plane_cells.h"
 
 namespace zelkor::platform {
 
@@ -24,6 +25,8 @@ std::int32_t directoryLimit() { return limitInForce; }
 bool configureMachine(const MachineSetup& setup, std::string& error) {
     limitInForce = setup.directoryLimit;
     resetScreenMemory();
+    resetPlane();
+    usePlane(setup.longNames);  // host names are shown as they are
     setVideoMode(setup.mono ? kMonoVideoMode : 3);
     consoleStartup();
     clearKeyboardBuffer();

@@ -20,7 +20,8 @@ struct MachineSetup {
     // The highest directory index of the scan's directory table (the root is 0): 1 to
     // 1,000,000.
     std::int32_t directoryLimit = kDefaultDirectoryLimit;
-    // The disk services name entries by their host names, as a long-name DOS would.
+    // The disk services name entries by their host names, as a long-name DOS would, and the
+    // screen shows them on the character plane (platform/plane/plane_cells.h).
     bool longNames = false;
     // The directory the program was started from: with long names a report's relative host path
     // starts there. Empty: a relative one names nothing.

@@ -9,6 +9,14 @@
 
 namespace zelkor::platform {
 
+ScreenImage screenImageNow() {
+    ScreenImage image{};
+    std::copy(screenCells(), screenCells() + kScreenBytes, image.begin());
+    image.planeShown = planeInUse();
+    if (image.planeShown) std::copy(planeCells(), planeCells() + kPlaneCellCount, image.plane.begin());
+    return image;
+}
+
 ScriptedHost::ScriptedHost(std::vector<ScriptStep> steps) : steps_(std::move(steps)) {}
 
 void ScriptedHost::waitForInput(Awaited what) {
@@ -17,9 +25,7 @@ void ScriptedHost::waitForInput(Awaited what) {
         ScriptStep& step = steps_[next_++];
         switch (step.kind) {
         case ScriptStep::Kind::snapshot: {
-            Snapshot shot{step.label, {}, cursorColumn(), cursorRow()};
-            std::copy(screenCells(), screenCells() + kScreenBytes, shot.screen.begin());
-            snapshots_.push_back(std::move(shot));
+            snapshots_.push_back(Snapshot{step.label, screenImageNow(), cursorColumn(), cursorRow()});
             continue;
         }
         case ScriptStep::Kind::action:
@@ -33,6 +39,9 @@ void ScriptedHost::waitForInput(Awaited what) {
             continue;
         case ScriptStep::Kind::click:
             reportPress(step.button, step.column, step.row);
+            return;
+        case ScriptStep::Kind::characters:
+            for (char32_t c : step.characters) deliverCharacter(c);
             return;
         case ScriptStep::Kind::keys:
             for (std::size_t i = 0; i < step.keys.size(); ++i) {

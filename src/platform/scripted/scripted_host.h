@@ -16,19 +16,29 @@
 
 #include "platform/machine/host.h"
 #include "platform/machine/screen_memory.h"
+#include "platform/plane/plane_cells.h"
 
 namespace zelkor::platform {
 
-using ScreenImage = std::array<std::uint8_t, kScreenBytes>;
+// The screen as a test reads it back: the PC's cells (the bytes, as screen memory lays them
+// out) and, with host names, the character plane that the terminal would show instead.
+struct ScreenImage : std::array<std::uint8_t, kScreenBytes> {
+    bool planeShown = false;
+    std::array<PlaneCell, kPlaneCellCount> plane{};
+};
+
+// The screen as it stands.
+ScreenImage screenImageNow();
 
 // Where long work lets a scripted break arrive: just after it took a file in hand (see
 // break_request.h), or at a write to the screen (a scan's running counts).
 enum class WorkPoint : std::uint8_t { fileInHand, screenWrite };
 
 struct ScriptStep {
-    enum class Kind : std::uint8_t { keys, click, pointer, snapshot, action, breakInWork };
+    enum class Kind : std::uint8_t { keys, characters, click, pointer, snapshot, action, breakInWork };
     Kind kind = Kind::keys;
     std::vector<std::uint8_t> keys;  // key codes; an extended key is 0 and its scan code
+    std::u32string characters;       // typed characters, as a terminal delivers them with host names
     int column = 0, row = 0, button = 0;
     // A break in work: the status it ends the run with, at the count-th such point from the wait
     // where the step is reached.

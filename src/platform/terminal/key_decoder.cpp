@@ -139,6 +139,7 @@ struct Parse {
     bool discarding;  // set by a step that gave up on an over-long sequence
     Events& events;
     const std::vector<TerminalKey>& terminalKeys;
+    bool typedCharacters;
 };
 
 constexpr std::uint8_t kCsi8 = 0x9B, kSs3_8 = 0x8F;
@@ -261,6 +262,10 @@ std::size_t parseUtf8(const std::uint8_t* p, std::size_t n, Parse& parse) {
     if (sequence.kind == Utf8Sequence::Kind::valid && unicodeToCp437(sequence.codePoint, code) &&
         code >= 128) {
         key(parse.events, code);
+    } else if (sequence.kind == Utf8Sequence::Kind::valid && parse.typedCharacters && sequence.codePoint >= 0xA0) {
+        InputEvent typed{Kind::character};
+        typed.character = sequence.codePoint;
+        parse.events.push_back(typed);
     }
     return sequence.length;  // an invalid sequence is dropped
 }
@@ -293,7 +298,7 @@ void decode(KeyDecoder& decoder, const std::uint8_t* bytes, std::size_t count, b
     std::vector<std::uint8_t> work(decoder.pending, decoder.pending + decoder.pendingCount);
     work.insert(work.end(), bytes, bytes + count);
     decoder.pendingCount = 0;
-    Parse parse{complete, decoder.discarding, events, decoder.terminalKeys};
+    Parse parse{complete, decoder.discarding, events, decoder.terminalKeys, decoder.typedCharacters};
     std::size_t at = 0;
     while (at < work.size()) {
         std::size_t used = parseOne(work.data() + at, work.size() - at, parse);

@@ -8,8 +8,8 @@
 //
 // Keys come out as the PC keyboard gives them: code page 437 codes, an extended key as its scan
 // code (delivered as 0 and the scan code). Typed UTF-8 is mapped to code page 437 and dropped when
-// it cannot be shown. Mouse reports are xterm SGR reports (and the older X10 form, which a
-// terminal without SGR sends instead); motion moves the pointer, a left or right press moves it
+// it cannot be shown (or, with typedCharacters, comes as the character itself). Mouse reports
+// are xterm SGR reports (and the older X10 form, which a terminal without SGR sends instead); motion moves the pointer, a left or right press moves it
 // and counts a press; other buttons and the wheel are ignored.
 //
 // The key sequences: the terminal's own, from its terminfo entry (handed in as data by the
@@ -30,12 +30,14 @@ struct InputEvent {
         extendedKey,  // code: the scan code that follows the 0
         pointer,      // column, row: the pointer moved to this terminal cell (1-based)
         press,        // column, row, button (0 left, 1 right): a button went down there
+        character,    // character: a typed character code page 437 lacks (typedCharacters only)
     };
     Kind kind = Kind::key;
     std::uint8_t code = 0;
     std::uint8_t button = 0;
     std::int16_t column = 0;
     std::int16_t row = 0;
+    char32_t character = 0;
 
     friend bool operator==(const InputEvent&, const InputEvent&) = default;
 };
@@ -57,6 +59,9 @@ struct KeyDecoder {
     std::size_t pendingCount = 0;
     bool discarding = false;  // skipping the rest of an over-long sequence, up to its final byte
     std::vector<TerminalKey> terminalKeys;
+    // With host names typed text is Unicode: a character code page 437 lacks comes as a
+    // character event instead of being dropped.
+    bool typedCharacters = false;
 };
 
 // The terminal's own key sequences. Only sequences of 2 to kMaxTerminalKey bytes that start with

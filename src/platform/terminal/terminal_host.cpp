@@ -22,7 +22,9 @@
 #include "platform/machine/keyboard.h"
 #include "platform/machine/mouse_driver.h"
 #include "platform/machine/screen_memory.h"
+#include "platform/plane/plane_cells.h"
 #include "platform/terminal/key_decoder.h"
+#include "platform/terminal/plane_presenter.h"
 #include "platform/terminal/terminal_keys.h"
 #include "platform/terminal/terminal_presenter.h"
 #include "platform/terminal/terminal_signals.h"
@@ -94,8 +96,12 @@ void present() {
     if (presenterShowsNotice()) readTerminal();
     PointerState pointer = pointerState();
     FramePointer shown{pointer.installed && pointer.visibility == 0, pointer.column, pointer.row};
-    presentFrame(screenCells(), consoleWindowLeft() + cursorColumn() - 1,
-                 consoleWindowTop() + cursorRow() - 1, shown);
+    int column = consoleWindowLeft() + cursorColumn() - 1, row = consoleWindowTop() + cursorRow() - 1;
+    if (planeInUse()) {
+        presentPlaneFrame(planeCells(), column, row, shown);
+    } else {
+        presentFrame(screenCells(), column, row, shown);
+    }
     terminal.lastFrame = Clock::now();
 }
 
@@ -116,6 +122,7 @@ void deliver(const std::vector<InputEvent>& events, bool blind) {
         if (blind && answers) continue;
         switch (event.kind) {
         case InputEvent::Kind::key: deliverKey(event.code); break;
+        case InputEvent::Kind::character: deliverCharacter(event.character); break;
         case InputEvent::Kind::extendedKey: deliverExtendedKey(event.code); break;
         case InputEvent::Kind::pointer: reportPointer(event.column, event.row); break;
         case InputEvent::Kind::press: reportPress(event.button, event.column, event.row); break;
@@ -235,6 +242,7 @@ std::unique_ptr<Host> openTerminalHost(const TerminalOptions& options, std::stri
         return nullptr;
     }
     setTerminalKeys(terminal.decoder, terminfoKeys());
+    terminal.decoder.typedCharacters = planeInUse();  // host names: typed text is Unicode
     if (terminal.mouse) writeToTerminal(kMouseOn);
     terminal.open = true;
     terminal.lastFrame = Clock::now();

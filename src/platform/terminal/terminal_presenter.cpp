@@ -18,6 +18,7 @@
 #include <curses.h>
 
 #include "platform/base/cp437.h"
+#include "platform/terminal/presenter_frame.h"
 
 namespace zelkor::platform {
 
@@ -47,6 +48,7 @@ struct Presenter {
     SCREEN* screen = nullptr;
     ColourDepth depth = ColourDepth::mono;
     wchar_t glyphs[256] = {};
+    bool unicode = false;  // the locale's character set is UTF-8
     std::uint16_t front[kFrameCells] = {};
     bool frontValid = false;  // false: the next frame is drawn whole
     bool noticeUp = false;     // the notice stands in place of the screen (presenterShowsNotice)
@@ -152,16 +154,8 @@ void takeTerminalSize() {
 
 void drawCell(int column, int row, std::uint16_t cell) {
     auto code = static_cast<std::uint8_t>(cell & 0xFF);
-    CellLook look = cellLook(static_cast<std::uint8_t>(cell >> 8), presenter.depth);
-    attr_t attrs = A_NORMAL;
-    if (look.bold) attrs |= A_BOLD;
-    if (look.blink) attrs |= A_BLINK;
-    if (look.underline) attrs |= A_UNDERLINE;
-    if (look.reverse) attrs |= A_REVERSE;
-    wchar_t text[2] = {look.blank ? L' ' : presenter.glyphs[code], L'\0'};
-    cchar_t shown;
-    setcchar(&shown, text, attrs, look.pair, nullptr);
-    mvwadd_wch(stdscr, row, column, &shown);
+    wchar_t text[2] = {presenter.glyphs[code], L'\0'};
+    drawGlyph(column, row, text, static_cast<std::uint8_t>(cell >> 8));
 }
 
 // The notice's sentences broken between words to fit the terminal's width, so that a narrow
@@ -304,6 +298,7 @@ bool openPresenter(std::FILE* out, std::FILE* in, const PresenterOptions& option
     presenter = Presenter{};
     presenter.screen = screen;
     presenter.outFd = fileno(out);
+    presenter.unicode = unicode;
     buildGlyphs(unicode);
     raw();
     noecho();
@@ -323,29 +318,40 @@ bool openPresenter(std::FILE* out, std::FILE* in, const PresenterOptions& option
     return true;
 }
 
-void presentFrame(const std::uint8_t* screenCells, int cursorColumn, int cursorRow,
-                  const FramePointer& pointer) {
-    if (presenter.screen == nullptr) return;
+bool beginFrame() {
+    if (presenter.screen == nullptr) return false;
     if (tooSmall()) {
         if (!presenter.noticeDrawn) drawNotice();
         presenter.noticeDrawn = presenter.noticeUp = true;
         presenter.frontValid = false;
-        return;
+        return false;
     }
     if (presenter.noticeUp || !presenter.frontValid) {
         werase(stdscr);  // what the notice or an earlier size left beside the screen goes
         presenter.noticeDrawn = presenter.noticeUp = false;
         curs_set(1);
     }
-    std::uint16_t back[kFrameCells];
-    composeFrame(screenCells, pointer, back);
-    bool changed = !presenter.frontValid;
-    for (int i = 0; i < kFrameCells; ++i) {
-        if (presenter.frontValid && back[i] == presenter.front[i]) continue;
-        drawCell(i % kColumns, i / kColumns, back[i]);
-        presenter.front[i] = back[i];
-        changed = true;
-    }
+    return true;
+}
+
+bool frameIsWhole() { return !presenter.frontValid; }
+
+bool terminalShowsUnicode() { return presenter.unicode; }
+
+void drawGlyph(int column, int row, const wchar_t* text, std::uint8_t attribute) {
+    CellLook look = cellLook(attribute, presenter.depth);
+    attr_t attrs = A_NORMAL;
+    if (look.bold) attrs |= A_BOLD;
+    if (look.blink) attrs |= A_BLINK;
+    if (look.underline) attrs |= A_UNDERLINE;
+    if (look.reverse) attrs |= A_REVERSE;
+    static const wchar_t kBlank[2] = {L' ', L'\0'};
+    cchar_t shown;
+    setcchar(&shown, look.blank ? kBlank : text, attrs, look.pair, nullptr);
+    mvwadd_wch(stdscr, row, column, &shown);
+}
+
+void finishFrame(bool changed, int cursorColumn, int cursorRow) {
     presenter.frontValid = true;
     if (!changed && cursorColumn == presenter.cursorColumn && cursorRow == presenter.cursorRow) return;
     presenter.cursorColumn = cursorColumn;
@@ -353,6 +359,21 @@ void presentFrame(const std::uint8_t* screenCells, int cursorColumn, int cursorR
     wmove(stdscr, cursorRow - 1, cursorColumn - 1);
     wnoutrefresh(stdscr);
     doupdate();
+}
+
+void presentFrame(const std::uint8_t* screenCells, int cursorColumn, int cursorRow,
+                  const FramePointer& pointer) {
+    if (!beginFrame()) return;
+    std::uint16_t back[kFrameCells];
+    composeFrame(screenCells, pointer, back);
+    bool changed = frameIsWhole();
+    for (int i = 0; i < kFrameCells; ++i) {
+        if (!frameIsWhole() && back[i] == presenter.front[i]) continue;
+        drawCell(i % kColumns, i / kColumns, back[i]);
+        presenter.front[i] = back[i];
+        changed = true;
+    }
+    finishFrame(changed, cursorColumn, cursorRow);
 }
 
 void presenterResized() {

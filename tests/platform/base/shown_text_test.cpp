@@ -33,8 +33,6 @@ TEST(ShownText, HostBytesAsCodePage437) {
         {"tab\tbell\x07", "tab\tbell?"},
     };
     for (const auto& c : cases) EXPECT_EQ(shown(c.bytes), c.codes) << c.bytes;
-    EXPECT_TRUE(isPlainAscii("README.TXT"));
-    EXPECT_FALSE(isPlainAscii("caf\xC3\xA9"));
 }
 
 }  // namespace

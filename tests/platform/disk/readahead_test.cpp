@@ -26,6 +26,7 @@
 #include "platform/disk/listing/readahead.h"
 #include "platform/disk/listing/safe_open.h"
 #include "platform/disk/readahead_fixture.h"
+#include "platform/disk/worker_threads.h"
 #include "support/descriptor_limit.h"
 #include "support/fixture_tree.h"
 
@@ -287,11 +288,14 @@ TEST_F(ReadAheadTest, ADirectoryModifiedJustBeforeItWasReadIsListedByTheProgram)
 TEST_F(ReadAheadTest, TheWorkersBlockTheProgramsSignalsAndSleepWhenNothingIsLeft) {
     std::vector<std::string> directories;
     walk(directories);
+    // The workers go by their name: a sanitizer may run a thread of its own beside them.
     auto workerTasks = [] {
         std::vector<std::string> tasks;
         DIR* dir = opendir("/proc/self/task");
         while (const dirent* task = dir != nullptr ? readdir(dir) : nullptr) {
-            if (task->d_name[0] != '.' && std::stoi(task->d_name) != getpid()) tasks.push_back(task->d_name);
+            std::string name;
+            if (task->d_name[0] != '.') std::getline(std::ifstream(std::string("/proc/self/task/") + task->d_name + "/comm"), name);
+            if (name == kWorkerThreadName) tasks.push_back(task->d_name);
         }
         if (dir != nullptr) closedir(dir);
         return tasks;

@@ -40,6 +40,7 @@ TEST_F(TrashCans, AHomeTrashOfAnotherUserTakesNothingAndSaysWhose) {
         std::filesystem::create_directories(top + "/data");
         for (const std::string made : {"", "/files", "/info"}) ASSERT_EQ(mkdir((home + made).c_str(), 0700), 0);
         ASSERT_EQ(chown((home + part).c_str(), 12345, 12345), 0);
+        mapDriveC();  // no worker reads ahead while the trash is set up
         configureTrash(true, home);  // nothing held from the round before
         makeFile(name, "stays");
         std::string trashPath;
@@ -106,6 +107,7 @@ TEST_F(TrashCans, ATrashChangedDuringTheRunIsLookedAtAgainBeforeTheNextFile) {
         SCOPED_TRACE(c.what);
         const std::string first = "f" + std::to_string(++round) + ".txt", second = "g" + std::to_string(round) + ".txt";
         std::filesystem::remove_all(data);
+        mapDriveC();  // no worker reads ahead while the trash is set up
         configureTrash(true, home);
         makeFile(first, "first");
         makeFile(second, "second");

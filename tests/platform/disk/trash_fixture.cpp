@@ -8,6 +8,7 @@
 #include <regex>
 #include <sstream>
 
+#include "platform/disk/drives.h"
 #include "platform/disk/event_log.h"
 #include "platform/disk/trash.h"
 
@@ -21,7 +22,9 @@ void Trash::SetUp() {
     configureTrash(true, home);
 }
 
+// The trash and the log are set up, as a machine is, only while no worker reads ahead.
 void Trash::TearDown() {
+    unmapAllDrives();
     setTrashStepHook({});
     configureTrash(false, "");
     closeEventLog();

@@ -183,6 +183,7 @@ TEST_F(Trash, DirectoriesNamedLikeATrashBelowTheTopOfAFileSystemAreListed) {
     std::vector<std::string> withTrash, without;
     mapDriveC();
     listAll("C:\\", withTrash);
+    unmapAllDrives();  // no worker reads ahead while the trash is set up
     configureTrash(false, "");
     mapDriveC();
     listAll("C:\\", without);
@@ -307,6 +308,7 @@ TEST_F(Trash, TheTrashDirectoriesAndTheLogAreNeverListed) {
     EXPECT_NE(createTextFile("C:\\zelkor.log", file), kDosOk);
     EXPECT_NE(readAll(drive + "/zelkor.log").find("\"event\":\"scan\""), std::string::npos);
 
+    unmapAllDrives();  // no worker reads ahead while the trash and the log are set up
     configureTrash(false, "");
     closeEventLog();
     mapDriveC();

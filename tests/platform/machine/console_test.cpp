@@ -181,6 +181,33 @@ TEST(ConsoleInput, BackspaceAfterAWrappedEchoReturnsToThePreviousRow) {
     });
 }
 
+// With host names a typed line is UTF-8 and its echo is the character plane's: wide characters
+// in two cells, an escape for a character not drawn as itself; Backspace takes back a whole
+// character's echo, and the line holds at most what a text of 255 bytes does.
+TEST(ConsoleInput, WithHostNamesALineIsUnicodeAndItsEchoThePlanes) {
+    MachineSetup setup;
+    setup.longNames = true;
+    Script script;
+    script.typeCharacters("写\u200d").type("\b").typeCharacters("é\u202e写x").type("\b\r");
+    std::string ninety;
+    for (int i = 0; i < 90; ++i) ninety += "写";
+    script.typeCharacters(ninety).enter();
+    onScriptedMachine(script, [] {
+        setConsoleWindow(1, 1, 10, 10);
+        clearConsoleWindow();
+        Text line = readLine();
+        EXPECT_EQ(line.str(), "写é\u202e写");
+        // 写 takes 2 cells, é 1, the override's escape 6 (in the escape colour): the next 写 has
+        // one cell left on the row and goes to the next; the x taken back left a blank.
+        EXPECT_TRUE(rowsMatch(currentScreen(), {
+            {1, {{"写é", 0x07}, {"\\u202e", 0x05}, blanks(1, 0x07), fill(0x07)}},
+            {2, {{"写", 0x07}, fill(0x07)}},
+        }));
+        Text full = readLine();
+        EXPECT_EQ(full.size(), 255u);  // 85 characters: the 86th would not fit
+    }, setup);
+}
+
 struct IntegerCase {
     const char* text;
     int value;

@@ -21,6 +21,12 @@ InputEvent B(int column, int row, int button) {
                       static_cast<std::int16_t>(row)};
 }
 
+InputEvent C(char32_t character) {
+    InputEvent event{Kind::character};
+    event.character = character;
+    return event;
+}
+
 std::string describe(const std::vector<InputEvent>& events) {
     std::string out;
     for (const InputEvent& e : events) {
@@ -31,6 +37,7 @@ std::string describe(const std::vector<InputEvent>& events) {
         case Kind::press:
             out += "B" + std::to_string(e.button) + "@" + std::to_string(e.column) + "," + std::to_string(e.row);
             break;
+        case Kind::character: out += "C" + std::to_string(e.character); break;
         }
         out += ' ';
     }
@@ -140,6 +147,27 @@ TEST(KeyDecoder, ByteByByteGivesTheSameEvents) {
         std::vector<std::string> single;
         for (char ch : all) single.emplace_back(1, ch);
         EXPECT_EQ(describe(decodePieces(single, c.delayPassed)), describe(c.expected)) << c.name;
+    }
+}
+
+// With host names typed text is Unicode: what code page 437 cannot carry comes as the character,
+// what it can still comes as its key, and controls and bytes that are not UTF-8 stay dropped.
+TEST(KeyDecoder, WithTypedCharactersTheCharactersCodePage437LacksCome) {
+    const DecodeCase cases[] = {
+        {"Cyrillic, CJK and emoji", {"П写😀"}, false, {C(0x41F), C(0x5199), C(0x1F600)}},
+        {"code page 437 keys stay keys", {"é─a"}, false, {K(0x82), K(0xC4), K('a')}},
+        {"a character split", {"\xe5", "\x86", "\x99"}, false, {C(0x5199)}},
+        {"C1 controls and invalid bytes dropped", {"\xc2\x85\xff" "b"}, false, {K('b')}},
+        {"a control glyph typed is the character", {"♥"}, false, {C(0x2665)}},
+    };
+    for (const DecodeCase& c : cases) {
+        platform::KeyDecoder decoder;
+        decoder.typedCharacters = true;
+        std::vector<InputEvent> events;
+        for (const std::string& piece : c.pieces) {
+            platform::decodeInput(decoder, reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size(), events);
+        }
+        EXPECT_EQ(describe(events), describe(c.expected)) << c.name;
     }
 }
 
