@@ -117,12 +117,13 @@ void putShown(std::uint8_t* memory, const ShownCell& shown, std::uint8_t attribu
 
 bool actsOn(std::uint8_t code) { return code == 7 || code == 8 || code == 10 || code == 13; }
 
-// Writes bytes as put would one at a time: the codes put acts on go through it, the others a
-// row's part at a time (the scan writes its counts after every directory).
+// Writes bytes as put would one at a time: the codes put acts on, and every byte while the
+// character plane is in use, go through it; the others a row's part at a time (the scan writes
+// its counts after every directory).
 void putRun(std::uint8_t* memory, std::string_view bytes) {
     std::size_t i = 0;
     while (i < bytes.size()) {
-        if (actsOn(static_cast<std::uint8_t>(bytes[i]))) {
+        if (planeInUse() || actsOn(static_cast<std::uint8_t>(bytes[i]))) {
             put(memory, static_cast<std::uint8_t>(bytes[i++]));
             continue;
         }
@@ -134,12 +135,8 @@ void putRun(std::uint8_t* memory, std::string_view bytes) {
             *cell++ = static_cast<std::uint8_t>(bytes[k]);
             *cell++ = console.attribute;
         }
-        console.column += static_cast<int>(end - i);
-        // The PC console wraps at once: the cursor never rests beyond the right edge.
-        if (console.column > windowWidth()) {
-            console.column = 1;
-            newRow(memory);
-        }
+        console.column += static_cast<int>(end - i) - 1;
+        advance(memory);
         i = end;
     }
 }
