@@ -13,12 +13,9 @@
 namespace zelkor::platform {
 
 // How many workers a service asks for: one for each core the process may run on (its affinity,
-// which a cpuset or taskset narrows, not the machine's count) beside the program's, at most most,
-// at least 1; none once the host has refused a thread, so that a service prepares none. Most
-// services take at most 8; the read-ahead, whose listings keep every core busy, takes one for
-// every core (kEveryCore).
-constexpr unsigned kEveryCore = ~0U;
-unsigned workerCount(unsigned most = 8);
+// which a cpuset or taskset narrows, not the machine's count) beside the program's, at most 8,
+// at least 1; none once the host has refused a thread, so that a service prepares none.
+unsigned workerCount();
 
 // The name each worker goes by (/proc/<pid>/task/<tid>/comm, a debugger, a sanitizer's
 // report): at most 15 bytes, as the host keeps.

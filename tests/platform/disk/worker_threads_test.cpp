@@ -178,7 +178,7 @@ TEST_F(WorkerThreadsTest, AWalkAndAnEraseOnAHostThatGivesNoThreadAskForOneOnly) 
 
 // The affinity is narrowed to the first n cores the process may use; a machine of fewer cores
 // tests the counts it can.
-TEST_F(WorkerThreadsTest, TheWorkersAreOneForEachCoreTheProcessMayRunOnBesideTheProgramsAtMostEightButForTheReadAhead) {
+TEST_F(WorkerThreadsTest, TheWorkersAreOneForEachCoreTheProcessMayRunOnBesideTheProgramsAtMostEight) {
     cpu_set_t allowed;
     ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
     std::vector<int> cores;
@@ -189,8 +189,7 @@ TEST_F(WorkerThreadsTest, TheWorkersAreOneForEachCoreTheProcessMayRunOnBesideThe
     const struct {
         std::size_t cores;
         unsigned workers;
-        unsigned everyCore;  // the read-ahead's
-    } cases[] = {{1, 1, 1}, {2, 1, 1}, {3, 2, 2}, {5, 4, 4}, {9, 8, 8}, {12, 8, 11}, {16, 8, 15}};
+    } cases[] = {{1, 1}, {2, 1}, {3, 2}, {5, 4}, {9, 8}, {12, 8}};
     for (const auto& c : cases) {
         if (c.cores > cores.size()) continue;
         cpu_set_t narrowed;
@@ -198,7 +197,6 @@ TEST_F(WorkerThreadsTest, TheWorkersAreOneForEachCoreTheProcessMayRunOnBesideThe
         for (std::size_t i = 0; i < c.cores; ++i) CPU_SET(cores[i], &narrowed);
         ASSERT_EQ(sched_setaffinity(0, sizeof narrowed, &narrowed), 0);
         EXPECT_EQ(workerCount(), c.workers) << c.cores << " cores";
-        EXPECT_EQ(workerCount(kEveryCore), c.everyCore) << c.cores << " cores, one for every core";
     }
     ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
 }

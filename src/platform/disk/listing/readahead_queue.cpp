@@ -173,7 +173,7 @@ void ReadAhead::stop() {
 bool ReadAhead::startWorkers() {
     if (started) return true;
     if (descriptorShare(16, 64) == 0) return false;
-    const std::size_t count = workerCount(kEveryCore);
+    const std::size_t count = workerCount();
     for (std::size_t i = 0; i < count; ++i) {
         auto mine = std::make_unique<WorkerHold>();
         mine->buffer.reset(new char[kDirentBufferSize]);
