@@ -27,6 +27,11 @@ constexpr std::size_t kSpareBatches = 16;
 // How far past the queue's front a directory the program asks for is looked for among those
 // not begun yet; a directory further on (or not queued at all) the program reads itself.
 constexpr std::size_t kLookedForAhead = 64;
+// How long the program waits for a worker to finish the directory it asks for. A worker reads
+// one in a few tens of microseconds; one that takes longer has lost its core to another thread
+// (on a busy host for a time slice, milliseconds), and then the program reads the directory
+// itself rather than wait with the whole walk.
+constexpr long kLongestWaitMicroseconds = 200;
 // Directories the program is done with wait for a worker to close them and free their
 // listings, a few at most; they are handed over with the next listing taken.
 constexpr std::size_t kMostRetired = 64;
@@ -94,8 +99,14 @@ std::shared_ptr<ReadAheadJob> ReadAhead::take(const DirectoryIdentity& identity,
         for (auto it = begun.begin(); it != at + 1; ++it) unqueue(**it);
         begun.erase(begun.begin(), at + 1);
         ++waiting;
-        finished.wait(hold, [&] { return job->state == ReadAheadJobState::done; });
+        const bool done = finished.waitFor(hold, kLongestWaitMicroseconds,
+                                           [&] { return job->state == ReadAheadJobState::done; });
         --waiting;
+        if (!done) {  // its worker is held up: the program reads the directory itself
+            wakeAtLowWater();
+            checkInvariants(true);
+            return nullptr;
+        }
         holdDone();
     }
     handOverRetired();
