@@ -172,6 +172,11 @@ void ReadAheadJob::emptyForReuse() {
     bytes = 0;
 }
 
+std::size_t ReadAheadJob::roomFor() const {
+    return std::max({listing.entries.capacity(), codes.capacity(), records.ownNames.capacity(),
+                     records.aliases.capacity(), subdirectories.capacity()});
+}
+
 ReadAheadJob::~ReadAheadJob() {
     if (fd >= 0) close(fd);
 }

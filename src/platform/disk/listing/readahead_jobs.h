@@ -68,6 +68,8 @@ struct ReadAheadJob {
     ReadAheadJob() = default;
     // Back to a fresh job, its descriptor closed, the room of its strings and vectors kept.
     void emptyForReuse();
+    // The most entries its vectors have room for.
+    std::size_t roomFor() const;
     ReadAheadJob(const ReadAheadJob&) = delete;
     ReadAheadJob& operator=(const ReadAheadJob&) = delete;
     ~ReadAheadJob();

@@ -47,9 +47,11 @@ std::shared_ptr<ReadAheadJob> newJob() {
     return job;
 }
 
-// Jobs and listings a worker keeps to read into again, and the largest listing worth keeping.
+// Jobs and listings a worker keeps to read into again, and the largest listing worth keeping: a
+// directory of many entries costs its allocations little beside its reading, and its room kept
+// would cost memory.
 constexpr std::size_t kSparesPerWorker = 16;
-constexpr std::size_t kLargestSpare = 4096;
+constexpr std::size_t kLargestSpare = 256;
 
 }  // namespace
 
@@ -402,7 +404,7 @@ std::shared_ptr<ReadAheadJob> WorkerHold::freshJob() {
 
 void WorkerHold::keepForReuse(std::vector<Retired>& closed) {
     for (Retired& r : closed) {
-        if (r.job && r.job.use_count() == 1 && spareJobs.size() < kSparesPerWorker) {
+        if (r.job && r.job.use_count() == 1 && spareJobs.size() < kSparesPerWorker && r.job->roomFor() <= kLargestSpare) {
             r.job->emptyForReuse();
             spareJobs.push_back(std::move(r.job));
         }

@@ -421,7 +421,7 @@ std::size_t nameRecordBytes(const NameRecords& records) {
 }
 
 // Entries of a naming whose room a thread keeps for its next.
-constexpr std::size_t kKeptNamingRoom = std::size_t{1} << 14;
+constexpr std::size_t kKeptNamingRoom = std::size_t{1} << 10;
 
 void giveShortNames(const HostNameList& names, NameRecords& records, std::vector<ShortCode>& codes) {
     std::size_t n = names.count;
