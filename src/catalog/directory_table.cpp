@@ -1,5 +1,6 @@
 #include "catalog/directory_table.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/machine/machine_setup.h"
@@ -23,6 +24,14 @@ std::vector<char> names;
 
 std::uint8_t nameLength(NameAt at) { return static_cast<std::uint8_t>(names[at]); }
 
+// The table grows by a quarter at a time rather than doubling: a million directories would
+// otherwise leave up to 16 MB unused at the scan's peak.
+template <typename T>
+void makeRoom(std::vector<T>& v, std::size_t more) {
+    if (v.size() + more <= v.capacity()) return;
+    v.reserve(std::max(v.size() + more, v.capacity() + v.capacity() / 4 + 64));
+}
+
 bool inUse(DirIndex index) { return index >= 0 && static_cast<std::size_t>(index) < slots.size() && index <= dirCount; }
 
 }  // namespace
@@ -44,6 +53,7 @@ void releaseDirectoryTable() {
 NameAt keepDirectoryName(std::string_view name) {
     if (name.size() > 255) name = name.substr(0, 255);
     auto at = static_cast<NameAt>(names.size());
+    makeRoom(names, 1 + name.size());
     names.push_back(static_cast<char>(static_cast<std::uint8_t>(name.size())));
     names.insert(names.end(), name.begin(), name.end());
     return at;
@@ -57,6 +67,7 @@ std::string_view keptDirectoryName(NameAt at) {
 void setDirectorySlot(DirIndex index, DirIndex parent, NameAt name, std::uint32_t found) {
     DirectorySlot slot{parent, name, slots[static_cast<std::size_t>(parent)].pathLength + nameLength(name) + 1u, found};
     if (static_cast<std::size_t>(index) == slots.size()) {
+        makeRoom(slots, 1);
         slots.push_back(slot);
     } else {
         slots[static_cast<std::size_t>(index)] = slot;

@@ -14,7 +14,7 @@ namespace {
 
 // Every directory's record, by identity. The records lie in blocks that never move (the tables
 // keep their addresses), in the order the directories were first seen; a table of record numbers,
-// open-addressed and at most half full, finds them, so that finding a record or adding one looks
+// open-addressed and at most three quarters full, finds them, so that finding a record or adding one looks
 // at one place of memory besides the record in most cases (a scan adds one for every directory
 // it reads, and 4 bytes a place keep the table small beside them).
 constexpr std::size_t kRecordsPerBlock = 256;
@@ -106,7 +106,7 @@ namespace {
 
 // The number of the record of a directory, made when there is none yet.
 std::uint32_t recordOf(const DirectoryIdentity& directory) {
-    if (2 * (recordCount + 1) > registry.size()) growRegistry();
+    if (4 * (recordCount + 1) > 3 * registry.size()) growRegistry();
     const std::size_t mask = registry.size() - 1;
     for (std::size_t at = slotFor(directory);; at = (at + 1) & mask) {
         std::uint32_t place = registry[at];
@@ -129,10 +129,7 @@ DirectoryNames* numberedDirectoryNames(std::uint32_t number) {
     return number >= 1 && number <= recordCount ? &recordNumber(number - 1) : nullptr;
 }
 
-DirectoryNames& namesOf(const SubdirectoryName& sub) {
-    if (sub.names == nullptr) sub.names = &directoryNames(sub.identity);
-    return *sub.names;
-}
+DirectoryNames& namesOf(const SubdirectoryName& sub) { return directoryNames(sub.identity); }
 
 NameRecords& namingRecords(const DirectoryNames& names) {
     names.records.unpack(workingRecords);
@@ -205,8 +202,7 @@ void addSubdirectories(std::vector<SubdirectoryName>& table, const DirectoryList
     const std::size_t known = table.size();
     for (const ListedEntry& entry : listing.entries) {
         if (entry.kind != EntryKind::directory || alreadyThere(table, known, listing, entry) != nullptr) continue;
-        table.push_back({entry.code, std::string(listing.hostName(entry)), identityOf(listing, entry), entry.byAlias,
-                         nullptr});
+        table.push_back({entry.code, std::string(listing.hostName(entry)), identityOf(listing, entry), entry.byAlias});
     }
     if (table.size() == known) return;
     std::sort(table.begin(), table.end(), longNames() ? byHostName : byCode);

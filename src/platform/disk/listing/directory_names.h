@@ -35,7 +35,6 @@ struct SubdirectoryName {
     std::string hostName;
     DirectoryIdentity identity;  // as the listing found it
     std::uint8_t byAlias;        // long names: shown by its short name
-    mutable DirectoryNames* names = nullptr;  // its record, once looked up (see namesOf)
 };
 
 struct DirectoryNames {
@@ -59,9 +58,8 @@ DirectoryNames& directoryNames(const DirectoryIdentity& directory);
 std::uint32_t directoryNamesNumber(const DirectoryIdentity& directory);
 DirectoryNames* numberedDirectoryNames(std::uint32_t number);
 
-// The record of a subdirectory, as directoryNames(sub.identity), remembered in the table so
-// that a walk down known paths looks up each directory once. Records stay where they are until
-// everything is forgotten, and the tables with them.
+// The record of a subdirectory, as directoryNames(sub.identity). Records stay where they are
+// until everything is forgotten.
 DirectoryNames& namesOf(const SubdirectoryName& sub);
 
 // Drops everything remembered: a fresh machine names its directories afresh.
