@@ -155,6 +155,7 @@ void ReadAheadJob::emptyForReuse() {
     root = DriveRoot{};
     state = ReadAheadJobState::reading;
     queued = true;
+    readerClock = kNoClock;
     usable = false;
     modified = {};
     changed = {};

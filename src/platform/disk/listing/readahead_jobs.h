@@ -4,6 +4,7 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <time.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +40,9 @@ struct ReadAheadBatch {
 
 enum class ReadAheadJobState : std::uint8_t { reading, done };
 
+// No clock of a thread's processor time.
+inline constexpr clockid_t kNoClock = -1;
+
 // One directory begun by a worker. What the worker finds is written by it alone while the job
 // is reading, and read by the program only once it is done (both under the lock's ordering).
 struct ReadAheadJob {
@@ -47,6 +51,7 @@ struct ReadAheadJob {
     DriveRoot root;
     ReadAheadJobState state = ReadAheadJobState::reading;
     bool queued = true;  // still in the queue; counted ahead once done
+    clockid_t readerClock = kNoClock;  // the processor time of the worker that began it
 
     int fd = -1;  // the directory read, held so that its inode stays its own
     bool usable = false;

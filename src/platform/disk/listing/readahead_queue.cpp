@@ -1,6 +1,8 @@
 #include "platform/disk/listing/readahead_queue.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,11 +29,12 @@ constexpr std::size_t kSpareBatches = 16;
 // How far past the queue's front a directory the program asks for is looked for among those
 // not begun yet; a directory further on (or not queued at all) the program reads itself.
 constexpr std::size_t kLookedForAhead = 64;
-// How long the program waits for a worker to finish the directory it asks for. A worker reads
-// one in a few tens of microseconds; one that takes longer has lost its core to another thread
-// (on a busy host for a time slice, milliseconds), and then the program reads the directory
-// itself rather than wait with the whole walk.
-constexpr long kLongestWaitMicroseconds = 200;
+// The program waits for a worker to finish the directory it asks for a fifth of a millisecond at
+// a time, as long as the worker's processor time grows meanwhile (a big directory takes it
+// milliseconds). A worker whose time stands still has lost its core to another thread (on a busy
+// host for a time slice, milliseconds) or waits for the disk, and then the program reads the
+// directory itself rather than wait with the whole walk.
+constexpr long kWaitSliceMicroseconds = 200;
 // Directories the program is done with wait for a worker to close them and free their
 // listings, a few at most; they are handed over with the next listing taken.
 constexpr std::size_t kMostRetired = 64;
@@ -52,6 +55,13 @@ std::shared_ptr<ReadAheadJob> newJob() {
 // would cost memory.
 constexpr std::size_t kSparesPerWorker = 16;
 constexpr std::size_t kLargestSpare = 256;
+
+// The processor time of a worker's thread in nanoseconds, -1 when it cannot be told.
+std::int64_t processorTime(clockid_t clock) {
+    timespec t{};
+    if (clock == kNoClock || clock_gettime(clock, &t) != 0) return -1;
+    return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
+}
 
 }  // namespace
 
@@ -101,8 +111,7 @@ std::shared_ptr<ReadAheadJob> ReadAhead::take(const DirectoryIdentity& identity,
         for (auto it = begun.begin(); it != at + 1; ++it) unqueue(**it);
         begun.erase(begun.begin(), at + 1);
         ++waiting;
-        const bool done = finished.waitFor(hold, kLongestWaitMicroseconds,
-                                           [&] { return job->state == ReadAheadJobState::done; });
+        const bool done = waitForReader(hold, *job);
         --waiting;
         if (!done) {  // its worker is held up: the program reads the directory itself
             wakeAtLowWater();
@@ -323,6 +332,7 @@ std::shared_ptr<ReadAheadJob> ReadAhead::beginNext(WorkerHold& mine) {
     if (!job->hostPath.empty()) job->hostPath.push_back('/');
     job->hostPath.append(name);
     job->identity = batch.identities[batch.next];
+    job->readerClock = mine.clock;
     const bool last = ++batch.next == batch.identities.size();
     if (last) {
         job->root = std::move(batch.root);
@@ -353,6 +363,7 @@ void ReadAhead::popBatch(std::unique_ptr<ReadAheadBatch>* usedUp) {
 void ReadAhead::run() {
     std::unique_lock<HandOverLock> hold(lock);
     WorkerHold& mine = *holds[holdsClaimed++];
+    if (pthread_getcpuclockid(pthread_self(), &mine.clock) != 0) mine.clock = kNoClock;
     while (true) {
         if (mine.job) {
             mine.job->state = ReadAheadJobState::done;
@@ -415,6 +426,18 @@ void WorkerHold::keepForReuse(std::vector<Retired>& closed) {
         }
     }
     closed.clear();
+}
+
+// Under the lock: whether the job begun is done, waiting while its worker gets on with it.
+bool ReadAhead::waitForReader(std::unique_lock<HandOverLock>& hold, const ReadAheadJob& job) {
+    auto done = [&job] { return job.state == ReadAheadJobState::done; };
+    std::int64_t before = processorTime(job.readerClock);
+    while (!finished.waitFor(hold, kWaitSliceMicroseconds, done)) {
+        const std::int64_t now = processorTime(job.readerClock);
+        if (now < 0 || now == before) return false;
+        before = now;
+    }
+    return true;
 }
 
 // Under the lock; onProgramsThread adds the fields that are the program's alone.

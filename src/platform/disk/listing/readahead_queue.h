@@ -32,6 +32,7 @@ struct Retired {
 // the worker's stack, so that the leak checker always finds an owner of what a worker holds: it
 // does not scan a thread's stack that it cannot match to a thread it knows of.
 struct WorkerHold {
+    clockid_t clock = kNoClock;               // of the worker's processor time, once it runs
     std::unique_ptr<char[]> buffer;          // kDirentBufferSize bytes for getdents
     std::shared_ptr<ReadAheadJob> job;       // begun, being read
     std::shared_ptr<ReadAheadJob> read;      // done, let go outside the lock
@@ -119,6 +120,7 @@ private:
     void closeRetired();
     void unqueue(ReadAheadJob& job);
     void holdDone();
+    bool waitForReader(std::unique_lock<HandOverLock>& hold, const ReadAheadJob& job);
     template <typename IsIt>
     std::shared_ptr<ReadAheadJob> takeHeld(IsIt isIt);
     void dropQueue();
