@@ -75,16 +75,16 @@ bool walkOnly = false;
 // symbolic links and other mounts, and the directory reached must be the one the tables name.
 // False sends the caller on the walk, which reads what the tables lack.
 //
-// Every directory on the way is watched before the open, so that the directory reached can be
-// kept for later calls under key (see directory_cache.h).
-bool openKnownDirectory(const DriveRoot& root, const Step* steps, int depth, const std::string& key,
+// With keepOpen every directory on the way is watched before the open, so that the directory
+// reached can be kept for later calls under key (see directory_cache.h).
+bool openKnownDirectory(const DriveRoot& root, const Step* steps, int depth, const std::string& key, bool keepOpen,
                         OpenedDirectory& directory) {
     if (walkOnly) return false;
     char hostPath[PATH_MAX];
     std::size_t used = 0;
     DirectoryNames* names = &directoryNames(root.identity);
     DirectoryIdentity expected;
-    bool keepable = true;
+    bool keepable = keepOpen;
     for (int i = 0; i < depth; ++i) {
         const SubdirectoryName* sub = findSubdirectory(*names, steps[i]);
         if (sub == nullptr || used + sub->hostName.size() + 1 >= sizeof hostPath) return false;
@@ -244,7 +244,7 @@ bool splitPath(std::string_view path, PathSteps& split) {
 }  // namespace
 
 std::int16_t openContainingDirectory(std::string_view path, OpenedDirectory& directory,
-                                     std::string_view& lastComponent) {
+                                     std::string_view& lastComponent, bool keepOpen) {
     PathSteps& split = pathSteps();
     if (!splitPath(path, split)) return kPathNotFound;
     lastComponent = split.last;
@@ -268,7 +268,7 @@ std::int16_t openContainingDirectory(std::string_view path, OpenedDirectory& dir
         directory.names = kept->names;
         return kDosOk;
     }
-    if (openKnownDirectory(*root, steps, depth, key, directory)) return kDosOk;
+    if (openKnownDirectory(*root, steps, depth, key, keepOpen, directory)) return kDosOk;
     return walkToDirectory(*root, steps, depth, directory);
 }
 

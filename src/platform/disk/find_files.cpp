@@ -241,7 +241,7 @@ std::int16_t findByWildcard(std::string_view pattern, std::uint8_t mask, SearchR
     bool isRoot = known.isRoot;
     if (state->fd < 0) {
         OpenedDirectory directory;
-        std::int16_t code = openContainingDirectory(pattern, directory, last);
+        std::int16_t code = openContainingDirectory(pattern, directory, last, false);
         if (code != kDosOk) return code;
         root = directory.drive;
         isRoot = directory.isRoot;
