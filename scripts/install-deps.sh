@@ -2,7 +2,7 @@
 # Installs the Debian packages that building, running and testing Zelkor need, when missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libncurses-dev tmux python3 clang libclang-rt-14-dev
-          trash-cli)
+          trash-cli pkg-config libxxhash-dev jdupes rdfind)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -144,9 +144,13 @@ bool isOption(const char* arg, const char* name) {
 
 const char* machineUsage() {
     return "usage: zelkor [--drive X=DIR]... [--mouse] [--mono] [--max-dirs N] [--long-names]\n"
-           "              [--trash] [--log FILE] [--help] [--version]\n"
+           "              [--trash] [--log FILE] [--same-content] [--linux] [--help] [--version]\n"
            "Finds unwanted files on one drive and erases them, in an 80 x 25 terminal.\n"
            "\n"
+           "  --linux        what a Linux user expects, in one option: --long-names\n"
+           "                 --max-dirs 1000000 --trash --same-content. A --max-dirs N\n"
+           "                 given beside it wins; to leave another part out, give the\n"
+           "                 ones you want by hand instead.\n"
            "  --drive X=DIR  drive letter X (A to J) is the directory DIR; repeatable.\n"
            "                 Without any --drive, drive C is the current directory.\n"
            "  --mouse        a mouse driver is present: choices are made by clicks\n"
@@ -170,6 +174,14 @@ const char* machineUsage() {
            "                 comes exactly as path_bytes (base64). If the log cannot be\n"
            "                 written the deletion stops. Example:\n"
            "                   zelkor --drive C=$HOME/tmp --trash --log ~/zelkor.log\n"
+           "  --same-content Duplicates lists only files whose bytes equal those of\n"
+           "                 another file of the same name, in groups of copies (sizes,\n"
+           "                 then an xxHash of the first 4 KB, then every byte); identical\n"
+           "                 files with different names are not found. So that no data is\n"
+           "                 lost, Delete files then keeps one copy of each group: the\n"
+           "                 first in the catalog when every copy is in a tagged list\n"
+           "                 (\"kept:\"), and none of a group whose remaining copy has\n"
+           "                 changed since it was compared.\n"
            "  --help         this text\n"
            "  --version      the version\n"
            "\n"
@@ -185,6 +197,8 @@ const char* machineUsage() {
 
 OptionsVerdict parseMachineOptions(int argc, char** argv, MachineSetup& setup, std::string& error) {
     bool anyDrive = false;
+    bool linuxSet = false;    // --linux: what a Linux user expects, in one option
+    bool limitGiven = false;  // a --max-dirs given beside --linux wins, wherever it stands
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (std::strcmp(arg, "--help") == 0) return OptionsVerdict::help;
@@ -197,6 +211,10 @@ OptionsVerdict parseMachineOptions(int argc, char** argv, MachineSetup& setup, s
             setup.longNames = true;
         } else if (std::strcmp(arg, "--trash") == 0) {
             setup.trash = true;
+        } else if (std::strcmp(arg, "--same-content") == 0) {
+            setup.sameContent = true;
+        } else if (std::strcmp(arg, "--linux") == 0) {
+            linuxSet = true;
         } else if (isOption(arg, "--log")) {
             const char* value = optionValue(arg, 5, argc, argv, i);
             if (value == nullptr) {
@@ -206,6 +224,7 @@ OptionsVerdict parseMachineOptions(int argc, char** argv, MachineSetup& setup, s
             if (!parseLog(value, setup, error)) return OptionsVerdict::bad;
         } else if (isOption(arg, "--max-dirs")) {
             if (!parseDirectoryLimit(optionValue(arg, 10, argc, argv, i), setup, error)) return OptionsVerdict::bad;
+            limitGiven = true;
         } else if (isOption(arg, "--drive")) {
             const char* value = optionValue(arg, 7, argc, argv, i);
             if (value == nullptr) {
@@ -218,6 +237,12 @@ OptionsVerdict parseMachineOptions(int argc, char** argv, MachineSetup& setup, s
             error = "unknown option '" + shown(arg) + "' (try --help)";
             return OptionsVerdict::bad;
         }
+    }
+    if (linuxSet) {
+        setup.longNames = true;
+        setup.trash = true;
+        setup.sameContent = true;
+        if (!limitGiven) setup.directoryLimit = platform::kLargestDirectoryLimit;
     }
     if (setup.trash && !findHomeTrash(setup, error)) return OptionsVerdict::bad;
     char cwd[4096];

@@ -154,6 +154,7 @@ void releaseCatalogChain() {
     delete[] indexRoot;
     indexRoot = nullptr;
     distinctNameCount = 0;
+    ++catalogGeneration;
 }
 
 }  // namespace zelkor::catalog

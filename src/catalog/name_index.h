@@ -22,7 +22,7 @@ CatalogEntry makeCatalogEntry(std::string_view name, DirIndex dirIndex);
 void sortCatalog();
 
 // Releases the catalog chain's block, the long-name arena and the lookup tree; catalogHead,
-// catalogEnd and indexRoot become null and distinctNameCount 0.
+// catalogEnd and indexRoot become null and distinctNameCount 0; a new catalogGeneration begins.
 void releaseCatalogChain();
 
 // Builds the lookup tree (into indexRoot) with n nodes over the catalog chain: a root and up to

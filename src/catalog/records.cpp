@@ -6,6 +6,7 @@ std::int32_t distinctNameCount = 0;
 CatalogEntry* catalogHead = nullptr;
 CatalogEntry* catalogEnd = nullptr;
 std::uint8_t foldedNames = 0;
+std::uint32_t catalogGeneration = 0;
 IndexNode* indexRoot = nullptr;
 std::uint8_t catalogLoaded = 0;
 FileEntry* listHead[kMaxLists + 1] = {};

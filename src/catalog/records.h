@@ -104,6 +104,11 @@ extern CatalogEntry* catalogEnd;
 // by the scan that made the catalog.
 extern std::uint8_t foldedNames;
 
+// Counts the catalogs: every release of the catalog chain (and the program's start) begins a new
+// one. What another subsystem keeps about the records of a catalog holds while this is the
+// number it was made under.
+extern std::uint32_t catalogGeneration;
+
 extern IndexNode* indexRoot;        // the lookup tree's block, its root first; null: none
 extern std::uint8_t catalogLoaded;  // 1 once a scan has completed; never reset
 

@@ -92,6 +92,10 @@ std::string binarySize(std::uint64_t bytes) {
 
 void tallyFile(DeletionTally& tally, const Erasure& erasure) {
     using platform::FileEvent;
+    if (erasure.outcome == Outcome::kept) {
+        ++tally.kept;
+        return;
+    }
     if (erasure.outcome != Outcome::erased) {
         ++tally.notErased;
         return;
@@ -100,6 +104,7 @@ void tallyFile(DeletionTally& tally, const Erasure& erasure) {
     case FileEvent::trashed: ++tally.trashed; break;
     case FileEvent::wiped: ++tally.wiped; break;
     case FileEvent::erased: ++tally.erased; break;
+    case FileEvent::kept: ++tally.kept; break;
     case FileEvent::notErased:
     case FileEvent::wipedNotErased: ++tally.gone; break;
     }
@@ -111,6 +116,7 @@ void addTally(DeletionTally& total, const DeletionTally& more) {
     total.wiped += more.wiped;
     total.gone += more.gone;
     total.notErased += more.notErased;
+    total.kept += more.kept;
 }
 
 void writeTally(std::string_view lead, const DeletionTally& tally, Fate fate) {
@@ -119,7 +125,7 @@ void writeTally(std::string_view lead, const DeletionTally& tally, Fate fate) {
         std::string_view word;
     };
     const Kind kinds[] = {{tally.trashed, "trashed"}, {tally.wiped, "wiped"}, {tally.erased, "erased"},
-                          {tally.gone, "gone"}};
+                          {tally.gone, "gone"}, {tally.kept, "kept"}};
     const std::string_view own = fateWord(fate);
     platform::writeText(lead);
     for (const Kind& kind : kinds) {

@@ -42,15 +42,16 @@ void writeListCounts(std::int16_t slot, const ListCounts& counts, Fate fate);
 // A size in powers of 2 with one decimal ("1.2 MiB", "1023.9 KiB"); below 1 KiB in bytes.
 std::string binarySize(std::uint64_t bytes);
 
-// What became of the files handled, as the log tells it; gone: already gone when their turn came.
+// What became of the files handled, as the log tells it; gone: already gone when their turn came;
+// kept: the copies the keep-one rule keeps (--same-content, kept_copies.h).
 struct DeletionTally {
-    long erased = 0, trashed = 0, wiped = 0, gone = 0, notErased = 0;
+    long erased = 0, trashed = 0, wiped = 0, gone = 0, notErased = 0, kept = 0;
 };
 void tallyFile(DeletionTally& tally, const Erasure& erasure);
 void addTally(DeletionTally& total, const DeletionTally& more);
 
-// One line: lead, the count of the fate's own kind ("68 trashed"), the other kinds that occurred,
-// and the files not erased ("0 not erased"), which are always said.
+// One line: lead, the count of the fate's own kind ("68 trashed"), the other kinds that occurred
+// (the copies kept among them), and the files not erased ("0 not erased"), which are always said.
 void writeTally(std::string_view lead, const DeletionTally& tally, Fate fate);
 
 }  // namespace zelkor::fileops

@@ -45,16 +45,26 @@ void listFile(DeletionListing& listing, const catalog::FileEntry& entry, std::st
     listing.rows += rows.rows();
 }
 
+void writeOutcomeLine(const catalog::FileEntry& entry, std::string_view prefix, std::string_view path) {
+    platform::writeText(prefix);
+    if (catalog::foldedNames == 0) {
+        input::writeShownText(path);
+        platform::writeLineEnd();
+        return;
+    }
+    input::writePathRows(catalog::entryRows(entry, 1 + static_cast<int>(prefix.size()), kPageRows));
+}
+
 void endListing(DeletionListing& listing) {
     if (catalog::foldedNames == 0) return;
     if (!listing.skipped && listing.rows > 0 && listing.rows + listing.questionRows > kWindowRows) nextPage(listing);
 }
 
-void listForDeletion(std::int16_t slot, int questionRows) {
+void listForDeletion(std::int16_t slot, int questionRows, bool (*kept)(const catalog::FileEntry&)) {
     DeletionListing listing;
     listing.questionRows = questionRows;
     for (const catalog::FileEntry* r = catalog::listHead[slot]; r != nullptr; r = r->next) {
-        if (r->deleted == 0) listFile(listing, *r);
+        if (r->deleted == 0) listFile(listing, *r, kept != nullptr && kept(*r) ? "kept: " : "");
     }
     endListing(listing);
 }

@@ -28,7 +28,12 @@ void listFile(DeletionListing& listing, const catalog::FileEntry& entry, std::st
 // clear window.
 void endListing(DeletionListing& listing);
 
-// The whole listing of the files of the list not yet erased.
-void listForDeletion(std::int16_t slot, int questionRows);
+// The line that says a file was not erased, after the listing: with host names its whole path
+// over as many rows as it takes, as the listing showed it; with short names the full path.
+void writeOutcomeLine(const catalog::FileEntry& entry, std::string_view prefix, std::string_view path);
+
+// The whole listing of the files of the list not yet erased; those kept says are kept copies
+// (kept_copies.h) stand as "kept: " and their path.
+void listForDeletion(std::int16_t slot, int questionRows, bool (*kept)(const catalog::FileEntry&) = nullptr);
 
 }  // namespace zelkor::fileops

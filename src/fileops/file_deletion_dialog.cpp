@@ -9,6 +9,8 @@
 // the line tells whether its data was overwritten all the same. A file that is already gone
 // counts as erased.
 //
+// With --same-content one copy of each group of copies is always kept (kept_copies.h).
+//
 // With the event log, a file whose event cannot be written stops the deletion after that file
 // and those already started with it (in normal mode, without the trash, files are erased
 // several at a time): "log not written" stands on its own line, and the rest of the list and
@@ -28,6 +30,7 @@
 #include "fileops/file_erasure.h"
 #include "fileops/file_operations.h"
 #include "fileops/full_path.h"
+#include "fileops/kept_copies.h"
 #include "fileops/secure_wipe.h"
 #include "input/prompts.h"
 #include "platform/disk/disk.h"
@@ -60,15 +63,24 @@ void finishRecord(std::int16_t slot, std::string_view path, const Erasure& erasu
     if (erasure.outcome == Outcome::erased) {
         markDeletedInCatalog(*r);
         markDeletedInLists(*r);
-    } else {
-        platform::writeText(erasure.outcome == Outcome::wipedOnly ? "wiped, not erased: " : "not erased: ");
-        input::writeShownText(path);
-        platform::writeLineEnd();
+    } else if (erasure.outcome != Outcome::kept) {
+        writeOutcomeLine(*r, erasure.outcome == Outcome::wipedOnly ? "wiped, not erased: " : "not erased: ", path);
         ++result.refused;
     }
     listHead[slot] = r->next;
     delete r;
     if (!erasure.logged) result.logFailed = true;
+}
+
+// A record the keep-one rule settles stays where it is, its event in the log all the same.
+Erasure settledByKeepRule(const KeepVerdict& keep, std::string_view path) {
+    return keep.rule == KeepVerdict::Rule::keep ? keptCataloguedFile(path) : refusedCataloguedFile(path, keep.reason);
+}
+
+// The record in hand's file, unless the keep-one rule keeps it: asked before anything is wiped.
+Erasure eraseUnlessKept(const FileEntry& r, std::string_view path, const WipeBuffer* wipe) {
+    KeepVerdict keep = keepVerdictFor(r);
+    return keep.rule != KeepVerdict::Rule::none ? settledByKeepRule(keep, path) : eraseCataloguedFile(path, wipe);
 }
 
 // One file at a time (secure mode, the trash): each file is finished before the next
@@ -78,7 +90,7 @@ void eraseOneByOne(std::int16_t slot, const WipeBuffer* wipe, ListErasure& resul
         platform::atFileBoundary();  // a break ends the run here, with no file half done
         PathText path = fullPath(*r);
         const bool handled = r->deleted == 0;
-        Erasure erasure = handled ? eraseCataloguedFile(path, wipe) : Erasure{Outcome::erased, true};
+        Erasure erasure = handled ? eraseUnlessKept(*r, path, wipe) : Erasure{Outcome::erased, true};
         if (handled) tallyFile(result.tally, erasure);
         finishRecord(slot, path, erasure, result);
         if (result.logFailed) return;
@@ -96,6 +108,7 @@ void eraseInBatch(std::int16_t slot, ListErasure& result) {
     struct Started {
         std::string hostPath;  // for the log, taken before the file goes
         bool erasedBefore;     // through a list before, and so not started again
+        KeepVerdict keep;      // a copy kept, or refused, is not started either
     };
     std::deque<Started> started;
     const bool logging = platform::eventLogOn();
@@ -111,16 +124,18 @@ void eraseInBatch(std::int16_t slot, ListErasure& result) {
                 break;
             }
             PathText path = fullPath(*ahead);
-            Started next{std::string{}, ahead->deleted == 1};
-            if (!next.erasedBefore) startCataloguedErase(path, next.hostPath);
+            Started next{std::string{}, ahead->deleted == 1, {}};
+            if (!next.erasedBefore) next.keep = keepVerdictFor(*ahead);
+            if (!next.erasedBefore && next.keep.rule == KeepVerdict::Rule::none) startCataloguedErase(path, next.hostPath);
             started.push_back(std::move(next));
             ahead = ahead->next;
         }
         if (started.empty()) break;
         const Started& oldest = started.front();
         PathText path = fullPath(*listHead[slot]);
-        Erasure erasure = oldest.erasedBefore ? Erasure{Outcome::erased, true}
-                                              : finishCataloguedErase(path, oldest.hostPath);
+        Erasure erasure = oldest.erasedBefore                          ? Erasure{Outcome::erased, true}
+                        : oldest.keep.rule != KeepVerdict::Rule::none ? settledByKeepRule(oldest.keep, path)
+                                                                       : finishCataloguedErase(path, oldest.hostPath);
         if (logging && !oldest.erasedBefore && erasure.logged) ++eventsTaken;
         if (!oldest.erasedBefore) tallyFile(result.tally, erasure);
         finishRecord(slot, path, erasure, result);
@@ -168,6 +183,7 @@ void fileDeletionDialog() {
     platform::setTextColor(kRed);
     WipeBuffer wipe;
     if (secure) fillWipeBuffer(wipe);
+    fixKeptCopies();  // once, before the first question, as if every tagged list were confirmed
     const bool counting = countsAtQuestion();
     const Fate fate = deletionFate(secure);
     bool anyTagged = false;
@@ -177,8 +193,9 @@ void fileDeletionDialog() {
         platform::clearConsoleWindow();
         if (listTagged[slot] != 1) continue;
         anyTagged = true;
-        listForDeletion(slot, counting ? 3 : 1);  // the question's rows: the counts' two, then its own
-        if (counting) writeListCounts(slot, countToHandle(slot), fate);
+        // The question's rows: the counts' two, then its own. Kept copies are not handled.
+        listForDeletion(slot, counting ? 3 : 1, &isKeptCopy);
+        if (counting) writeListCounts(slot, countToHandle(slot, &isKeptCopy), fate);
         platform::writeText(deletionQuestion(secure));
         std::uint8_t key = input::readUpperKey();
         platform::writeLineEnd();

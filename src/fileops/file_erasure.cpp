@@ -58,6 +58,25 @@ Erasure eraseCataloguedFile(std::string_view path, const WipeBuffer* wipe) {
     return recorded(code, wiped.outcome == WipeOutcome::wiped, trashing, hostPath, path, trashPath);
 }
 
+namespace {
+
+Erasure leftInPlace(std::string_view path, Outcome outcome, platform::FileEvent event, std::string_view reason) {
+    if (!platform::eventLogOn()) return {outcome, true, event};
+    std::string hostPath;
+    platform::hostPathOf(path, hostPath);
+    return {outcome, platform::logFileEvent({event, hostPath, path, {}, reason}), event};
+}
+
+}  // namespace
+
+Erasure keptCataloguedFile(std::string_view path) {
+    return leftInPlace(path, Outcome::kept, platform::FileEvent::kept, {});
+}
+
+Erasure refusedCataloguedFile(std::string_view path, std::string_view reason) {
+    return leftInPlace(path, Outcome::refused, platform::FileEvent::notErased, reason);
+}
+
 bool erasesInBatch(const WipeBuffer* wipe) { return wipe == nullptr && !platform::trashOn(); }
 
 void startCataloguedErase(std::string_view path, std::string& hostPath) {

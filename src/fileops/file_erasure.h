@@ -11,7 +11,8 @@
 
 namespace zelkor::fileops {
 
-enum class Outcome { erased, refused, wipedOnly };
+// kept: a copy the keep-one rule keeps (kept_copies.h); it stays in the catalog.
+enum class Outcome { erased, refused, wipedOnly, kept };
 
 struct Erasure {
     // erased also for a trashed file and for one that is gone already (the log says which);
@@ -26,6 +27,12 @@ struct Erasure {
 
 // wipe is null in normal mode.
 Erasure eraseCataloguedFile(std::string_view path, const WipeBuffer* wipe);
+
+// A file that stays where it is without the host being asked (the keep-one rule, kept_copies.h):
+// the kept copy of its group, or one refused for a reason of the deletion's own. Its event goes
+// to the log all the same (kept, or not erased with the reason).
+Erasure keptCataloguedFile(std::string_view path);
+Erasure refusedCataloguedFile(std::string_view path, std::string_view reason);
 
 // In normal mode, without the trash, the files of a list are erased in a batch (disk.h):
 // several at a time, started in list order and finished in the same order, each with the

@@ -3,6 +3,7 @@
 #include "help/notice.h"
 #include "platform/disk/drives.h"
 #include "platform/disk/trash.h"
+#include "platform/machine/machine_setup.h"
 
 namespace zelkor::help {
 
@@ -75,6 +76,15 @@ constexpr PagePiece kSearch[] = {
     emptyLine(),
     line(kMagenta, "5. Results of searches are stored in lists of file-"),
     lastLine(kMagenta, "names: one call to a search method yields one list."),
+    // The content check's own item, on the rest of the second screen.
+    only(ShownWith::sameContent, {PieceKind::text, kKeepColour, "", true}),
+    only(ShownWith::sameContent, emptyLine()),
+    only(ShownWith::sameContent, line(kYellow, "6. With --same-content Duplicates lists only files whose")),
+    only(ShownWith::sameContent, line(kYellow, "bytes equal another's of the SAME name, in groups of")),
+    only(ShownWith::sameContent, line(kYellow, "copies (identical files named apart are not found).")),
+    only(ShownWith::sameContent, line(kYellow, "Delete then always keeps one copy of a group, so no data")),
+    only(ShownWith::sameContent, line(kYellow, "is lost: the first in the catalog when all are tagged")),
+    only(ShownWith::sameContent, lastLine(kYellow, "(\"kept:\"), and none if that copy has changed since.")),
 };
 
 constexpr PagePiece kLists[] = {
@@ -163,6 +173,7 @@ bool shownHere(const PagePiece& piece) {
     case ShownWith::hostNames: return platform::longNames();
     case ShownWith::erasing: return !platform::trashOn();
     case ShownWith::trash: return platform::trashOn();
+    case ShownWith::sameContent: return platform::sameContent();
     case ShownWith::always: break;
     }
     return true;

@@ -25,6 +25,7 @@ enum class ShownWith : std::uint8_t {
     hostNames,   // --long-names: files are known by their host names
     erasing,     // a deletion erases (no --trash)
     trash,       // --trash: a deletion in normal mode moves files into the trash
+    sameContent, // --same-content: Duplicates compares bytes, a deletion keeps one copy
 };
 
 struct PagePiece {

@@ -11,8 +11,18 @@ namespace zelkor::lists {
 
 using catalog::FileEntry;
 
-// A borderless blue-on-blue window in the bottom left corner.
-void openCursorWindow() { screen::openWindow(1, 24, 3, 25, 1, 1, 0, 0); }
+std::int16_t pickAlongRow(std::int16_t row, std::int16_t left, std::int16_t right, std::int16_t start) {
+    screen::openWindow(1, 24, 3, 25, 1, 1, 0, 0);  // borderless, blue on blue
+    input::mouseShow();
+    input::mouseLimitX(right, left);
+    input::mouseLimitY(row, row);
+    std::int16_t column = start;
+    std::int16_t pick = input::pointerPick(input::kColumnMode, row, column, 34);
+    input::mouseHide();
+    input::drainKeyboard();
+    screen::closeWindow();
+    return pick;
+}
 
 namespace {
 
@@ -37,15 +47,7 @@ std::int16_t pickList(std::int16_t next) {
         platform::writeLineEnd();
         return slot;
     }
-    openCursorWindow();
-    input::mouseShow();
-    input::mouseLimitX(79, 34);
-    input::mouseLimitY(8, 8);
-    std::int16_t row = 8, column = 34;
-    std::int16_t pick = input::pointerPick(input::kColumnMode, row, column, 34);
-    input::mouseHide();
-    input::drainKeyboard();
-    screen::closeWindow();
+    std::int16_t pick = pickAlongRow(8, 34, 79, 34);
     return static_cast<std::int16_t>((pick + 1) / 2);
 }
 
@@ -59,16 +61,7 @@ bool askRevise(std::int16_t count) {
     }
     // The question stands on interior row count + 1; "Yes" covers screen columns 43-45.
     platform::writeText("revise?(Yes/No)");
-    auto row = static_cast<std::int16_t>(count + 7);
-    openCursorWindow();
-    input::mouseShow();
-    input::mouseLimitX(49, 42);
-    input::mouseLimitY(row, row);
-    std::int16_t column = 49;
-    std::int16_t pick = input::pointerPick(input::kColumnMode, row, column, 34);
-    input::mouseHide();
-    input::drainKeyboard();
-    screen::closeWindow();
+    std::int16_t pick = pickAlongRow(static_cast<std::int16_t>(count + 7), 42, 49, 49);
     return pick >= 9 && pick <= 11;
 }
 

@@ -7,7 +7,6 @@
 #include "input/prompts.h"
 #include "lists/list_dialogs.h"
 #include "platform/machine/console.h"
-#include "screen/window_stack.h"
 
 namespace zelkor::lists {
 
@@ -78,16 +77,7 @@ Answer askAfterPage(int rows) {
     }
     // "Yes" covers screen columns 43-45, "Back" 50-53.
     platform::writeText("revise?(Yes/No/Back) right click: end");
-    auto row = static_cast<std::int16_t>(rows + 7);
-    openCursorWindow();
-    input::mouseShow();
-    input::mouseLimitX(54, 42);
-    input::mouseLimitY(row, row);
-    std::int16_t column = 54;
-    std::int16_t pick = input::pointerPick(input::kColumnMode, row, column, 34);
-    input::mouseHide();
-    input::drainKeyboard();
-    screen::closeWindow();
+    std::int16_t pick = pickAlongRow(static_cast<std::int16_t>(rows + 7), 42, 54, 54);
     if (pick == 0) return Answer::leave;
     if (pick >= 9 && pick <= 11) return Answer::revise;
     return pick >= 16 && pick <= 19 ? Answer::back : Answer::next;

@@ -19,8 +19,9 @@ namespace zelkor::lists {
 // True when an entry of the list was dropped.
 bool showListPages(std::int16_t slot);
 
-// The Display dialog's cursor window, bottom left, where the cursor waits unseen while the
-// pointer is in use.
-void openCursorWindow();
+// A click along one screen row of the Display window, columns left to right, the pointer
+// starting at column start while the cursor waits unseen in the bottom left corner: the clicked
+// column minus 34 (the window's left frame), 0 for the right button.
+std::int16_t pickAlongRow(std::int16_t row, std::int16_t left, std::int16_t right, std::int16_t start);
 
 }  // namespace zelkor::lists

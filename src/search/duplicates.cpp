@@ -2,14 +2,20 @@
 
 #include "catalog/name_order.h"
 #include "input/prompts.h"
+#include "platform/machine/machine_setup.h"
 #include "screen/window_stack.h"
 #include "search/list_store.h"
+#include "search/same_content.h"
 
 namespace zelkor::search {
 
 using catalog::CatalogEntry;
 
 void findDuplicates() {
+    if (platform::sameContent()) {
+        findSameContentDuplicates();
+        return;
+    }
     std::int16_t slot = nextFreeList();
     const CatalogEntry* p = catalog::catalogHead;
     const CatalogEntry* end = catalog::catalogEnd;

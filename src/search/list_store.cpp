@@ -130,6 +130,54 @@ void addToList(const CatalogEntry& entry, std::int16_t slot, InsertionPoint& poi
     point.beforeRun = first == head ? nullptr : behind;
 }
 
+void addGroupToList(std::span<const CatalogEntry* const> group, std::int16_t slot, InsertionPoint& point) {
+    if (!isListSlot(slot) || group.empty()) return;
+    FileEntry*& head = listHead[slot];
+    const bool known = point.slot == slot && point.head == head && point.run != nullptr;
+    // The run at the list's end of the names a search takes as the group's (where the catalog
+    // folds, names that differ in case only), and the entry in front of it.
+    FileEntry* run = known && catalog::matchingEntryNames(*point.run->entry, *group[0]) ? point.run : nullptr;
+    FileEntry* beforeRun = run != nullptr ? point.beforeRun : (known ? point.run : head);
+    if (run == nullptr) {
+        while (beforeRun != nullptr && beforeRun->next != nullptr) beforeRun = beforeRun->next;
+    }
+
+    auto holds = [&run](const CatalogEntry& entry) {
+        for (const FileEntry* p = run; p != nullptr && catalog::matchingEntryNames(*p->entry, entry); p = p->next) {
+            if (catalog::sameEntryName(*p->entry, entry) && p->dirIndex() == entry.dirIndex()) return true;
+        }
+        return false;
+    };
+    // Behind the last entry of the run whose name sorts with it or before it: the list stays in
+    // name order, and a name's entries keep the order they came in.
+    auto add = [&](const CatalogEntry& entry) {
+        if (holds(entry)) return;
+        auto* added = new FileEntry{&entry, nullptr, entry.deleted(), 0};
+        FileEntry* behind = nullptr;
+        for (FileEntry* p = run; p != nullptr && catalog::matchingEntryNames(*p->entry, entry); p = p->next) {
+            if (catalog::compareEntryNames(*p->entry, entry) <= 0) behind = p;
+        }
+        if (behind == nullptr) {
+            FileEntry*& link = beforeRun == nullptr ? head : beforeRun->next;
+            added->next = link;
+            link = added;
+            run = added;
+        } else {
+            added->next = behind->next;
+            behind->next = added;
+        }
+    };
+    const bool intoEmpty = head == nullptr;
+    if (intoEmpty) add(*group[0]);
+    for (std::size_t i = group.size(); i-- > (intoEmpty ? 1u : 0u);) add(*group[i]);
+
+    point = InsertionPoint{};  // no stamps: an addition after this walks the run
+    point.slot = slot;
+    point.head = head;
+    point.run = run;
+    point.beforeRun = beforeRun;
+}
+
 void compactLists() {
     while (true) {
         std::int16_t highest = kMaxLists;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -45,6 +46,14 @@ std::int16_t nextFreeList();  // lowest free slot 1..10, or 11 when all are in u
 void addToList(const catalog::CatalogEntry& entry, std::int16_t slot);
 // The same addition, resumed from and then updating the point of the calling search.
 void addToList(const catalog::CatalogEntry& entry, std::int16_t slot, InsertionPoint& point);
+// A group of copies (records of one name run, in chain order) behind every entry of the list,
+// in the order the duplicate finder gives a name run: g1, gk, ..., g2 into an empty list, gk, ...,
+// g1 into any other. The caller hands its groups over in ascending name order, so no entry of
+// the list sorts after them, and groups of one name stand one after another. Where the catalog
+// folds, a run holds names that differ in case, and each entry goes behind the last of its own
+// name, so that the list stays in name order. A record the list holds already is left out. The
+// point follows the list's last run.
+void addGroupToList(std::span<const catalog::CatalogEntry* const> group, std::int16_t slot, InsertionPoint& point);
 void compactLists();
 void purgeDroppedEntries(std::int16_t slot);
 void dropList(std::int16_t slot);

@@ -62,6 +62,7 @@ int runZelkor() {
     catalog::indexRoot = nullptr;
     catalog::catalogHead = nullptr;
     catalog::catalogEnd = nullptr;
+    ++catalog::catalogGeneration;
     catalog::probeDrives();
     catalog::secureMode = 0;
     menuBar();

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,31 +17,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class HostModeSession : public TerminalRun {
-protected:
-    void makeFile(const std::string& path, const std::string& contents) {
-        fs::create_directories(fs::path(path).parent_path());
-        std::ofstream(path, std::ios::binary) << contents;
-    }
-    std::string contentsOf(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-};
+class HostModeSession : public TerminalRun {};
 
 TEST_F(HostModeSession, TrashesAListWithItsCountsAndWritesAReportThatXargsTakesWhole) {
     const std::string drive = dir_ + "/drive";
     const std::string data = dir_ + "/data";
     const std::string report = dir_ + "/reports/week report.txt";
-    makeFile(drive + "/build.log", std::string(1000, 'b'));
-    makeFile(drive + "/logs/Server.LOG", std::string(2072, 's'));
-    makeFile(drive + "/ChangeLog", "not an extension\n");
-    makeFile(drive + "/notes/Read me first.txt", "read me\n");
-    makeFile(drive + "/notes/second notes.md", "second\n");
+    writeFile(drive + "/build.log", std::string(1000, 'b'));
+    writeFile(drive + "/logs/Server.LOG", std::string(2072, 's'));
+    writeFile(drive + "/ChangeLog", "not an extension\n");
+    writeFile(drive + "/notes/Read me first.txt", "read me\n");
+    writeFile(drive + "/notes/second notes.md", "second\n");
     const std::string cyrillic = "notes \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xE5\x86\x99\xE7\x9C\x9F.md";
     const std::string longName = "notes" + std::string(192, 'x') + ".md";  // 200 bytes
-    makeFile(drive + "/notes/" + cyrillic, "privet\n");
-    makeFile(drive + "/notes/" + longName, "long\n");
+    writeFile(drive + "/notes/" + cyrillic, "privet\n");
+    writeFile(drive + "/notes/" + longName, "long\n");
     const std::string notes = drive + "/notes/" + cyrillic + "\n" + drive + "/notes/" + longName + "\n" + drive +
                               "/notes/Read me first.txt\n" + drive + "/notes/second notes.md\n";
     fs::create_directories(dir_ + "/reports");
@@ -98,10 +87,10 @@ TEST_F(HostModeSession, TrashesAListWithItsCountsAndWritesAReportThatXargsTakesW
         {typeText("q"), shows("STATUS=0")},
     }));
 
-    EXPECT_EQ(contentsOf(data + "/Trash/files/build.log"), std::string(1000, 'b'));
-    EXPECT_EQ(contentsOf(data + "/Trash/files/Server.LOG"), std::string(2072, 's'));
+    EXPECT_EQ(readFile(data + "/Trash/files/build.log"), std::string(1000, 'b'));
+    EXPECT_EQ(readFile(data + "/Trash/files/Server.LOG"), std::string(2072, 's'));
     EXPECT_TRUE(fs::exists(drive + "/ChangeLog"));
-    EXPECT_EQ(contentsOf(report), notes);
+    EXPECT_EQ(readFile(report), notes);
 
     // ls -dU: each name as given, in the order given.
     ProcessResult listed = runProcess({"sh", "-c", "xargs -d '\\n' ls -dU -- < \"$0\"", report});

@@ -99,12 +99,15 @@ TEST_F(MachineOptions, StreamsThatAreNotATerminalAreRefused) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1) << "a file was made";
 }
 
-TEST_F(MachineOptions, DirectoryLimitsFromOneToAMillionAndLongNamesAreTaken) {
+TEST_F(MachineOptions, DirectoryLimitsFromOneToAMillionLongNamesSameContentAndLinuxAreTaken) {
     // Taken, the options leave only the missing terminal to refuse.
     for (std::vector<std::string> options : {std::vector<std::string>{"--max-dirs", "1"},
                                              std::vector<std::string>{"--max-dirs=499"},
                                              std::vector<std::string>{"--max-dirs", "1000000"},
-                                             std::vector<std::string>{"--long-names"}}) {
+                                             std::vector<std::string>{"--long-names"},
+                                             std::vector<std::string>{"--same-content"},
+                                             std::vector<std::string>{"--linux"},
+                                             std::vector<std::string>{"--linux", "--max-dirs", "7"}}) {
         options.push_back("--drive=C=" + dir_);
         ProcessResult r = run(options);
         EXPECT_TRUE(refusedInOneLine(r)) << options[0];
@@ -116,6 +119,8 @@ TEST_F(MachineOptions, HelpAndVersionNeedNoTerminal) {
     ProcessResult help = run({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--drive"), std::string::npos);
+    EXPECT_NE(help.out.find("--same-content"), std::string::npos);
+    EXPECT_NE(help.out.find("--linux"), std::string::npos);
     ProcessResult version = run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("zelkor ", 0), 0u) << version.out;

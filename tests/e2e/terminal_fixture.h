@@ -68,18 +68,43 @@ protected:
         ASSERT_TRUE(t.waitFor([&](const std::string&) { return t.paneFormat("#{alternate_on}") == "0"; }))
             << t.capture();
         EXPECT_EQ(t.paneFormat("#{mouse_any_flag}#{mouse_sgr_flag}#{cursor_flag}"), "001");
-        t.runLine("echo STATUS=$?; stty -g >after");
+        t.runLine("echo STATUS=$?; stty -g >after; " + finishedMark("after.done"));
         ASSERT_TRUE(t.waitForText("STATUS=" + status + "\n")) << t.capture();
         std::string screen = t.capture();
-        EXPECT_EQ(screen.rfind("$ stty -g >before; ", 0), 0u) << "the command line is not on top:\n" << screen;
+        // A command line wrapped on a narrow terminal may leave a blank row above it once the
+        // terminal is widened again; the shell's screen is back all the same.
+        const std::string commandLine = "$ stty -g >before; ";
+        std::size_t top = screen.find_first_not_of('\n');
+        EXPECT_TRUE(top != std::string::npos && screen.compare(top, commandLine.size(), commandLine) == 0)
+            << "the command line is not on top:\n" << screen;
         EXPECT_EQ(screen.find("ZL v2.03"), std::string::npos) << screen;
-        ASSERT_TRUE(t.waitFor([&](const std::string&) { return std::filesystem::exists(path("after")); }));
+        ASSERT_TRUE(waitUntilFinished("after.done"));
         EXPECT_EQ(readFile("before"), readFile("after")) << "the terminal's modes were not given back";
     }
 
+    // The shell makes a file as it starts the command that fills it, so a file's name says nothing
+    // of what is in it yet. A command line whose files a test reads ends with finishedMark: the
+    // shell writes the mark last, and waitUntilFinished waits until it is there whole, after
+    // everything the line wrote before it. Each line takes a mark of its own name.
+    std::string finishedMark(const std::string& mark) const {
+        return "echo finished > '" + path(mark).string() + "'";
+    }
+    ::testing::AssertionResult waitUntilFinished(const std::string& mark, int timeoutMs = 30000) {
+        if (session_->waitFor([&](const std::string&) { return readFile(mark) == "finished\n"; }, timeoutMs)) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "the shell did not finish its line (" << mark << "):\n"
+                                             << session_->capture();
+    }
+
+    // Files by their name in the test directory, or by an absolute path.
     std::string readFile(const std::string& name) const {
-        std::ifstream in(path(name));
+        std::ifstream in(path(name), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    void writeFile(const std::string& name, const std::string& contents) const {
+        std::filesystem::create_directories(path(name).parent_path());
+        std::ofstream(path(name), std::ios::binary) << contents;
     }
 
     std::filesystem::path path(const std::string& name) const { return std::filesystem::path(dir_) / name; }

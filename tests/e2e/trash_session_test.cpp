@@ -215,9 +215,7 @@ TEST_F(TrashSession, AFileOnAFileSystemOfItsOwnGoesToTheTrashAtItsTop) {
                  "' && echo 0 | XDG_DATA_HOME='" + data_ + "' trash-restore > /dev/null; cat '" + drive +
                  "/TMP1.TXT' > '" + dir_ + "/restored.txt'";
     }
-    // The shell makes each file as it starts the command that fills it, so a name says nothing:
-    // what is waited for is the last line the shell writes, after all the others are whole.
-    after += "; echo finished > '" + dir_ + "/finished.txt'";
+    after += "; " + finishedMark("finished.txt");
     start(drive, setUp, after + "\"");
     ASSERT_TRUE(session_->play(scanAndTagTmp() + deleteTagged() + std::vector<SessionStep>{
         {pressKey("Escape"), hides("Select drive")},  // answers the wait, then closes the Files menu
@@ -235,8 +233,7 @@ TEST_F(TrashSession, AFileOnAFileSystemOfItsOwnGoesToTheTrashAtItsTop) {
         {typeText("Y"), shows("Thank you for using ZL 2.0")},
         {typeText("q"), shows("STATUS=0")},
     }));
-    ASSERT_TRUE(session_->waitFor([&](const std::string&) { return contentsOf(dir_ + "/finished.txt") == "finished\n"; }, 30000))
-        << session_->capture();
+    ASSERT_TRUE(waitUntilFinished("finished.txt"));
     EXPECT_NE(contentsOf(dir_ + "/info.txt").find("\nPath=TMP1.TXT\n"), std::string::npos) << contentsOf(dir_ + "/info.txt");
     EXPECT_FALSE(fs::exists(data_)) << "nothing went to the home trash on another file system";
     std::vector<std::string> events = logEvents(log_);

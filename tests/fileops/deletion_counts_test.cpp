@@ -223,10 +223,11 @@ TEST_F(DeletionCounts, EachListEndsWithItsTotalAndTheLastWithTheWholeDeletions) 
     EXPECT_EQ(search::nextFreeList(), 1);
 }
 
-// Files the file system refuses to erase are said on their lines and counted as not erased.
+// Files the file system refuses to erase are said on their lines and counted as not erased; a
+// path longer than the row goes on in the fourth column, as the listing showed it.
 TEST_F(DeletionCounts, RefusedFilesAreCountedAsNotErased) {
     tree.file("x.tmp");
-    tree.file("y.tmp");
+    tree.file("a-rather-long-directory-name/y.tmp");
     std::string drive = tree.root();
     std::unique_ptr<ReadOnlyView> view;
     if (geteuid() != 0) {
@@ -248,8 +249,9 @@ TEST_F(DeletionCounts, RefusedFilesAreCountedAsNotErased) {
     chmod(tree.root().c_str(), 0755);
 
     EXPECT_TRUE(deletionScreenIs(run.shot("done"),
-                                 {"C:\\x.tmp", "C:\\y.tmp", "list A: 2 files, 34 bytes", "erased", "delete (y/n)",
-                                  "not erased: C:\\x.tmp", "not erased: C:\\y.tmp", "0 erased, 2 not erased",
+                                 {"C:\\x.tmp", "C:\\a-rather-long-directory-name\\y.tmp", "list A: 2 files, 63 bytes",
+                                  "erased", "delete (y/n)", "not erased: C:\\x.tmp",
+                                  "not erased: C:\\a-rather-long-directory-name\\", "   y.tmp", "0 erased, 2 not erased",
                                   "in all: 0 erased, 2 not erased", "press any key"},
                                  false));
     EXPECT_TRUE(tree.exists("x.tmp"));

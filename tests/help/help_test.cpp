@@ -239,6 +239,29 @@ TEST(HelpPages, TheGeneralPageStatesTheDirectoryLimitInForce) {
     }
 }
 
+// With the content check the Search page's second screen goes on: what it does, within a name,
+// which copy a deletion keeps, and why. Without it the page is as above.
+TEST(HelpPages, TheSearchPageTellsWhatSameContentDoesWithTheOptionOnly) {
+    PageCase page = pageCases()[1];
+    ASSERT_EQ(page.letter, 'S');
+    page.rows.insert(page.rows.end(), {
+        {2, 10, Y, "6. With --same-content Duplicates lists only files whose"},
+        {2, 11, Y, "bytes equal another's of the SAME name, in groups of"},
+        {2, 12, Y, "copies (identical files named apart are not found)."},
+        {2, 13, Y, "Delete then always keeps one copy of a group, so no data"},
+        {2, 14, Y, "is lost: the first in the catalog when all are tagged"},
+        {2, 15, Y, "(\"kept:\"), and none if that copy has changed since."},
+    });
+    Script script;
+    openHelp(script).type("S").shot("first").type(" ").shot("second").type(" ").shot("menu").escape();
+    platform::MachineSetup setup = machineWith(false);
+    setup.sameContent = true;
+    RunResult run = runToExit(script, setup);
+    EXPECT_TRUE(pageScreenMatches(run.shot("first"), page, 1));
+    EXPECT_TRUE(pageScreenMatches(run.shot("second"), page, 2));
+    EXPECT_TRUE(textAt(run.shot("menu"), 45, 4, "Help"));
+}
+
 TEST(HelpPages, AboutHistoryHasNineEntriesOldestFirstWithTwoContinuations) {
     Script script;
     openHelp(script).type("A").shot("first").type(" ").shot("second").type(" ").escape();

@@ -4,7 +4,8 @@
 Each folder is one library of src/CMakeLists.txt and may include only its own headers and those
 of the folders it builds on, listed below. A wrong include would still compile, since every
 library shares the one include root, so this check is what makes it fail. The disk services'
-listing part (platform/disk/listing) is theirs alone.
+listing part (platform/disk/listing) is theirs alone; the content check (platform/disk/content)
+is a library of its own above them.
 
 Usage: check_includes.py SRC_DIR   (exit 1 and one line per wrong include)
 """
@@ -17,6 +18,7 @@ BUILDS_ON = {
     "platform/base": [],
     "platform/plane": ["platform/base"],
     "platform/disk": ["platform/plane", "platform/base"],
+    "platform/disk/content": ["platform/disk", "platform/plane", "platform/base"],
     "platform/machine": ["platform/plane", "platform/base", "platform/disk"],
     "platform/terminal": ["platform/machine", "platform/plane", "platform/base"],
     "platform/scripted": ["platform/machine", "platform/plane", "platform/base"],
@@ -24,12 +26,12 @@ BUILDS_ON = {
     "input": ["screen", "platform/machine", "platform/plane", "platform/base"],
     "catalog": ["input", "screen", "platform/disk", "platform/machine", "platform/plane",
                 "platform/base"],
-    "search": ["catalog", "input", "screen", "platform/disk", "platform/machine", "platform/plane",
-               "platform/base"],
+    "search": ["catalog", "input", "screen", "platform/disk/content", "platform/disk", "platform/machine",
+               "platform/plane", "platform/base"],
     "lists": ["search", "catalog", "input", "screen", "platform/machine", "platform/plane",
               "platform/base"],
-    "fileops": ["search", "catalog", "input", "screen", "platform/disk", "platform/machine",
-                "platform/plane", "platform/base"],
+    "fileops": ["search", "catalog", "input", "screen", "platform/disk/content", "platform/disk",
+                "platform/machine", "platform/plane", "platform/base"],
     "help": ["catalog", "input", "screen", "platform/disk", "platform/machine", "platform/plane",
              "platform/base"],
     "shell": ["fileops", "lists", "help", "search", "catalog", "input", "screen", "platform/disk",

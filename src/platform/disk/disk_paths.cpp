@@ -165,6 +165,14 @@ int OpenedDirectory::listingFd() {
     return fd;
 }
 
+int OpenedDirectory::handOver() {
+    if (!owned) return fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    int handed = fd;
+    owned = false;
+    fd = -1;
+    return handed;
+}
+
 int OpenedDirectory::release() {
     int handed = owned && !pathOnly ? fd : openReadable();
     int error = errno;
@@ -378,7 +386,8 @@ std::int16_t locateEntry(std::string_view path, OpenedDirectory& directory, std:
 }
 
 std::int16_t entryOnDrive(const OpenedDirectory& directory, const FoundEntry& found, struct statx& sx) {
-    unsigned int want = STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_MNT_ID | STATX_SIZE;
+    unsigned int want = STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_INO | STATX_MNT_ID | STATX_SIZE | STATX_MTIME |
+                        STATX_CTIME;
     if (statx(directory.fd, found.hostName.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, want, &sx) != 0) {
         return errno == ENOENT ? kFileNotFound : kAccessDenied;
     }

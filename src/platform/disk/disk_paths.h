@@ -39,6 +39,9 @@ struct OpenedDirectory {
     ~OpenedDirectory();
     int listingFd();  // the fd, made readable first if it is path-only (-1 and errno on failure)
     int release();    // a readable fd of the directory that the caller owns from now on (or -1, errno)
+    // An fd of the directory, path-only or not, for another thread to work from: the caller owns it
+    // from now on; its own, or a duplicate of the one it borrows (or -1, errno).
+    int handOver();
 
 private:
     int openReadable();
@@ -98,7 +101,8 @@ bool findEntry(OpenedDirectory& directory, std::string_view component, FoundEntr
 std::int16_t locateEntry(std::string_view path, OpenedDirectory& directory, std::string_view& last,
                          FoundEntry& found);
 
-// Asks the host what the entry is now (statx without following a link, mount id included).
+// Asks the host what the entry is now (statx without following a link, mount id, size and
+// times included).
 // Codes: 0; kFileNotFound when it is gone; kAccessDenied when it is a mount point or lies on
 // another mount, and so is not part of the drive.
 std::int16_t entryOnDrive(const OpenedDirectory& directory, const FoundEntry& found, struct statx& sx);

@@ -172,17 +172,6 @@ std::size_t loweredBound = kMostErasesInFlight;
 
 std::size_t descriptorBound() { return std::max<std::size_t>(1, std::min(limitShare, loweredBound)); }
 
-// A descriptor of the directory for the worker: the walk's own, or a duplicate of a kept one.
-int workerDescriptor(OpenedDirectory& directory) {
-    if (directory.owned) {
-        int fd = directory.fd;
-        directory.owned = false;
-        directory.fd = -1;
-        return fd;
-    }
-    return fcntl(directory.fd, F_DUPFD_CLOEXEC, 0);
-}
-
 }  // namespace
 
 // Short of descriptors, as the scan is: the files in flight hold one each until their unlink is
@@ -228,7 +217,7 @@ bool startErase(std::string_view path, std::string* hostPath) {
     // and it never removes a mount point of this process's namespace (EBUSY).
     job.reachedUnlink = true;
     job.names = directory->names;
-    int fd = workerDescriptor(*directory);
+    int fd = directory->handOver();  // the walk's own, or a duplicate of a kept one
     job.directoryFd = fd;
     job.handedOver = fd >= 0 && eraseWorkers.hand(n);
     if (!job.handedOver) {

@@ -51,6 +51,7 @@ std::string_view eventName(FileEvent event) {
         case FileEvent::wiped: return "wiped";
         case FileEvent::wipedNotErased: return "wiped, not erased";
         case FileEvent::notErased: return "not erased";
+        case FileEvent::kept: return "kept";
     }
     return "not erased";
 }

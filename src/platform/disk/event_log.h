@@ -28,7 +28,8 @@ bool eventLogOn();
 // and inode.
 bool isEventLogFile(std::uint64_t device, std::uint64_t inode);
 
-enum class FileEvent : std::uint8_t { erased, trashed, wiped, wipedNotErased, notErased };
+// kept: the copy of a group of copies that a deletion keeps (--same-content).
+enum class FileEvent : std::uint8_t { erased, trashed, wiped, wipedNotErased, notErased, kept };
 
 // One file a deletion handled. hostPath from hostPathOf (disk.h), taken before the file was
 // acted on; shownName is the DOS path as the window shows it; trashPath for trashed only;

@@ -17,13 +17,17 @@ namespace zelkor::platform {
 namespace {
 
 std::int32_t limitInForce = kDefaultDirectoryLimit;
+bool sameContentInForce = false;
 
 }  // namespace
 
 std::int32_t directoryLimit() { return limitInForce; }
 
+bool sameContent() { return sameContentInForce; }
+
 bool configureMachine(const MachineSetup& setup, std::string& error) {
     limitInForce = setup.directoryLimit;
+    sameContentInForce = setup.sameContent;
     resetScreenMemory();
     resetPlane();
     usePlane(setup.longNames);  // host names are shown as they are

@@ -23,6 +23,9 @@ struct MachineSetup {
     // The disk services name entries by their host names, as a long-name DOS would, and the
     // screen shows them on the character plane (platform/plane/plane_cells.h).
     bool longNames = false;
+    // The duplicate finder keeps only copies with equal bytes (platform/disk/content), and a
+    // deletion keeps one copy of each group it found.
+    bool sameContent = false;
     // The directory the program was started from: with long names a report's relative host path
     // starts there. Empty: a relative one names nothing.
     std::string startDirectory;
@@ -35,5 +38,8 @@ bool configureMachine(const MachineSetup& setup, std::string& error);
 
 // The directory limit the machine was set up with.
 std::int32_t directoryLimit();
+
+// Whether the machine was set up with the content check (MachineSetup::sameContent).
+bool sameContent();
 
 }  // namespace zelkor::platform

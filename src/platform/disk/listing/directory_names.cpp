@@ -151,9 +151,11 @@ void forgetAllDirectoryNames() {
     ++tablesVersion;
 }
 
+// The kept listings were read before the scan: what the scan finds is what a lookup must see.
 void beginNamingRound() {
     ++namingRound;
     ++tablesVersion;
+    forEachRecord([](DirectoryNames& names) { dropKept(names); });
 }
 
 std::uint64_t subdirectoryTablesVersion() { return tablesVersion; }
@@ -212,8 +214,10 @@ void addSubdirectories(std::vector<SubdirectoryName>& table, const DirectoryList
 }  // namespace
 
 // A table that was stale before takes no part in a step found in this round, so only a table of
-// this round that gains a subdirectory changes the version.
+// this round that gains a subdirectory changes the version. The kept listing, older than this
+// one, goes.
 void noteSubdirectories(DirectoryNames& names, const DirectoryListing& listing) {
+    dropKept(names);
     const bool ofThisRound = names.round == namingRound;
     if (!ofThisRound) {
         names.subdirectories.clear();
@@ -234,6 +238,7 @@ void noteSubdirectories(DirectoryNames& names, const DirectoryListing& listing, 
         noteSubdirectories(names, listing);
         return;
     }
+    // A directory with a stale table has no kept listing: the round's beginning dropped them all.
     names.subdirectories.swap(table);
     names.round = namingRound;
     table.clear();

@@ -7,7 +7,10 @@
 //     through a directory that has been replaced since is not found (see below);
 //   - for the directories the program looks files up in (erasing, wiping, writing a report),
 //     a kept listing ordered by short name, so that a run of lookups in the same directory
-//     costs no new listing. Beyond a budget of entries kept listings are dropped again.
+//     costs no new listing. Beyond a budget of entries kept listings are dropped again. A kept
+//     listing holds only until the directory is listed again or a scan begins: a lookup after
+//     either sees each entry as that listing or that scan sees it (a file that has taken a
+//     directory's name is a file, and the reverse), never as an older listing did.
 // Directories are told apart by device and inode.
 //
 // A subdirectory keeps the identity it was first seen with until the next scan begins
@@ -66,7 +69,7 @@ DirectoryNames& namesOf(const SubdirectoryName& sub);
 void forgetAllDirectoryNames();
 
 // A scan begins: every subdirectory table is stale from now on, and the next listing of each
-// directory pins its subdirectories' identities afresh. The names stay.
+// directory pins its subdirectories' identities afresh. Every kept listing goes. The names stay.
 void beginNamingRound();
 
 // Reads the directory open at fd with its names (readDirectory) and adds the subdirectories
@@ -76,7 +79,8 @@ std::int16_t listDirectory(int fd, const DriveRoot& root, DirectoryNames& names,
 // Adds the subdirectories of a listing to the directory's table: in a stale table (an earlier
 // round) every one as listed; otherwise only those not in it yet, so that a name already there
 // keeps the identity it was first seen with. Also for a listing read and named by other means
-// (the read-ahead's).
+// (the read-ahead's). Every listing of a directory comes through here, so here its kept listing,
+// now older than what the program has seen, goes.
 void noteSubdirectories(DirectoryNames& names, const DirectoryListing& listing);
 
 // The table noteSubdirectories makes of a listing in a stale table, made apart (by a worker of
