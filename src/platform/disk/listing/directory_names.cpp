@@ -155,7 +155,9 @@ void forgetAllDirectoryNames() {
 void beginNamingRound() {
     ++namingRound;
     ++tablesVersion;
-    forEachRecord([](DirectoryNames& names) { dropKept(names); });
+    keptListings.clear();
+    keptByLookup.clear();
+    keptEntries = 0;
 }
 
 std::uint64_t subdirectoryTablesVersion() { return tablesVersion; }
