@@ -40,8 +40,18 @@ void storeCell(std::uint8_t* memory, int screenColumn, int screenRow, std::uint8
     }
 }
 
+// Without the character plane a row is filled in one pass (the scan's progress window scrolls
+// after every directory).
 void fillRow(std::uint8_t* memory, int screenRow) {
-    for (int c = console.left; c <= console.right; ++c) storeCell(memory, c, screenRow, ' ', console.attribute);
+    if (planeInUse()) {
+        for (int c = console.left; c <= console.right; ++c) storeCell(memory, c, screenRow, ' ', console.attribute);
+        return;
+    }
+    std::uint8_t* cell = cellAt(memory, console.left, screenRow);
+    for (int c = console.left; c <= console.right; ++c, cell += 2) {
+        cell[0] = ' ';
+        cell[1] = console.attribute;
+    }
 }
 
 void scrollUp(std::uint8_t* memory) {

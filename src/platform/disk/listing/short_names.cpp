@@ -339,6 +339,11 @@ constexpr std::size_t kOwnWords = sizeof(OwnNameRecord) / 4;
 constexpr std::size_t kAliasWords = sizeof(AliasRecord) / 4;
 static_assert(sizeof(OwnNameRecord) % 4 == 0 && sizeof(AliasRecord) % 4 == 0);
 
+// An empty vector's data may be null, which memcpy must not be given even for no bytes.
+void copyBytes(void* to, const void* from, std::size_t bytes) {
+    if (bytes > 0) std::memcpy(to, from, bytes);
+}
+
 std::size_t blockWords(std::size_t own, std::size_t aliases, std::size_t hostBytes) {
     return kHeaderWords + own * kOwnWords + aliases * kAliasWords + (hostBytes + 3) / 4;
 }
@@ -359,11 +364,11 @@ void KeptNameRecords::keep(const NameRecords& records) {
     at[2] = static_cast<std::uint32_t>(hosts);
     at[3] = (records.sorted ? 1u : 0u) | (records.anyShown ? 2u : 0u);
     at += kHeaderWords;
-    std::memcpy(at, records.ownNames.data(), own * sizeof(OwnNameRecord));
+    copyBytes(at, records.ownNames.data(), own * sizeof(OwnNameRecord));
     at += own * kOwnWords;
-    std::memcpy(at, records.aliases.data(), aliases * sizeof(AliasRecord));
+    copyBytes(at, records.aliases.data(), aliases * sizeof(AliasRecord));
     at += aliases * kAliasWords;
-    std::memcpy(at, records.aliasHosts.data(), hosts);
+    copyBytes(at, records.aliasHosts.data(), hosts);
 }
 
 void KeptNameRecords::unpack(NameRecords& records) const {
@@ -379,13 +384,13 @@ void KeptNameRecords::unpack(NameRecords& records) const {
     records.anyShown = (at[3] & 2u) != 0;
     at += kHeaderWords;
     records.ownNames.resize(own);
-    std::memcpy(records.ownNames.data(), at, own * sizeof(OwnNameRecord));
+    copyBytes(records.ownNames.data(), at, own * sizeof(OwnNameRecord));
     at += own * kOwnWords;
     records.aliases.resize(aliases);
-    std::memcpy(records.aliases.data(), at, aliases * sizeof(AliasRecord));
+    copyBytes(records.aliases.data(), at, aliases * sizeof(AliasRecord));
     at += aliases * kAliasWords;
     records.aliasHosts.resize(hosts);
-    std::memcpy(records.aliasHosts.data(), at, hosts);
+    copyBytes(records.aliasHosts.data(), at, hosts);
 }
 
 std::size_t KeptNameRecords::bytes() const {
