@@ -240,8 +240,9 @@ int profile(const Options& o) {
         } else {
             ScanFigures scan = scanThroughDialog(o);
             std::printf("scan         %.3f s (processor %.3f s on the program's thread, %.3f s in all), %ld files, "
-                        "%u listings read ahead\n",
-                        scan.seconds, scan.programSeconds, scan.allSeconds, scan.catalogRecords, scan.readAhead);
+                        "%u listings read ahead; %ld kB at the start, %ld kB at peak\n",
+                        scan.seconds, scan.programSeconds, scan.allSeconds, scan.catalogRecords, scan.readAhead,
+                        scan.idleRssKb, scan.peakKb);
         }
     }
     return 0;

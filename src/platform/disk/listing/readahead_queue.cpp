@@ -377,8 +377,12 @@ void ReadAhead::run() {
         mine.read = std::move(mine.job);  // let go outside the lock
         mine.job = beginNext(mine);
         if (!mine.job && !stopping) {
+            const bool nothingQueued = batches.empty();
             hold.unlock();
             mine.read.reset();  // a job dropped while it was read closes here
+            // The walk is over (or waits for the program): what the worker kept for reuse goes,
+            // so that it costs no memory beside the catalog the walk built.
+            if (nothingQueued) mine.dropSpares();
             hold.lock();
             ++idleWorkers;
             wake.wait(hold, [&] { return stopping || (mine.job = beginNext(mine)) != nullptr; });
@@ -411,6 +415,11 @@ std::shared_ptr<ReadAheadJob> WorkerHold::freshJob() {
         spareListings.pop_back();
     }
     return reused;
+}
+
+void WorkerHold::dropSpares() {
+    spareJobs.clear();
+    spareListings.clear();
 }
 
 void WorkerHold::keepForReuse(std::vector<Retired>& closed) {

@@ -48,6 +48,7 @@ struct WorkerHold {
     std::shared_ptr<ReadAheadJob> freshJob();
     // Keeps what it closed for freshJob, a few at most, and lets the rest go.
     void keepForReuse(std::vector<Retired>& closed);
+    void dropSpares();
 };
 
 // The queue, in the order the program will ask: the jobs begun (reading or done), then the

@@ -334,7 +334,12 @@ std::uint16_t lowerCaseMask(std::string_view hostName) {
 
 namespace {
 
-constexpr std::size_t kHeaderWords = 4;
+// The header: the own names' count with the two flags in its top bits, the aliases' count, the
+// host names' bytes.
+constexpr std::size_t kHeaderWords = 3;
+constexpr std::uint32_t kSortedBit = 1u << 31;
+constexpr std::uint32_t kAnyShownBit = 1u << 30;
+constexpr std::uint32_t kCountBits = kAnyShownBit - 1;
 constexpr std::size_t kOwnWords = sizeof(OwnNameRecord) / 4;
 constexpr std::size_t kAliasWords = sizeof(AliasRecord) / 4;
 static_assert(sizeof(OwnNameRecord) % 4 == 0 && sizeof(AliasRecord) % 4 == 0);
@@ -359,10 +364,9 @@ void KeptNameRecords::keep(const NameRecords& records) {
     }
     block_.reset(new std::uint32_t[blockWords(own, aliases, hosts)]);
     std::uint32_t* at = block_.get();
-    at[0] = static_cast<std::uint32_t>(own);
+    at[0] = static_cast<std::uint32_t>(own) | (records.sorted ? kSortedBit : 0u) | (records.anyShown ? kAnyShownBit : 0u);
     at[1] = static_cast<std::uint32_t>(aliases);
     at[2] = static_cast<std::uint32_t>(hosts);
-    at[3] = (records.sorted ? 1u : 0u) | (records.anyShown ? 2u : 0u);
     at += kHeaderWords;
     copyBytes(at, records.ownNames.data(), own * sizeof(OwnNameRecord));
     at += own * kOwnWords;
@@ -379,9 +383,9 @@ void KeptNameRecords::unpack(NameRecords& records) const {
     records.anyShown = false;
     if (!block_) return;
     const std::uint32_t* at = block_.get();
-    const std::size_t own = at[0], aliases = at[1], hosts = at[2];
-    records.sorted = (at[3] & 1u) != 0;
-    records.anyShown = (at[3] & 2u) != 0;
+    const std::size_t own = at[0] & kCountBits, aliases = at[1], hosts = at[2];
+    records.sorted = (at[0] & kSortedBit) != 0;
+    records.anyShown = (at[0] & kAnyShownBit) != 0;
     at += kHeaderWords;
     records.ownNames.resize(own);
     copyBytes(records.ownNames.data(), at, own * sizeof(OwnNameRecord));
@@ -395,7 +399,7 @@ void KeptNameRecords::unpack(NameRecords& records) const {
 
 std::size_t KeptNameRecords::bytes() const {
     if (!block_) return 0;
-    return blockWords(block_[0], block_[1], block_[2]) * 4;
+    return blockWords(block_[0] & kCountBits, block_[1], block_[2]) * 4;
 }
 
 // A look through every record: this is asked only for names gone from their directory.

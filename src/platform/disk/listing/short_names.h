@@ -96,8 +96,7 @@ public:
     std::size_t bytes() const;
 
 private:
-    // Words: own names, aliases, host bytes, flags (bit 0 sorted, bit 1 anyShown), then the
-    // records and the host bytes.
+    // Words: own names (and the flags), aliases, host bytes; then the records and the host bytes.
     std::unique_ptr<std::uint32_t[]> block_;
 };
 
