@@ -46,8 +46,14 @@ inline std::uint64_t keyWord(const CatalogEntry& e, std::size_t from, std::size_
     return word;
 }
 
+// The order of two names apart from the records, in this catalog's order.
+[[gnu::noinline]] inline int compareNamesOf(const CatalogEntry& a, const CatalogEntry& b) {
+    return compareNames(a.name(), b.name());
+}
+
 // The order of two catalog records' names; the scan's and the searches' hot path, so records
-// that hold their names are compared a word at a time where the rule is byte-wise.
+// that hold their names are compared a word at a time where the rule is byte-wise, inline, and
+// any others apart.
 inline int compareEntryNames(const CatalogEntry& a, const CatalogEntry& b) {
     if (foldedNames == 0 && a.key[0] != 0 && b.key[0] != 0) {
         std::uint64_t wa = keyWord(a, 0, 8), wb = keyWord(b, 0, 8);
@@ -57,7 +63,7 @@ inline int compareEntryNames(const CatalogEntry& a, const CatalogEntry& b) {
         }
         return wa < wb ? -1 : (wa > wb ? 1 : 0);
     }
-    return compareNames(a.name(), b.name());
+    return compareNamesOf(a, b);
 }
 
 // Equal names: the same bytes. A name run is a run of records with equal names.

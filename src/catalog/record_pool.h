@@ -38,27 +38,16 @@ namespace zelkor::catalog {
 template <typename Record>
 class RecordPool {
 public:
+    // The common case inline, a slot carved from the current slab; the rest apart.
     static void* take() {
         State& s = state();
-        ++s.live;
-        if (s.freeSlots != nullptr) {
-            Slot* slot = s.freeSlots;
-            ZELKOR_UNPOISON(slot, sizeof(Slot));
-            s.freeSlots = slot->next;
-            return slot;
+        if (s.freeSlots == nullptr && s.carvingLeft != 0) {
+            ++s.live;
+            --s.carvingLeft;
+            ZELKOR_UNPOISON(s.carving, sizeof(Slot));
+            return s.carving++;
         }
-        if (s.carvingLeft == 0) {
-            if (s.nextSlab == s.slabs.size()) {
-                auto* slab = static_cast<Slot*>(::operator new(sizeof(Slot) * kSlotsPerSlab));
-                ZELKOR_POISON(slab, sizeof(Slot) * kSlotsPerSlab);
-                s.slabs.push_back(slab);
-            }
-            s.carving = s.slabs[s.nextSlab++];
-            s.carvingLeft = kSlotsPerSlab;
-        }
-        --s.carvingLeft;
-        ZELKOR_UNPOISON(s.carving, sizeof(Slot));
-        return s.carving++;
+        return takeElsewhere(s);
     }
 
     static void give(void* record) {
@@ -90,6 +79,26 @@ private:
         Slot* freeSlots = nullptr;    // released slots, poisoned, linked through their first bytes
         std::size_t live = 0;
     };
+    // A released slot, or the first of a slab not yet carved from.
+    [[gnu::noinline]] static void* takeElsewhere(State& s) {
+        ++s.live;
+        if (s.freeSlots != nullptr) {
+            Slot* slot = s.freeSlots;
+            ZELKOR_UNPOISON(slot, sizeof(Slot));
+            s.freeSlots = slot->next;
+            return slot;
+        }
+        if (s.nextSlab == s.slabs.size()) {
+            auto* slab = static_cast<Slot*>(::operator new(sizeof(Slot) * kSlotsPerSlab));
+            ZELKOR_POISON(slab, sizeof(Slot) * kSlotsPerSlab);
+            s.slabs.push_back(slab);
+        }
+        s.carving = s.slabs[s.nextSlab++];
+        s.carvingLeft = kSlotsPerSlab - 1;
+        ZELKOR_UNPOISON(s.carving, sizeof(Slot));
+        return s.carving++;
+    }
+
     // Made on first use and never destroyed: the slabs stay owned, and seen so by LeakSanitizer,
     // until the process is gone, and a record released while the program ends (a break ends it
     // from wherever it stands) still finds its pool.

@@ -4,7 +4,8 @@
 #include "input/prompts.h"
 #include "platform/machine/console.h"
 #include "screen/window_stack.h"
-#include "search/list_store.h"
+#include "search/key_match.h"
+#include "search/list_fill.h"
 
 namespace zelkor::search {
 
@@ -67,6 +68,30 @@ bool nameMatches(std::int16_t type, std::string_view name, std::string_view s) {
     }
 }
 
+// Calls pass with the test of one string against a catalog record (an erased file never
+// matches): short names are tested in their keys where the string allows it, and a long name,
+// which only the long-name disk services give, by its bytes.
+template <typename Pass>
+bool withMatcher(std::int16_t type, std::string_view s, Pass pass) {
+    if (catalog::foldedNames == 0 && fitsKey(s) && (type == kFirst || type == kPartial)) {
+        const KeyPattern p = keyPattern(s);
+        if (type == kFirst) {
+            return pass([&p](const CatalogEntry& r) {
+                return r.deleted() == 0 && (keyBegins(r, p) || (r.key[0] == 0 && nameMatches(kFirst, r.name(), p.s)));
+            });
+        }
+        if (s.size() == 1) {
+            return pass([&p](const CatalogEntry& r) {
+                return r.deleted() == 0 && (r.key[0] != 0 ? keyHoldsFirstByte(r, p) : nameMatches(kPartial, r.name(), p.s));
+            });
+        }
+        return pass([&p](const CatalogEntry& r) {
+            return r.deleted() == 0 && (r.key[0] != 0 ? keyHolds(r, p) : nameMatches(kPartial, r.name(), p.s));
+        });
+    }
+    return pass([type, s](const CatalogEntry& r) { return r.deleted() == 0 && nameMatches(type, r.name(), s); });
+}
+
 // What an extension search looks for: short names end in their last 3 characters (a typed .BAK
 // becomes BAK); host names in what follows their last dot, however long, the typed leading dot
 // dropped (so "tar.gz" finds x.tar.gz).
@@ -106,14 +131,11 @@ void searchDialog(std::int16_t type) {
 bool runNameSearch(std::int16_t type, std::int16_t slot, std::int16_t count,
                    const input::SearchString (&strings)[input::kMaxSearchStrings + 1]) {
     bool found = false;
-    InsertionPoint point;
     for (std::int16_t i = 1; i <= count && i <= input::kMaxSearchStrings; ++i) {
-        std::string_view s = strings[i];
-        for (const CatalogEntry* r = catalog::catalogHead; r != catalog::catalogEnd; ++r) {
-            if (r->deleted() == 1 || !nameMatches(type, r->name(), s)) continue;
-            addToList(*r, slot, point);
-            found = true;
-        }
+        // Each string's matches come in chain order: the first string's fill the new list, the
+        // others' go in between (fillList hands them to addToList).
+        bool matched = withMatcher(type, strings[i], [slot](auto matches) { return fillList(slot, matches); });
+        found = found || matched;
     }
     return found;
 }

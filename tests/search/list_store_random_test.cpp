@@ -9,6 +9,7 @@
 #include "catalog/name_index.h"
 #include "search/hand_catalog.h"
 #include "search/list_store.h"
+#include "search/plain_rules.h"
 #include "support/program_state.h"
 
 namespace zelkor::test {
@@ -18,32 +19,6 @@ using namespace zelkor::search;
 using catalog::CatalogEntry;
 using catalog::FileEntry;
 using catalog::listHead;
-
-// The addition as the list store's contract states it: the absence test walks the whole list,
-// the insertion walks from the first entry.
-void plainAdd(FileEntry*& head, const CatalogEntry& entry) {
-    for (const FileEntry* p = head; p != nullptr; p = p->next) {
-        if (sameText(p->name(), entry.name()) && p->dirIndex() == entry.dirIndex()) return;
-    }
-    auto* added = new FileEntry{&entry, nullptr, entry.deleted(), 0};
-    if (head == nullptr || compareText(head->name(), added->name()) > 0) {
-        added->next = head;
-        head = added;
-        return;
-    }
-    FileEntry* q = head;
-    while (q->next != nullptr && compareText(q->next->name(), added->name()) < 0) q = q->next;
-    added->next = q->next;
-    q->next = added;
-}
-
-std::vector<std::string> chainOf(const FileEntry* p) {
-    std::vector<std::string> out;
-    for (; p != nullptr; p = p->next) {
-        out.push_back(std::string(p->name()) + "@" + std::to_string(p->dirIndex()) + (p->deleted ? "*" : ""));
-    }
-    return out;
-}
 
 // Names over a tiny alphabet, so that equal names, prefixes and long runs are common: short
 // ones, and ones of up to sixteen bytes that share a prefix longer than eight (those past twelve
@@ -121,7 +96,7 @@ TEST_F(ListStoreAgainstPlainWalk, SearchesOfSeveralStringsBuildTheSameList) {
                 addToList(e, 4, point);
             }
         }
-        ASSERT_EQ(chainOf(listHead[4]), chainOf(reference)) << "trial " << trial;
+        ASSERT_EQ(chainText(listHead[4]), chainText(reference)) << "trial " << trial;
     }
 }
 
@@ -144,7 +119,7 @@ TEST_F(ListStoreAgainstPlainWalk, AdditionsInAnyOrderBuildTheSameList) {
                 addToList(e, 2, point);
             }
         }
-        ASSERT_EQ(chainOf(listHead[2]), chainOf(reference)) << "trial " << trial;
+        ASSERT_EQ(chainText(listHead[2]), chainText(reference)) << "trial " << trial;
     }
 }
 
@@ -166,8 +141,8 @@ TEST_F(ListStoreAgainstPlainWalk, APointGivenAnotherSlotOrAnEmptiedListStartsAfr
             plainAdd(expected[slot], e);
             addToList(e, slot, point);
         }
-        EXPECT_EQ(chainOf(listHead[1]), chainOf(expected[1])) << "trial " << trial;
-        EXPECT_EQ(chainOf(listHead[2]), chainOf(expected[2])) << "trial " << trial;
+        EXPECT_EQ(chainText(listHead[1]), chainText(expected[1])) << "trial " << trial;
+        EXPECT_EQ(chainText(listHead[2]), chainText(expected[2])) << "trial " << trial;
         catalog::releaseChain(expected[1]);
         catalog::releaseChain(expected[2]);
         if (HasFailure()) return;
