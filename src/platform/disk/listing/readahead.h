@@ -32,8 +32,9 @@
 //   - every subdirectory in it is still on the drive (a mount on one leaves the parent's times
 //     as they were): known at once while the host's mount table has not changed since the scan
 //     began, else asked of each subdirectory.
-// Nor does it wait long for a listing: one whose worker has not finished it within a fifth of a
-// millisecond (that worker has lost its core to another thread) it reads itself.
+// Nor does it wait for a listing whose worker makes no progress: it waits while the worker
+// reading it gets processor time, and reads the directory itself once a fifth of a millisecond
+// has passed without any (that worker has lost its core to another thread, or waits for the disk).
 // A subdirectory's read-only bit is asked of the host when a search is asked for it, as a
 // file's is. Its short names are used as they are only when the directory had none yet;
 // otherwise they are given again with the directory's own records. Queued directories the
