@@ -1,5 +1,6 @@
 #include "catalog/directory_table.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/machine/machine_setup.h"
@@ -14,6 +15,7 @@ struct DirectorySlot {
     DirIndex parent;          // -1 for the root
     NameAt name;
     std::uint32_t pathLength;  // final backslash included
+    std::uint32_t found;       // as the disk services know it, 0 for none
 };
 
 std::vector<DirectorySlot> slots;
@@ -21,6 +23,14 @@ std::vector<DirectorySlot> slots;
 std::vector<char> names;
 
 std::uint8_t nameLength(NameAt at) { return static_cast<std::uint8_t>(names[at]); }
+
+// The table grows by a quarter at a time rather than doubling: a million directories would
+// otherwise leave up to 16 MB unused at the scan's peak.
+template <typename T>
+void makeRoom(std::vector<T>& v, std::size_t more) {
+    if (v.size() + more <= v.capacity()) return;
+    v.reserve(std::max(v.size() + more, v.capacity() + v.capacity() / 4 + 64));
+}
 
 bool inUse(DirIndex index) { return index >= 0 && static_cast<std::size_t>(index) < slots.size() && index <= dirCount; }
 
@@ -31,7 +41,7 @@ DirIndex maxDirIndex() { return platform::directoryLimit(); }
 void resetDirectoryTable(char driveLetter) {
     releaseDirectoryTable();
     const char root[2] = {driveLetter, ':'};
-    slots.push_back({-1, keepDirectoryName({root, 2}), 3});
+    slots.push_back({-1, keepDirectoryName({root, 2}), 3, 0});
 }
 
 void releaseDirectoryTable() {
@@ -43,6 +53,7 @@ void releaseDirectoryTable() {
 NameAt keepDirectoryName(std::string_view name) {
     if (name.size() > 255) name = name.substr(0, 255);
     auto at = static_cast<NameAt>(names.size());
+    makeRoom(names, 1 + name.size());
     names.push_back(static_cast<char>(static_cast<std::uint8_t>(name.size())));
     names.insert(names.end(), name.begin(), name.end());
     return at;
@@ -53,9 +64,10 @@ std::string_view keptDirectoryName(NameAt at) {
     return {names.data() + at + 1, nameLength(at)};
 }
 
-void setDirectorySlot(DirIndex index, DirIndex parent, NameAt name) {
-    DirectorySlot slot{parent, name, slots[static_cast<std::size_t>(parent)].pathLength + nameLength(name) + 1u};
+void setDirectorySlot(DirIndex index, DirIndex parent, NameAt name, std::uint32_t found) {
+    DirectorySlot slot{parent, name, slots[static_cast<std::size_t>(parent)].pathLength + nameLength(name) + 1u, found};
     if (static_cast<std::size_t>(index) == slots.size()) {
+        makeRoom(slots, 1);
         slots.push_back(slot);
     } else {
         slots[static_cast<std::size_t>(index)] = slot;
@@ -63,6 +75,8 @@ void setDirectorySlot(DirIndex index, DirIndex parent, NameAt name) {
 }
 
 DirIndex directoryParent(DirIndex index) { return inUse(index) ? slots[static_cast<std::size_t>(index)].parent : -1; }
+
+std::uint32_t directoryFound(DirIndex index) { return inUse(index) ? slots[static_cast<std::size_t>(index)].found : 0; }
 
 NameAt directoryName(DirIndex index) { return inUse(index) ? slots[static_cast<std::size_t>(index)].name : kNoName; }
 

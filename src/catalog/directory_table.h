@@ -4,7 +4,7 @@
 //
 // Kept compactly, sized by the directories found and never by the limit: a slot holds its
 // parent's slot and its own name (the names lie back to back in one arena), and a path is spelled
-// on demand from the root down. A million directories cost their names and 12 bytes each.
+// on demand from the root down. A million directories cost their names and 16 bytes each.
 //
 // The highest slot is the directory limit in force (499 unless the machine was set up with
 // another); directory indices are 32-bit.
@@ -38,8 +38,11 @@ NameAt keepDirectoryName(std::string_view name);
 std::string_view keptDirectoryName(NameAt at);
 
 // Slot index gets the directory of that name below parent (an index already in use); slots
-// above dirCount are taken in order. The slot's old content, if any, is forgotten.
-void setDirectorySlot(DirIndex index, DirIndex parent, NameAt name);
+// above dirCount are taken in order. The slot's old content, if any, is forgotten. found is how
+// the disk services know the directory (SearchRecord::foundDirectory), for the scan to list it
+// in its turn; 0 for none.
+void setDirectorySlot(DirIndex index, DirIndex parent, NameAt name, std::uint32_t found = 0);
+std::uint32_t directoryFound(DirIndex index);
 DirIndex directoryParent(DirIndex index);
 NameAt directoryName(DirIndex index);
 

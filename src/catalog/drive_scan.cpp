@@ -46,7 +46,7 @@ std::size_t longestDirectoryPath() {
 //
 // Every directory left out so, and every one overwritten in the last slot before its turn, is
 // noted as not read.
-void addDirectory(DirIndex parentIndex, std::string_view name) {
+void addDirectory(DirIndex parentIndex, std::string_view name, const platform::SearchRecord& record) {
     const DirIndex last = maxDirIndex();
     if (directoryPathLength(parentIndex) + name.size() + 1 > longestDirectoryPath()) {
         noteDirectoryNotRead({parentIndex, keepDirectoryName(name), NotReadReason::pathTooLong, 0});
@@ -61,7 +61,7 @@ void addDirectory(DirIndex parentIndex, std::string_view name) {
     } else {
         ++dirCount;
     }
-    setDirectorySlot(dirCount, parentIndex, keepDirectoryName(name));
+    setDirectorySlot(dirCount, parentIndex, keepDirectoryName(name), record.foundDirectory());
 }
 
 // The lists go first: their records copy catalog records.
@@ -168,7 +168,7 @@ void scanDirectory(DirIndex dirIndex, std::int32_t& fileCount) {
     spellDirectoryPath(dirIndex, pattern);
     pattern.append("*.*");
     platform::SearchRecord record;
-    std::int16_t code = platform::findFirst(pattern, kEveryEntryKind, record);
+    std::int16_t code = platform::findFirstFound(directoryFound(dirIndex), pattern, kEveryEntryKind, record);
     // An empty root has no entries at all; any other failure leaves the directory unread.
     if (code != platform::kDosOk && code != platform::kNoMoreFiles) {
         noteDirectoryNotRead({dirIndex, kNoName, NotReadReason::notListed, code});
@@ -177,7 +177,7 @@ void scanDirectory(DirIndex dirIndex, std::int32_t& fileCount) {
         std::string_view name = record.name.view();
         if (!isDotEntry(name)) {
             if (record.isDirectory()) {
-                addDirectory(dirIndex, name);
+                addDirectory(dirIndex, name, record);
             } else {
                 ++fileCount;
                 insertName(record, dirIndex);

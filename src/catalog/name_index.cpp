@@ -21,31 +21,31 @@ struct IndexGrowth {
 
 void growIndex(std::uint32_t node, int level, IndexGrowth& growth) {
     if (level < growth.depth && growth.made < static_cast<std::uint32_t>(growth.wanted)) {
-        std::uint32_t left = growth.made++;
-        indexRoot[node].left = left;
+        std::uint32_t left = growth.made++;  // the node after this one, as every left child
+        indexRoot[node].right |= IndexNode::kHasLeft;
         growIndex(left, level + 1, growth);
     }
     if (level < growth.depth && growth.made < static_cast<std::uint32_t>(growth.wanted)) {
         std::uint32_t right = growth.made++;
-        indexRoot[node].right = right;
+        indexRoot[node].right |= right;
         growIndex(right, level + 1, growth);
     }
 }
 
 // cursor: the first record of the next name run not yet given to a node.
-void fillIndex(IndexNode& node, const CatalogEntry*& cursor) {
+void fillIndex(IndexNode* node, const CatalogEntry*& cursor) {
     if (cursor == catalogEnd) {
         platform::writeText("bombed");
         platform::writeLineEnd();
         return;
     }
-    if (node.left != 0) fillIndex(indexRoot[node.left], cursor);
+    if (IndexNode* left = leftChild(node)) fillIndex(left, cursor);
     if (cursor != catalogEnd) {
-        node.entry = static_cast<std::uint32_t>(cursor - catalogHead);
+        node->entry = static_cast<std::uint32_t>(cursor - catalogHead);
         const CatalogEntry* runStart = cursor;
         while (cursor != catalogEnd && sameEntryName(*cursor, *runStart)) ++cursor;
     }
-    if (node.right != 0) fillIndex(indexRoot[node.right], cursor);
+    if (IndexNode* right = rightChild(node)) fillIndex(right, cursor);
 }
 
 }  // namespace
@@ -59,16 +59,16 @@ void buildIndex(std::int32_t n) {
     IndexGrowth growth{n, depth, 1};
     growIndex(0, 1, growth);
     const CatalogEntry* cursor = catalogHead;
-    fillIndex(indexRoot[0], cursor);
+    fillIndex(indexRoot, cursor);
 }
 
 void findInIndex(IndexNode*& node, std::string_view name) {
     while (true) {
         int order = compareNames(name, nodeEntry(node)->name());
-        if (order > 0 && node->right != 0) {
-            node = indexRoot + node->right;
-        } else if (order < 0 && node->left != 0) {
-            node = indexRoot + node->left;
+        if (order > 0 && node->rightNode() != 0) {
+            node = rightChild(node);
+        } else if (order < 0 && node->hasLeft()) {
+            node = leftChild(node);
         } else {
             return;
         }

@@ -36,8 +36,12 @@ void buildIndex(std::int32_t n);
 void findInIndex(IndexNode*& node, std::string_view name);
 
 // A node's children and the record it points at; null for none.
-inline IndexNode* leftChild(const IndexNode* node) { return node->left != 0 ? indexRoot + node->left : nullptr; }
-inline IndexNode* rightChild(const IndexNode* node) { return node->right != 0 ? indexRoot + node->right : nullptr; }
+inline IndexNode* leftChild(const IndexNode* node) {
+    return node->hasLeft() ? indexRoot + (node - indexRoot) + 1 : nullptr;
+}
+inline IndexNode* rightChild(const IndexNode* node) {
+    return node->rightNode() != 0 ? indexRoot + node->rightNode() : nullptr;
+}
 inline CatalogEntry* nodeEntry(const IndexNode* node) {
     return node->entry != IndexNode::kNoEntry ? catalogHead + node->entry : nullptr;
 }

@@ -76,16 +76,21 @@ struct FileEntry {
     ZELKOR_POOLED_RECORD(FileEntry)
 };
 
-// Node of the balanced lookup tree over the catalog chain, one per distinct name: 12 bytes.
-// Links are node numbers in the tree's block (the root is node 0, nobody's child, so 0 is no
-// child); entry is the number of a catalog record.
+// Node of the balanced lookup tree over the catalog chain, one per distinct name: 8 bytes.
+// Nodes lie in one block in the pre-order they are made in, so a node's left child, when it has
+// one, is the node after it; right is the node number of its right child (the root is node 0,
+// nobody's child, so 0 is none), with kHasLeft set when there is a left child. entry is the
+// number of a catalog record.
 struct IndexNode {
-    std::uint32_t left = 0;
     std::uint32_t right = 0;
     std::uint32_t entry = kNoEntry;  // first record of the name run of this node's name
 
     static constexpr std::uint32_t kNoEntry = UINT32_MAX;
+    static constexpr std::uint32_t kHasLeft = 0x80000000u;
+    bool hasLeft() const { return (right & kHasLeft) != 0; }
+    std::uint32_t rightNode() const { return right & ~kHasLeft; }
 };
+static_assert(sizeof(IndexNode) == 8, "a lookup tree node takes 8 bytes");
 
 // Number of distinct names of the catalog (one lookup tree node each).
 extern std::int32_t distinctNameCount;

@@ -62,6 +62,10 @@ struct SearchRecord {
     std::uint32_t size() const;      // as shown: capped at 4,294,967,295
     std::uint64_t hostSize() const;  // the real length
     bool isDirectory() const;        // attribute() has kAttrDirectory
+    // A subdirectory a wildcard search hands out, as a number by which findFirstFound lists it
+    // in its turn without taking its path apart again: where its parent's listing found it.
+    // 0 for any other entry.
+    std::uint32_t foundDirectory() const;
 
     std::unique_ptr<FindState, FindStateRelease> state;
 };
@@ -74,6 +78,12 @@ struct SearchRecord {
 // 4 the directory cannot be opened for want of descriptors; 5 the directory may not be read.
 std::int16_t findFirst(std::string_view pattern, std::uint8_t mask, SearchRecord& record);
 std::int16_t findNext(SearchRecord& record);
+
+// As findFirst(pattern, mask, record) for pattern the path of a directory that a wildcard
+// search of this scan handed out as found (SearchRecord::foundDirectory) and a wildcard last
+// component: the directory is taken by found where it can be, by its path otherwise. A found of
+// 0 is the path alone.
+std::int16_t findFirstFound(std::uint32_t found, std::string_view pattern, std::uint8_t mask, SearchRecord& record);
 
 // Only the read-only bit has a host form (the owner's write permission); the other bits are
 // accepted without effect. A link is never read-only: asking to make one so gives code 5.

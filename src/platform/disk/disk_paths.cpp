@@ -75,9 +75,9 @@ bool walkOnly = false;
 // symbolic links and other mounts, and the directory reached must be the one the tables name.
 // False sends the caller on the walk, which reads what the tables lack.
 //
-// Every directory on the way is watched before the open, so that the directory reached can be
-// kept for later calls under key (see directory_cache.h).
-bool openKnownDirectory(const DriveRoot& root, const Step* steps, int depth, const std::string& key,
+// With keepOpen every directory on the way is watched before the open, so that the directory
+// reached can be kept for later calls under key (see directory_cache.h).
+bool openKnownDirectory(const DriveRoot& root, const Step* steps, int depth, const std::string& key, bool keepOpen,
                         OpenedDirectory& directory) {
     if (walkOnly) return false;
     char hostPath[PATH_MAX];
@@ -94,7 +94,7 @@ bool openKnownDirectory(const DriveRoot& root, const Step* steps, int depth, con
         names = &namesOf(*sub);
     }
     hostPath[used - 1] = '\0';
-    const bool keepable = watchTheWay(root, std::string_view(hostPath, used - 1));
+    const bool keepable = keepOpen && watchTheWay(root, std::string_view(hostPath, used - 1));
     int fd = openGivingBack([&] { return openBeneathRoot(root.fd, hostPath, O_PATH); });
     if (fd < 0) {
         if (openat2Refused(errno)) walkOnly = true;
@@ -258,7 +258,7 @@ bool splitPath(std::string_view path, PathSteps& split) {
 }  // namespace
 
 std::int16_t openContainingDirectory(std::string_view path, OpenedDirectory& directory,
-                                     std::string_view& lastComponent) {
+                                     std::string_view& lastComponent, bool keepOpen) {
     PathSteps& split = pathSteps();
     if (!splitPath(path, split)) return kPathNotFound;
     lastComponent = split.last;
@@ -286,7 +286,7 @@ std::int16_t openContainingDirectory(std::string_view path, OpenedDirectory& dir
         directory.way = kept->hostPath;
         return kDosOk;
     }
-    if (openKnownDirectory(*root, steps, depth, key, directory)) return kDosOk;
+    if (openKnownDirectory(*root, steps, depth, key, keepOpen, directory)) return kDosOk;
     return walkToDirectory(*root, steps, depth, directory);
 }
 
@@ -407,7 +407,7 @@ std::int16_t entryOnDrive(const OpenedDirectory& directory, const FoundEntry& fo
 void forgetEntry(OpenedDirectory& directory, const FoundEntry& found) { forgetEntry(*directory.names, found); }
 
 void forgetEntry(DirectoryNames& names, const FoundEntry& found) {
-    DirectoryListing* listing = names.kept.get();
+    DirectoryListing* listing = keptListing(names);
     if (listing == nullptr || found.index >= listing->entries.size()) return;
     ListedEntry& entry = listing->entries[found.index];
     if (entry.code == found.code) entry.kind = EntryKind::gone;

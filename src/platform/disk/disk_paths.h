@@ -59,8 +59,11 @@ private:
 // when the path ends with a separator or is a drive alone). Codes: 0; kPathNotFound when the
 // drive is not mapped or a directory on the way does not exist on the drive; kTooManyOpenFiles
 // when a directory on the way could not be opened for want of descriptors.
+// keepOpen: the directory reached the quick way is kept open for the next calls (directory_cache.h),
+// for a run of look-ups in the same directories; a listing that is read once (a wildcard search,
+// the scan's) does not keep it, which spares a watch of every directory on the way.
 std::int16_t openContainingDirectory(std::string_view path, OpenedDirectory& directory,
-                                     std::string_view& lastComponent);
+                                     std::string_view& lastComponent, bool keepOpen = true);
 
 // False once the host has refused the quick open of a directory (one openat2 from the drive's
 // root, see listing/safe_open.h): from then on every path is walked. Tests must know which way

@@ -14,6 +14,7 @@
 
 #include "platform/disk/disk.h"
 #include "platform/disk/disk_paths.h"
+#include "platform/disk/drive_table.h"
 #include "platform/disk/drives.h"
 #include "platform/disk/listing/descriptors.h"
 #include "platform/disk/listing/readahead.h"
@@ -201,6 +202,27 @@ bool advance(SearchRecord& record) {
     }
 }
 
+// Hands out the first entry of a wildcard search whose listing is in hand. With queueOn, the
+// subdirectories it will hand out go to the read-ahead first (the directory's host path below
+// that drive's root is hostPath).
+std::int16_t beginSearch(std::unique_ptr<FindState, FindStateRelease> state, std::string_view last, std::uint8_t mask,
+                         bool isRoot, const DriveRoot* queueOn, std::string_view hostPath, SearchRecord& record) {
+    state->longPattern.assign(last);
+    state->mask = mask;
+    if (queueOn != nullptr) readAheadHandedOut(*state, *queueOn, hostPath);
+    state->searching = true;
+    state->next = isRoot ? 0 : kDotEntry;
+    record.state = std::move(state);
+    if (advance(record)) return kDosOk;
+    record.state.reset();
+    return kNoMoreFiles;
+}
+
+void setWildcards(FindState& state, std::string_view last) {
+    patternFields(last, state.pattern);
+    state.everyName = std::all_of(state.pattern, state.pattern + 11, [](char c) { return c == '?'; });
+}
+
 // A directory the tables know is taken from the read-ahead when it has the listing; any other
 // is opened and listed here.
 std::int16_t findByWildcard(std::string_view pattern, std::uint8_t mask, SearchRecord& record) {
@@ -208,8 +230,7 @@ std::int16_t findByWildcard(std::string_view pattern, std::uint8_t mask, SearchR
     static KnownDirectory known;  // every field set anew; its host path's room kept for the next search
     std::string_view last;
     const bool isKnown = knownContainingDirectory(pattern, known, last);
-    patternFields(last, state->pattern);
-    state->everyName = std::all_of(state->pattern, state->pattern + 11, [](char c) { return c == '?'; });
+    setWildcards(*state, last);
     bool subdirectoriesQueued = false;
     if (isKnown) {
         const bool everySubdirectory = state->everyName && (mask & kKindBits) == kKindBits;
@@ -220,7 +241,7 @@ std::int16_t findByWildcard(std::string_view pattern, std::uint8_t mask, SearchR
     bool isRoot = known.isRoot;
     if (state->fd < 0) {
         OpenedDirectory directory;
-        std::int16_t code = openContainingDirectory(pattern, directory, last);
+        std::int16_t code = openContainingDirectory(pattern, directory, last, false);
         if (code != kDosOk) return code;
         root = directory.drive;
         isRoot = directory.isRoot;
@@ -229,15 +250,8 @@ std::int16_t findByWildcard(std::string_view pattern, std::uint8_t mask, SearchR
         code = listDirectory(state->fd, *root, *directory.names, state->listing);
         if (code != kDosOk) return code;
     }
-    state->longPattern.assign(last);
-    state->mask = mask;
-    if (isKnown && !subdirectoriesQueued) readAheadHandedOut(*state, *root, known.hostPath);
-    state->searching = true;
-    state->next = isRoot ? 0 : kDotEntry;
-    record.state = std::move(state);
-    if (advance(record)) return kDosOk;
-    record.state.reset();
-    return kNoMoreFiles;
+    return beginSearch(std::move(state), last, mask, isRoot, isKnown && !subdirectoriesQueued ? root : nullptr,
+                       known.hostPath, record);
 }
 
 std::int16_t findOne(OpenedDirectory& directory, std::string_view last, std::uint8_t mask, SearchRecord& record) {
@@ -299,6 +313,13 @@ std::uint64_t SearchRecord::hostSize() const {
 
 bool SearchRecord::isDirectory() const { return state && state->kind == EntryKind::directory; }
 
+std::uint32_t SearchRecord::foundDirectory() const {
+    if (!state || !state->searching || state->current < 0 || state->kind != EntryKind::directory) return 0;
+    const DirectoryIdentity identity =
+        identityOf(state->listing, state->listing.entries[static_cast<std::size_t>(state->current)]);
+    return identity == DirectoryIdentity{} ? 0 : directoryNamesNumber(identity);
+}
+
 std::int16_t findFirst(std::string_view pattern, std::uint8_t mask, SearchRecord& record) {
     record.state.reset();
     record.name.clear();
@@ -311,6 +332,29 @@ std::int16_t findFirst(std::string_view pattern, std::uint8_t mask, SearchRecord
     if (code != kDosOk) return code;
     if (last.empty()) return kPathNotFound;
     return findOne(directory, last, mask, record);
+}
+
+// The found directory's record gives its identity, and so the read-ahead's listing of it, without
+// the path: the drive is the pattern's letter. Whatever else (no listing read ahead, another
+// drive, a pattern without wildcards) goes the way of findFirst.
+std::int16_t findFirstFound(std::uint32_t found, std::string_view pattern, std::uint8_t mask, SearchRecord& record) {
+    record.state.reset();
+    record.name.clear();
+    DirectoryNames* names = numberedDirectoryNames(found);
+    const char letter = pattern.size() >= 2 && pattern[1] == ':' ? static_cast<char>(pattern[0] & ~0x20) : '\0';
+    const DriveRoot* root = letter >= 'A' && letter <= 'J' ? driveRoot(letter - 'A' + 1) : nullptr;
+    const std::size_t cut = pattern.find_last_of("\\/");
+    const std::string_view last = cut == std::string_view::npos ? pattern : pattern.substr(cut + 1);
+    if (names == nullptr || root == nullptr || !hasWildcard(last)) return findFirst(pattern, mask, record);
+    std::unique_ptr<FindState, FindStateRelease> state(new FindState);
+    setWildcards(*state, last);
+    const bool everySubdirectory = state->everyName && (mask & kKindBits) == kKindBits;
+    bool subdirectoriesQueued = false;
+    static std::string hostPath;  // its room kept for the next search
+    state->fd = takeReadAhead(names->identity, *root, *names, state->listing, everySubdirectory, subdirectoriesQueued,
+                              &hostPath);
+    if (state->fd < 0) return findFirst(pattern, mask, record);
+    return beginSearch(std::move(state), last, mask, false, subdirectoriesQueued ? nullptr : root, hostPath, record);
 }
 
 std::int16_t findNext(SearchRecord& record) {

@@ -46,7 +46,7 @@ std::string scannedHostName(const DirectoryNames& names, std::string_view compon
     if (const SubdirectoryName* sub = findSubdirectory(names, component)) return sub->hostName;
     std::string hostName;
     ShortCode code = shortCodeOf(component);
-    if (code != kNoShortName && hostNameGiven(names.records, code, longNames(), hostName)) return hostName;
+    if (code != kNoShortName && hostNameGiven(namingRecords(names), code, longNames(), hostName)) return hostName;
     return std::string(component);
 }
 

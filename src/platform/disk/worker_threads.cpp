@@ -151,7 +151,22 @@ void HandOverLock::lock() { pthread_mutex_lock(&mutex_); }
 void HandOverLock::unlock() { pthread_mutex_unlock(&mutex_); }
 bool HandOverLock::try_lock() { return pthread_mutex_trylock(&mutex_) == 0; }
 
-HandOverSignal::HandOverSignal() { pthread_cond_init(&signal_, nullptr); }
+HandOverSignal::HandOverSignal() {
+    pthread_condattr_t monotonic;
+    pthread_condattr_init(&monotonic);
+    pthread_condattr_setclock(&monotonic, CLOCK_MONOTONIC);
+    pthread_cond_init(&signal_, &monotonic);
+    pthread_condattr_destroy(&monotonic);
+}
+
+timespec HandOverSignal::deadlineIn(long microseconds) {
+    timespec at{};
+    clock_gettime(CLOCK_MONOTONIC, &at);
+    long nanoseconds = at.tv_nsec + (microseconds % 1'000'000) * 1000;
+    at.tv_sec += microseconds / 1'000'000 + nanoseconds / 1'000'000'000;
+    at.tv_nsec = nanoseconds % 1'000'000'000;
+    return at;
+}
 HandOverSignal::~HandOverSignal() { pthread_cond_destroy(&signal_); }
 void HandOverSignal::notifyOne() { pthread_cond_signal(&signal_); }
 void HandOverSignal::notifyAll() { pthread_cond_broadcast(&signal_); }

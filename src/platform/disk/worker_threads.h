@@ -3,6 +3,7 @@
 #pragma once
 
 #include <pthread.h>
+#include <time.h>
 
 #include <cstddef>
 #include <functional>
@@ -78,10 +79,21 @@ public:
     void wait(std::unique_lock<HandOverLock>& hold, Done done) {
         while (!done()) pthread_cond_wait(&signal_, &hold.mutex()->mutex_);
     }
+    // As wait, but for at most microseconds (by the monotonic clock); false when done() does not
+    // hold by then. hold is locked on return either way.
+    template <typename Done>
+    bool waitFor(std::unique_lock<HandOverLock>& hold, long microseconds, Done done) {
+        const timespec until = deadlineIn(microseconds);
+        while (!done()) {
+            if (pthread_cond_timedwait(&signal_, &hold.mutex()->mutex_, &until) != 0) return done();
+        }
+        return true;
+    }
     void notifyOne();
     void notifyAll();
 
 private:
+    static timespec deadlineIn(long microseconds);
     pthread_cond_t signal_;
 };
 

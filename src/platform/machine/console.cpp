@@ -40,8 +40,18 @@ void storeCell(std::uint8_t* memory, int screenColumn, int screenRow, std::uint8
     }
 }
 
+// Without the character plane a row is filled in one pass (the scan's progress window scrolls
+// after every directory).
 void fillRow(std::uint8_t* memory, int screenRow) {
-    for (int c = console.left; c <= console.right; ++c) storeCell(memory, c, screenRow, ' ', console.attribute);
+    if (planeInUse()) {
+        for (int c = console.left; c <= console.right; ++c) storeCell(memory, c, screenRow, ' ', console.attribute);
+        return;
+    }
+    std::uint8_t* cell = cellAt(memory, console.left, screenRow);
+    for (int c = console.left; c <= console.right; ++c, cell += 2) {
+        cell[0] = ' ';
+        cell[1] = console.attribute;
+    }
 }
 
 void scrollUp(std::uint8_t* memory) {
@@ -115,6 +125,32 @@ void putShown(std::uint8_t* memory, const ShownCell& shown, std::uint8_t attribu
     }
 }
 
+bool actsOn(std::uint8_t code) { return code == 7 || code == 8 || code == 10 || code == 13; }
+
+// Writes bytes as put would one at a time: the codes put acts on, and every byte while the
+// character plane is in use, go through it; the others a row's part at a time (the scan writes
+// its counts after every directory).
+void putRun(std::uint8_t* memory, std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        if (planeInUse() || actsOn(static_cast<std::uint8_t>(bytes[i]))) {
+            put(memory, static_cast<std::uint8_t>(bytes[i++]));
+            continue;
+        }
+        const auto room = static_cast<std::size_t>(windowWidth() - console.column + 1);
+        std::size_t end = i;
+        while (end < bytes.size() && end - i < room && !actsOn(static_cast<std::uint8_t>(bytes[end]))) ++end;
+        std::uint8_t* cell = cellAt(memory, console.left + console.column - 1, console.top + console.row - 1);
+        for (std::size_t k = i; k < end; ++k) {
+            *cell++ = static_cast<std::uint8_t>(bytes[k]);
+            *cell++ = console.attribute;
+        }
+        console.column += static_cast<int>(end - i) - 1;
+        advance(memory);
+        i = end;
+    }
+}
+
 }  // namespace
 
 void consoleStartup() { console = ConsoleState{}; }
@@ -165,10 +201,7 @@ std::uint8_t textAttribute() { return console.attribute; }
 
 void writeChar(std::uint8_t code) { put(videoMemory(), code); }
 
-void writeText(std::string_view text) {
-    std::uint8_t* memory = videoMemory();
-    for (char c : text) put(memory, static_cast<std::uint8_t>(c));
-}
+void writeText(std::string_view text) { putRun(videoMemory(), text); }
 
 // The scan writes its counts after every directory, so the digits are made here rather than by
 // the C library's formatting.
@@ -183,7 +216,7 @@ void writeNumber(long value, int width) {
     if (value < 0) digits[sizeof digits - 1 - n++] = '-';
     std::uint8_t* memory = videoMemory();
     for (int i = static_cast<int>(n); i < width; ++i) put(memory, ' ');
-    for (std::size_t i = n; i > 0; --i) put(memory, static_cast<std::uint8_t>(digits[sizeof digits - i]));
+    putRun(memory, {digits + sizeof digits - n, n});
 }
 
 void writeShownCells(const ShownCell* cells, std::size_t count) {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <atomic>
+#include <future>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -199,6 +200,25 @@ TEST_F(ReadAheadTest, ReleasingTheReadAheadWaitsForAWorkerInsideItsRead) {
     held.letGo();
     program.join();
     EXPECT_TRUE(held.rootWasTheDrive());
+}
+
+// A worker that has lost its core inside its read (held here) does not hold up the walk: the
+// program reads that directory itself, and gets what a listing afresh gives.
+TEST_F(ReadAheadTest, AWorkerHeldUpInsideItsReadDoesNotHoldUpTheWalk) {
+    HeldRead held("alpha", drive);
+    mapDriveC();
+    listing("C:\\");  // queues HIDDEN~1, BETALO~1 and ALPHA
+    ASSERT_TRUE(held.waitUntilHeld()) << "no worker began ALPHA";
+    auto walked = std::async(std::launch::async, [this] {  // the program's thread meanwhile
+        listing("C:\\HIDDEN~1\\");
+        listing("C:\\BETALO~1\\");
+        return listing("C:\\ALPHA\\");
+    });
+    const bool walkedOn = walked.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    held.letGo();
+    EXPECT_TRUE(walkedOn) << "the walk waited for the worker held inside its read";
+    const Lines alpha = walked.get();
+    EXPECT_EQ(alpha, listingAfresh("C:\\ALPHA\\"));
 }
 
 // A queued directory renamed away and replaced by another of its name before a worker reads

@@ -1,7 +1,9 @@
 #include "platform/disk/listing/directory_names.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <unordered_map>
 
 #include "platform/disk/disk.h"
 #include "platform/disk/drives.h"
@@ -11,19 +13,21 @@ namespace zelkor::platform {
 namespace {
 
 // Every directory's record, by identity. The records lie in blocks that never move (the tables
-// keep their addresses), in the order the directories were first seen; a table of identities,
-// open-addressed and at most half full, finds them, so that finding a record or adding one looks
-// at one place of memory in most cases (a scan adds one for every directory it reads).
+// keep their addresses), in the order the directories were first seen; a table of record numbers,
+// open-addressed and at most three quarters full, finds them, so that finding a record or adding one looks
+// at one place of memory besides the record in most cases (a scan adds one for every directory
+// it reads, and 4 bytes a place keep the table small beside them).
 constexpr std::size_t kRecordsPerBlock = 256;
 std::vector<std::unique_ptr<DirectoryNames[]>> recordBlocks;
 std::size_t recordCount = 0;
 
-struct RegistrySlot {
-    DirectoryIdentity identity;
-    DirectoryNames* names = nullptr;  // none: the slot is free
-};
-std::vector<RegistrySlot> registry;  // a power of two long
+constexpr std::uint32_t kFreePlace = 0;  // else the record's number plus one
+std::vector<std::uint32_t> registry;     // a power of two long
 int registryBits = 0;
+
+DirectoryNames& recordNumber(std::uint32_t number) {
+    return recordBlocks[number / kRecordsPerBlock][number % kRecordsPerBlock];
+}
 
 std::size_t slotFor(const DirectoryIdentity& d) {
     std::uint64_t h = (static_cast<std::uint64_t>(d.inode) ^ (static_cast<std::uint64_t>(d.device) << 40)) *
@@ -31,35 +35,37 @@ std::size_t slotFor(const DirectoryIdentity& d) {
     return static_cast<std::size_t>(h >> (64 - registryBits));
 }
 
-void placeInRegistry(const DirectoryIdentity& identity, DirectoryNames* names) {
+void placeInRegistry(std::uint32_t number) {
     const std::size_t mask = registry.size() - 1;
-    std::size_t at = slotFor(identity);
-    while (registry[at].names != nullptr) at = (at + 1) & mask;
-    registry[at] = {identity, names};
+    std::size_t at = slotFor(recordNumber(number).identity);
+    while (registry[at] != kFreePlace) at = (at + 1) & mask;
+    registry[at] = number + 1;
 }
 
 void growRegistry() {
-    std::vector<RegistrySlot> old = std::move(registry);
     registryBits = std::max(registryBits + 1, 10);
-    registry.assign(std::size_t{1} << registryBits, RegistrySlot{});
-    for (const RegistrySlot& slot : old) {
-        if (slot.names != nullptr) placeInRegistry(slot.identity, slot.names);
-    }
+    registry.assign(std::size_t{1} << registryBits, kFreePlace);
+    for (std::size_t number = 0; number < recordCount; ++number) placeInRegistry(static_cast<std::uint32_t>(number));
 }
 
-DirectoryNames* newRecord() {
+void newRecord(const DirectoryIdentity& identity) {
     if (recordCount % kRecordsPerBlock == 0) recordBlocks.push_back(std::make_unique<DirectoryNames[]>(kRecordsPerBlock));
-    return &recordBlocks.back()[recordCount++ % kRecordsPerBlock];
+    recordBlocks.back()[recordCount++ % kRecordsPerBlock].identity = identity;
 }
 
-template <typename Visit>
-void forEachRecord(Visit visit) {
-    for (std::size_t i = 0; i < recordCount; ++i) visit(recordBlocks[i / kRecordsPerBlock][i % kRecordsPerBlock]);
-}
 std::uint64_t lookupClock = 0;
 std::uint32_t namingRound = 0;
 std::size_t keptEntries = 0;
 std::uint64_t tablesVersion = 0;
+
+// The kept listings, by record, and the same by their last lookup, so that the budget finds the
+// one to drop without a walk.
+struct KeptListing {
+    std::unique_ptr<DirectoryListing> listing;
+    std::uint64_t lastLookup = 0;
+};
+std::unordered_map<const DirectoryNames*, KeptListing> keptListings;
+std::map<std::uint64_t, const DirectoryNames*> keptByLookup;
 
 // About 30 bytes a kept entry: every directory a deletion walks through is kept, at about half of
 // what the catalog takes: for any drive of up to a million entries, and for a larger one up to
@@ -70,10 +76,18 @@ std::size_t entriesListed = 0;
 
 std::size_t keptEntryBudget() { return std::max(kKeptEntryBudget, entriesListed); }
 
-void dropKept(DirectoryNames& names) {
-    if (!names.kept) return;
-    keptEntries -= names.kept->entries.size();
-    names.kept.reset();
+void dropKept(const DirectoryNames& names) {
+    auto it = keptListings.find(&names);
+    if (it == keptListings.end()) return;
+    keptEntries -= it->second.listing->entries.size();
+    keptByLookup.erase(it->second.lastLookup);
+    keptListings.erase(it);
+}
+
+void noteLookup(KeptListing& kept, const DirectoryNames& names) {
+    keptByLookup.erase(kept.lastLookup);
+    kept.lastLookup = ++lookupClock;
+    keptByLookup.emplace(kept.lastLookup, &names);
 }
 
 // Beyond the budget the most recently used listings other than the one in use go first: the
@@ -81,39 +95,59 @@ void dropKept(DirectoryNames& names) {
 // for that round it is the listings kept longest that are asked for again soonest.
 void keepWithinBudget(const DirectoryNames& inUse) {
     while (keptEntries > keptEntryBudget()) {
-        DirectoryNames* newest = nullptr;
-        forEachRecord([&](DirectoryNames& names) {
-            if (&names == &inUse || !names.kept) return;
-            if (newest == nullptr || names.lastLookup > newest->lastLookup) newest = &names;
-        });
-        if (newest == nullptr) return;
-        dropKept(*newest);
+        auto newest = keptByLookup.rbegin();
+        if (newest != keptByLookup.rend() && newest->second == &inUse) ++newest;
+        if (newest == keptByLookup.rend()) return;
+        dropKept(*newest->second);
+    }
+}
+
+// The one set of records a naming works with (the program's thread alone names).
+NameRecords workingRecords;
+
+}  // namespace
+
+namespace {
+
+// The number of the record of a directory, made when there is none yet.
+std::uint32_t recordOf(const DirectoryIdentity& directory) {
+    if (4 * (recordCount + 1) > 3 * registry.size()) growRegistry();
+    const std::size_t mask = registry.size() - 1;
+    for (std::size_t at = slotFor(directory);; at = (at + 1) & mask) {
+        std::uint32_t place = registry[at];
+        if (place == kFreePlace) {
+            registry[at] = static_cast<std::uint32_t>(recordCount + 1);
+            newRecord(directory);
+            return static_cast<std::uint32_t>(recordCount - 1);
+        }
+        if (recordNumber(place - 1).identity == directory) return place - 1;
     }
 }
 
 }  // namespace
 
-DirectoryNames& directoryNames(const DirectoryIdentity& directory) {
-    if (2 * (recordCount + 1) > registry.size()) growRegistry();
-    const std::size_t mask = registry.size() - 1;
-    for (std::size_t at = slotFor(directory);; at = (at + 1) & mask) {
-        RegistrySlot& slot = registry[at];
-        if (slot.names == nullptr) {
-            slot = {directory, newRecord()};
-            return *slot.names;
-        }
-        if (slot.identity == directory) return *slot.names;
-    }
+DirectoryNames& directoryNames(const DirectoryIdentity& directory) { return recordNumber(recordOf(directory)); }
+
+std::uint32_t directoryNamesNumber(const DirectoryIdentity& directory) { return recordOf(directory) + 1; }
+
+DirectoryNames* numberedDirectoryNames(std::uint32_t number) {
+    return number >= 1 && number <= recordCount ? &recordNumber(number - 1) : nullptr;
 }
 
-DirectoryNames& namesOf(const SubdirectoryName& sub) {
-    if (sub.names == nullptr) sub.names = &directoryNames(sub.identity);
-    return *sub.names;
+DirectoryNames& namesOf(const SubdirectoryName& sub) { return directoryNames(sub.identity); }
+
+NameRecords& namingRecords(const DirectoryNames& names) {
+    names.records.unpack(workingRecords);
+    return workingRecords;
 }
+
+void keepNamingRecords(DirectoryNames& names, const NameRecords& records) { names.records.keep(records); }
 
 void forgetAllDirectoryNames() {
     registry = {};
     registryBits = 0;
+    keptListings.clear();
+    keptByLookup.clear();
     recordBlocks.clear();
     recordCount = 0;
     keptEntries = 0;
@@ -128,14 +162,18 @@ void beginNamingRound() {
     ++namingRound;
     ++tablesVersion;
     entriesListed = 0;
-    forEachRecord([](DirectoryNames& names) { dropKept(names); });
+    keptListings.clear();
+    keptByLookup.clear();
+    keptEntries = 0;
 }
 
 std::uint64_t subdirectoryTablesVersion() { return tablesVersion; }
 
 std::int16_t listDirectory(int fd, const DriveRoot& root, DirectoryNames& names, DirectoryListing& listing) {
-    std::int16_t code = readDirectory(fd, root, names.records, listing);
+    NameRecords& records = namingRecords(names);
+    std::int16_t code = readDirectory(fd, root, records, listing);
     if (code != kDosOk) return code;
+    keepNamingRecords(names, records);
     noteSubdirectories(names, listing);
     return kDosOk;
 }
@@ -175,8 +213,7 @@ void addSubdirectories(std::vector<SubdirectoryName>& table, const DirectoryList
     const std::size_t known = table.size();
     for (const ListedEntry& entry : listing.entries) {
         if (entry.kind != EntryKind::directory || alreadyThere(table, known, listing, entry) != nullptr) continue;
-        table.push_back({entry.code, std::string(listing.hostName(entry)), identityOf(listing, entry), entry.byAlias,
-                         nullptr});
+        table.push_back({entry.code, std::string(listing.hostName(entry)), identityOf(listing, entry), entry.byAlias});
     }
     if (table.size() == known) return;
     std::sort(table.begin(), table.end(), longNames() ? byHostName : byCode);
@@ -238,13 +275,18 @@ const SubdirectoryName* findSubdirectory(const DirectoryNames& names, std::strin
 }
 
 DirectoryListing* useKeptListing(DirectoryNames& names) {
-    if (!names.kept) return nullptr;
-    names.lastLookup = ++lookupClock;
-    return names.kept.get();
+    auto it = keptListings.find(&names);
+    if (it == keptListings.end()) return nullptr;
+    noteLookup(it->second, names);
+    return it->second.listing.get();
+}
+
+DirectoryListing* keptListing(const DirectoryNames& names) {
+    auto it = keptListings.find(&names);
+    return it == keptListings.end() ? nullptr : it->second.listing.get();
 }
 
 DirectoryListing* readKeptListing(int fd, const DriveRoot& root, DirectoryNames& names, std::int16_t& code) {
-    names.lastLookup = ++lookupClock;
     dropKept(names);
     auto listing = std::make_unique<DirectoryListing>();
     code = listDirectory(fd, root, names, *listing);
@@ -253,9 +295,11 @@ DirectoryListing* readKeptListing(int fd, const DriveRoot& root, DirectoryNames&
     listing->names.shrink_to_fit();
     listing->entries.shrink_to_fit();
     keptEntries += listing->entries.size();
-    names.kept = std::move(listing);
+    KeptListing& kept = keptListings[&names];
+    kept.listing = std::move(listing);
+    noteLookup(kept, names);
     keepWithinBudget(names);
-    return names.kept.get();
+    return keptListing(names);
 }
 
 }  // namespace zelkor::platform

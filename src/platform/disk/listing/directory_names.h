@@ -39,23 +39,31 @@ struct SubdirectoryName {
     std::string hostName;
     DirectoryIdentity identity;  // as the listing found it
     std::uint8_t byAlias;        // long names: shown by its short name
-    mutable DirectoryNames* names = nullptr;  // its record, once looked up (see namesOf)
 };
 
 struct DirectoryNames {
-    NameRecords records;
+    KeptNameRecords records;
     // Every one seen in this round, by short name (with long names by host name).
     std::vector<SubdirectoryName> subdirectories;
-    std::uint32_t round = 0;                       // the round the table belongs to
-    std::unique_ptr<DirectoryListing> kept;        // listing for lookups, or null
-    std::uint64_t lastLookup = 0;
+    DirectoryIdentity identity;  // the directory whose names these are
+    std::uint32_t round = 0;     // the round the table belongs to
 };
+
+// The directory's kept records made workable, for one naming or look-up at a time (the next call
+// reuses them); a naming keeps them again with keepNamingRecords. The program's thread alone.
+NameRecords& namingRecords(const DirectoryNames& names);
+void keepNamingRecords(DirectoryNames& names, const NameRecords& records);
 
 DirectoryNames& directoryNames(const DirectoryIdentity& directory);
 
-// The record of a subdirectory, as directoryNames(sub.identity), remembered in the table so
-// that a walk down known paths looks up each directory once. Records stay where they are until
-// everything is forgotten, and the tables with them.
+// The same by number, for a caller that keeps a number (4 bytes) rather than an identity: the
+// number of a directory's record, made when there is none yet, and the record of a number
+// (nullptr for 0 or a number not given since everything was last forgotten).
+std::uint32_t directoryNamesNumber(const DirectoryIdentity& directory);
+DirectoryNames* numberedDirectoryNames(std::uint32_t number);
+
+// The record of a subdirectory, as directoryNames(sub.identity). Records stay where they are
+// until everything is forgotten.
 DirectoryNames& namesOf(const SubdirectoryName& sub);
 
 // Drops everything remembered: a fresh machine names its directories afresh.
@@ -92,8 +100,11 @@ std::uint64_t subdirectoryTablesVersion();
 const SubdirectoryName* findSubdirectory(const DirectoryNames& names, std::string_view component);
 
 // The kept listing of a directory, or nullptr when there is none; a lookup in it counts as a
-// use. The pointer holds until the next call of either function.
+// use. The pointer holds until the next call of either function. Kept listings are few beside
+// the directories (those a deletion walks through), so they lie in a table of their own.
 DirectoryListing* useKeptListing(DirectoryNames& names);
+// The same without counting a use (to mark an entry in it).
+DirectoryListing* keptListing(const DirectoryNames& names);
 
 // Reads the directory open at fd afresh and keeps the listing, sorted by short name, in place of
 // the one kept before; nullptr with the code when the directory cannot be read.

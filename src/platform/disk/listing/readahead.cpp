@@ -39,7 +39,8 @@ void fetchAhead(const DirectoryListing& listing) {
 }  // namespace
 
 int takeReadAhead(const DirectoryIdentity& identity, const DriveRoot& root, DirectoryNames& names,
-                  DirectoryListing& listing, bool everySubdirectory, bool& subdirectoriesQueued) {
+                  DirectoryListing& listing, bool everySubdirectory, bool& subdirectoriesQueued,
+                  std::string* hostPath) {
     subdirectoriesQueued = false;
     if (readAhead.idle()) return -1;
     std::shared_ptr<ReadAheadJob> job = readAhead.take(identity, root, everySubdirectory, subdirectoriesQueued);
@@ -47,15 +48,20 @@ int takeReadAhead(const DirectoryIdentity& identity, const DriveRoot& root, Dire
     fetchAhead(job->listing);
     if (!unchangedSinceRead(*job)) return -1;
     ++listingsTaken;
-    const NameRecords& known = names.records;
-    if (known.ownNames.empty() && known.aliases.empty()) {
-        names.records = std::move(job->records);
-        if (!job->named) applyShortNames(job->listing, job->codes, names.records);
+    if (names.records.empty()) {
+        if (job->named) {
+            names.records = std::move(job->keptRecords);
+        } else {
+            applyShortNames(job->listing, job->codes, job->records);
+            keepNamingRecords(names, job->records);
+        }
     } else {
         job->named = false;
         job->listing.shortTexts.clear();
-        giveListingShortNames(job->listing, names.records, job->codes);  // names it had keep
-        applyShortNames(job->listing, job->codes, names.records);
+        NameRecords& records = namingRecords(names);
+        giveListingShortNames(job->listing, records, job->codes);  // names it had keep
+        applyShortNames(job->listing, job->codes, records);
+        keepNamingRecords(names, records);
     }
     if (job->named) {
         noteSubdirectories(names, job->listing, job->subdirectories);
@@ -63,6 +69,7 @@ int takeReadAhead(const DirectoryIdentity& identity, const DriveRoot& root, Dire
         noteSubdirectories(names, job->listing);
     }
     listing = std::move(job->listing);
+    if (hostPath != nullptr) hostPath->assign(job->hostPath);
     int fd = job->fd;
     job->fd = -1;
     readAhead.retire(job);

@@ -32,6 +32,9 @@
 //   - every subdirectory in it is still on the drive (a mount on one leaves the parent's times
 //     as they were): known at once while the host's mount table has not changed since the scan
 //     began, else asked of each subdirectory.
+// Nor does it wait for a listing whose worker makes no progress: it waits while the worker
+// reading it gets processor time, and reads the directory itself once a fifth of a millisecond
+// has passed without any (that worker has lost its core to another thread, or waits for the disk).
 // A subdirectory's read-only bit is asked of the host when a search is asked for it, as a
 // file's is. Its short names are used as they are only when the directory had none yet;
 // otherwise they are given again with the directory's own records. Queued directories the
@@ -49,6 +52,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -75,9 +79,11 @@ void readAheadSubdirectories(const DriveRoot& root, std::string_view hostPath,
 // everySubdirectory: the caller's search hands out every subdirectory, so that the read-ahead may
 // queue them itself as it hands the listing over (as readAheadSubdirectories would); then
 // subdirectoriesQueued is set, also when the listing is not used after all (the directories
-// queued are each checked when they are taken).
+// queued are each checked when they are taken). hostPath, when given, gets the directory's host
+// path below the root with a listing used.
 int takeReadAhead(const DirectoryIdentity& identity, const DriveRoot& root, DirectoryNames& names,
-                  DirectoryListing& listing, bool everySubdirectory, bool& subdirectoriesQueued);
+                  DirectoryListing& listing, bool everySubdirectory, bool& subdirectoriesQueued,
+                  std::string* hostPath = nullptr);
 
 // Closes the descriptor of a directory the program has listed and lets its listing go: on a
 // worker while the read-ahead runs (closing a directory read and freeing what a worker

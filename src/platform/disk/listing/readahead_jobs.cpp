@@ -98,6 +98,7 @@ void readJob(ReadAheadJob& job, char* buffer) {
     job.named = std::find(job.codes.begin(), job.codes.end(), kNoShortName) == job.codes.end();
     if (job.named) {
         applyShortNames(job.listing, job.codes, job.records);
+        job.keptRecords.keep(job.records);
         makeShortTexts(job.listing);
         tableSubdirectories(job.listing, job.subdirectories);
         batchSubdirectories(job);
@@ -105,7 +106,7 @@ void readJob(ReadAheadJob& job, char* buffer) {
     job.bytes = job.listing.names.capacity() + job.listing.entries.capacity() * sizeof(ListedEntry) +
                 job.listing.directories.capacity() * sizeof(ListedDirectory) +
                 job.listing.shortTexts.capacity() * sizeof(BoundedText<12>) +
-                job.codes.capacity() * sizeof(ShortCode) + nameRecordBytes(job.records);
+                job.codes.capacity() * sizeof(ShortCode) + nameRecordBytes(job.records) + job.keptRecords.bytes();
     job.usable = true;
 }
 
@@ -136,6 +137,45 @@ bool unchangedSinceRead(const ReadAheadJob& job) {
         }
     }
     return true;
+}
+
+void emptyForReuse(DirectoryListing& listing) {
+    listing.names.clear();
+    listing.entries.clear();
+    listing.directories.clear();
+    listing.shortTexts.clear();
+    listing.directoryModesListed = true;
+}
+
+void ReadAheadJob::emptyForReuse() {
+    if (fd >= 0) close(fd);
+    fd = -1;
+    hostPath.clear();
+    identity = {};
+    root = DriveRoot{};
+    state = ReadAheadJobState::reading;
+    queued = true;
+    readerClock = kNoClock;
+    usable = false;
+    modified = {};
+    changed = {};
+    platform::emptyForReuse(listing);
+    records.ownNames.clear();
+    records.aliases.clear();
+    records.aliasHosts.clear();
+    records.sorted = true;
+    records.anyShown = false;
+    codes.clear();
+    named = false;
+    keptRecords = KeptNameRecords{};
+    subdirectories.clear();
+    subdirectoryBatch.reset();
+    bytes = 0;
+}
+
+std::size_t ReadAheadJob::roomFor() const {
+    return std::max({listing.entries.capacity(), codes.capacity(), records.ownNames.capacity(),
+                     records.aliases.capacity(), subdirectories.capacity()});
 }
 
 ReadAheadJob::~ReadAheadJob() {

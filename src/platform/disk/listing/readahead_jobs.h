@@ -4,6 +4,7 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <time.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +40,9 @@ struct ReadAheadBatch {
 
 enum class ReadAheadJobState : std::uint8_t { reading, done };
 
+// No clock of a thread's processor time.
+inline constexpr clockid_t kNoClock = -1;
+
 // One directory begun by a worker. What the worker finds is written by it alone while the job
 // is reading, and read by the program only once it is done (both under the lock's ordering).
 struct ReadAheadJob {
@@ -47,6 +51,7 @@ struct ReadAheadJob {
     DriveRoot root;
     ReadAheadJobState state = ReadAheadJobState::reading;
     bool queued = true;  // still in the queue; counted ahead once done
+    clockid_t readerClock = kNoClock;  // the processor time of the worker that began it
 
     int fd = -1;  // the directory read, held so that its inode stays its own
     bool usable = false;
@@ -58,6 +63,7 @@ struct ReadAheadJob {
     // table made): when no entry went without a name, so that naming again with the directory's
     // own records names the same entries.
     bool named = false;
+    KeptNameRecords keptRecords;  // named listings: the records as the directory keeps them
     std::vector<SubdirectoryName> subdirectories;
     // Its subdirectories as a search for every name and kind hands them out, ready to be queued
     // when the listing is taken (named listings only).
@@ -65,10 +71,17 @@ struct ReadAheadJob {
     std::size_t bytes = 0;
 
     ReadAheadJob() = default;
+    // Back to a fresh job, its descriptor closed, the room of its strings and vectors kept.
+    void emptyForReuse();
+    // The most entries its vectors have room for.
+    std::size_t roomFor() const;
     ReadAheadJob(const ReadAheadJob&) = delete;
     ReadAheadJob& operator=(const ReadAheadJob&) = delete;
     ~ReadAheadJob();
 };
+
+// A listing emptied with its room kept, to be read into again.
+void emptyForReuse(DirectoryListing& listing);
 
 // Opens and reads one queued directory with the checks of a path opened the quick way: from the
 // drive's root, beneath it, through no link and no other mount, and the very directory (device

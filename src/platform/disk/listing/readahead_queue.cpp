@@ -1,6 +1,8 @@
 #include "platform/disk/listing/readahead_queue.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,19 +29,38 @@ constexpr std::size_t kSpareBatches = 16;
 // How far past the queue's front a directory the program asks for is looked for among those
 // not begun yet; a directory further on (or not queued at all) the program reads itself.
 constexpr std::size_t kLookedForAhead = 64;
+// The program waits for a worker to finish the directory it asks for a fifth of a millisecond at
+// a time, as long as the worker's processor time grows meanwhile (a big directory takes it
+// milliseconds). A worker whose time stands still has lost its core to another thread (on a busy
+// host for a time slice, milliseconds) or waits for the disk, and then the program reads the
+// directory itself rather than wait with the whole walk.
+constexpr long kWaitSliceMicroseconds = 200;
 // Directories the program is done with wait for a worker to close them and free their
 // listings, a few at most; they are handed over with the next listing taken.
-constexpr std::size_t kMostRetired = 16;
+constexpr std::size_t kMostRetired = 64;
 
 bool sameDrive(const DriveRoot& a, const DriveRoot& b) {
     return a.identity == b.identity && a.mountId == b.mountId && a.mountIdKnown == b.mountIdKnown;
 }
 
 // A job made outside the lock, with room for a host path.
-std::shared_ptr<ReadAheadJob> freshJob() {
+std::shared_ptr<ReadAheadJob> newJob() {
     auto job = std::make_shared<ReadAheadJob>();
     job->hostPath.reserve(kHostPathRoom);
     return job;
+}
+
+// Jobs and listings a worker keeps to read into again, and the largest listing worth keeping: a
+// directory of many entries costs its allocations little beside its reading, and its room kept
+// would cost memory.
+constexpr std::size_t kSparesPerWorker = 16;
+constexpr std::size_t kLargestSpare = 256;
+
+// The processor time of a worker's thread in nanoseconds, -1 when it cannot be told.
+std::int64_t processorTime(clockid_t clock) {
+    timespec t{};
+    if (clock == kNoClock || clock_gettime(clock, &t) != 0) return -1;
+    return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
 }
 
 }  // namespace
@@ -90,8 +111,13 @@ std::shared_ptr<ReadAheadJob> ReadAhead::take(const DirectoryIdentity& identity,
         for (auto it = begun.begin(); it != at + 1; ++it) unqueue(**it);
         begun.erase(begun.begin(), at + 1);
         ++waiting;
-        finished.wait(hold, [&] { return job->state == ReadAheadJobState::done; });
+        const bool done = waitForReader(hold, *job);
         --waiting;
+        if (!done) {  // its worker is held up: the program reads the directory itself
+            wakeAtLowWater();
+            checkInvariants(true);
+            return nullptr;
+        }
         holdDone();
     }
     handOverRetired();
@@ -173,7 +199,7 @@ bool ReadAhead::startWorkers() {
     for (std::size_t i = 0; i < count; ++i) {
         auto mine = std::make_unique<WorkerHold>();
         mine->buffer.reset(new char[kDirentBufferSize]);
-        mine->fresh = freshJob();
+        mine->fresh = newJob();
         holds.push_back(std::move(mine));
     }
     const std::size_t running = startWorkerThreads(workers, count, [this] { run(); });
@@ -306,6 +332,7 @@ std::shared_ptr<ReadAheadJob> ReadAhead::beginNext(WorkerHold& mine) {
     if (!job->hostPath.empty()) job->hostPath.push_back('/');
     job->hostPath.append(name);
     job->identity = batch.identities[batch.next];
+    job->readerClock = mine.clock;
     const bool last = ++batch.next == batch.identities.size();
     if (last) {
         job->root = std::move(batch.root);
@@ -336,6 +363,7 @@ void ReadAhead::popBatch(std::unique_ptr<ReadAheadBatch>* usedUp) {
 void ReadAhead::run() {
     std::unique_lock<HandOverLock> hold(lock);
     WorkerHold& mine = *holds[holdsClaimed++];
+    if (pthread_getcpuclockid(pthread_self(), &mine.clock) != 0) mine.clock = kNoClock;
     while (true) {
         if (mine.job) {
             mine.job->state = ReadAheadJobState::done;
@@ -349,8 +377,12 @@ void ReadAhead::run() {
         mine.read = std::move(mine.job);  // let go outside the lock
         mine.job = beginNext(mine);
         if (!mine.job && !stopping) {
+            const bool nothingQueued = batches.empty();
             hold.unlock();
             mine.read.reset();  // a job dropped while it was read closes here
+            // The walk is over (or waits for the program): what the worker kept for reuse goes,
+            // so that it costs no memory beside the catalog the walk built.
+            if (nothingQueued) mine.dropSpares();
             hold.lock();
             ++idleWorkers;
             wake.wait(hold, [&] { return stopping || (mine.job = beginNext(mine)) != nullptr; });
@@ -367,11 +399,54 @@ void ReadAhead::run() {
         for (Retired& r : mine.toClose) {
             if (r.fd >= 0) close(r.fd);
         }
-        mine.toClose.clear();
+        mine.keepForReuse(mine.toClose);
         readJob(*mine.job, mine.buffer.get());
-        if (!mine.fresh) mine.fresh = freshJob();
+        if (!mine.fresh) mine.fresh = mine.freshJob();
         hold.lock();
     }
+}
+
+std::shared_ptr<ReadAheadJob> WorkerHold::freshJob() {
+    if (spareJobs.empty()) return newJob();
+    std::shared_ptr<ReadAheadJob> reused = std::move(spareJobs.back());
+    spareJobs.pop_back();
+    if (!spareListings.empty() && reused->listing.entries.capacity() == 0) {
+        reused->listing = std::move(spareListings.back());
+        spareListings.pop_back();
+    }
+    return reused;
+}
+
+void WorkerHold::dropSpares() {
+    spareJobs.clear();
+    spareListings.clear();
+}
+
+void WorkerHold::keepForReuse(std::vector<Retired>& closed) {
+    for (Retired& r : closed) {
+        if (r.job && r.job.use_count() == 1 && spareJobs.size() < kSparesPerWorker && r.job->roomFor() <= kLargestSpare) {
+            r.job->emptyForReuse();
+            spareJobs.push_back(std::move(r.job));
+        }
+        if (r.listing.entries.capacity() > 0 && r.listing.entries.capacity() <= kLargestSpare &&
+            spareListings.size() < kSparesPerWorker) {
+            emptyForReuse(r.listing);
+            spareListings.push_back(std::move(r.listing));
+        }
+    }
+    closed.clear();
+}
+
+// Under the lock: whether the job begun is done, waiting while its worker gets on with it.
+bool ReadAhead::waitForReader(std::unique_lock<HandOverLock>& hold, const ReadAheadJob& job) {
+    auto done = [&job] { return job.state == ReadAheadJobState::done; };
+    std::int64_t before = processorTime(job.readerClock);
+    while (!finished.waitFor(hold, kWaitSliceMicroseconds, done)) {
+        const std::int64_t now = processorTime(job.readerClock);
+        if (now < 0 || now == before) return false;
+        before = now;
+    }
+    return true;
 }
 
 // Under the lock; onProgramsThread adds the fields that are the program's alone.

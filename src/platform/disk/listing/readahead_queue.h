@@ -32,12 +32,23 @@ struct Retired {
 // the worker's stack, so that the leak checker always finds an owner of what a worker holds: it
 // does not scan a thread's stack that it cannot match to a thread it knows of.
 struct WorkerHold {
+    clockid_t clock = kNoClock;               // of the worker's processor time, once it runs
     std::unique_ptr<char[]> buffer;          // kDirentBufferSize bytes for getdents
     std::shared_ptr<ReadAheadJob> job;       // begun, being read
     std::shared_ptr<ReadAheadJob> read;      // done, let go outside the lock
     std::shared_ptr<ReadAheadJob> fresh;     // the next job, made outside the lock
     std::unique_ptr<ReadAheadBatch> usedUp;  // freed outside the lock
     std::vector<Retired> toClose;            // closed outside the lock
+    // What the worker closed, emptied with its room kept, to be read into again: the next
+    // fresh jobs come from here, so a directory costs no allocation for most of its listing.
+    std::vector<std::shared_ptr<ReadAheadJob>> spareJobs;
+    std::vector<DirectoryListing> spareListings;
+
+    // The worker's next job, made of what it keeps where it can.
+    std::shared_ptr<ReadAheadJob> freshJob();
+    // Keeps what it closed for freshJob, a few at most, and lets the rest go.
+    void keepForReuse(std::vector<Retired>& closed);
+    void dropSpares();
 };
 
 // The queue, in the order the program will ask: the jobs begun (reading or done), then the
@@ -110,6 +121,7 @@ private:
     void closeRetired();
     void unqueue(ReadAheadJob& job);
     void holdDone();
+    bool waitForReader(std::unique_lock<HandOverLock>& hold, const ReadAheadJob& job);
     template <typename IsIt>
     std::shared_ptr<ReadAheadJob> takeHeld(IsIt isIt);
     void dropQueue();

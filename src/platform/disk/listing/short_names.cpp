@@ -143,7 +143,11 @@ struct CodeTable {
         std::size_t size = 16;
         while (size < expected * 2) size *= 2;
         keys.assign(size, kNoShortName);
-        if (withValues) values.assign(size, 0);
+        if (withValues) {
+            values.assign(size, 0);
+        } else {
+            values.clear();
+        }
         used = 0;
     }
     std::size_t slotOf(ShortCode key) const {
@@ -328,6 +332,76 @@ std::uint16_t lowerCaseMask(std::string_view hostName) {
     return mask;
 }
 
+namespace {
+
+// The header: the own names' count with the two flags in its top bits, the aliases' count, the
+// host names' bytes.
+constexpr std::size_t kHeaderWords = 3;
+constexpr std::uint32_t kSortedBit = 1u << 31;
+constexpr std::uint32_t kAnyShownBit = 1u << 30;
+constexpr std::uint32_t kCountBits = kAnyShownBit - 1;
+constexpr std::size_t kOwnWords = sizeof(OwnNameRecord) / 4;
+constexpr std::size_t kAliasWords = sizeof(AliasRecord) / 4;
+static_assert(sizeof(OwnNameRecord) % 4 == 0 && sizeof(AliasRecord) % 4 == 0);
+
+// An empty vector's data may be null, which memcpy must not be given even for no bytes.
+void copyBytes(void* to, const void* from, std::size_t bytes) {
+    if (bytes > 0) std::memcpy(to, from, bytes);
+}
+
+std::size_t blockWords(std::size_t own, std::size_t aliases, std::size_t hostBytes) {
+    return kHeaderWords + own * kOwnWords + aliases * kAliasWords + (hostBytes + 3) / 4;
+}
+
+}  // namespace
+
+void KeptNameRecords::keep(const NameRecords& records) {
+    const std::size_t own = records.ownNames.size(), aliases = records.aliases.size();
+    const std::size_t hosts = records.aliasHosts.size();
+    if (own == 0 && aliases == 0) {
+        block_.reset();
+        return;
+    }
+    block_.reset(new std::uint32_t[blockWords(own, aliases, hosts)]);
+    std::uint32_t* at = block_.get();
+    at[0] = static_cast<std::uint32_t>(own) | (records.sorted ? kSortedBit : 0u) | (records.anyShown ? kAnyShownBit : 0u);
+    at[1] = static_cast<std::uint32_t>(aliases);
+    at[2] = static_cast<std::uint32_t>(hosts);
+    at += kHeaderWords;
+    copyBytes(at, records.ownNames.data(), own * sizeof(OwnNameRecord));
+    at += own * kOwnWords;
+    copyBytes(at, records.aliases.data(), aliases * sizeof(AliasRecord));
+    at += aliases * kAliasWords;
+    copyBytes(at, records.aliasHosts.data(), hosts);
+}
+
+void KeptNameRecords::unpack(NameRecords& records) const {
+    records.ownNames.clear();
+    records.aliases.clear();
+    records.aliasHosts.clear();
+    records.sorted = true;
+    records.anyShown = false;
+    if (!block_) return;
+    const std::uint32_t* at = block_.get();
+    const std::size_t own = at[0] & kCountBits, aliases = at[1], hosts = at[2];
+    records.sorted = (at[0] & kSortedBit) != 0;
+    records.anyShown = (at[0] & kAnyShownBit) != 0;
+    at += kHeaderWords;
+    records.ownNames.resize(own);
+    copyBytes(records.ownNames.data(), at, own * sizeof(OwnNameRecord));
+    at += own * kOwnWords;
+    records.aliases.resize(aliases);
+    copyBytes(records.aliases.data(), at, aliases * sizeof(AliasRecord));
+    at += aliases * kAliasWords;
+    records.aliasHosts.resize(hosts);
+    copyBytes(records.aliasHosts.data(), at, hosts);
+}
+
+std::size_t KeptNameRecords::bytes() const {
+    if (!block_) return 0;
+    return blockWords(block_[0] & kCountBits, block_[1], block_[2]) * 4;
+}
+
 // A look through every record: this is asked only for names gone from their directory.
 bool hostNameGiven(const NameRecords& records, ShortCode code, bool shownAliasesOnly, std::string& hostName) {
     for (const AliasRecord& a : records.aliases) {
@@ -355,6 +429,9 @@ std::size_t nameRecordBytes(const NameRecords& records) {
            records.aliasHosts.capacity();
 }
 
+// Entries of a naming whose room a thread keeps for its next.
+constexpr std::size_t kKeptNamingRoom = std::size_t{1} << 10;
+
 void giveShortNames(const HostNameList& names, NameRecords& records, std::vector<ShortCode>& codes) {
     std::size_t n = names.count;
     codes.assign(n, kNoShortName);
@@ -362,7 +439,10 @@ void giveShortNames(const HostNameList& names, NameRecords& records, std::vector
     // Every name given before is taken, whether or not its entry is in this listing: a newcomer
     // never gets the name of an entry that is missing for now and may come back.
     sortRecords(records);
-    CodeTable taken;
+    // The tables and the new records of one naming; their room is kept for the thread's next.
+    thread_local CodeTable taken, counters;
+    thread_local std::vector<OwnNameRecord> newOwn;
+    thread_local std::vector<AliasRecord> newAliases;
     taken.init(n + records.ownNames.size() + records.aliases.size(), false);
     for (const OwnNameRecord& r : records.ownNames) taken.claim(r.code());
     for (const AliasRecord& a : records.aliases) taken.claim(a.code());
@@ -381,9 +461,9 @@ void giveShortNames(const HostNameList& names, NameRecords& records, std::vector
     }
 
     // Newcomers (on a first listing, every entry) in byte order.
-    std::vector<OwnNameRecord> newOwn;
-    std::vector<AliasRecord> newAliases;
-    CodeTable counters;
+    newOwn.clear();
+    newAliases.clear();
+    bool countersReady = false;
     for (std::size_t i = 0; i < n; ++i) {
         if (codes[i] != kNoShortName) continue;
         std::string_view host = names.nameAt(names.context, i);
@@ -395,7 +475,10 @@ void giveShortNames(const HostNameList& names, NameRecords& records, std::vector
                 {static_cast<std::uint32_t>(own), static_cast<std::uint32_t>(own >> 32), lowerCaseMask(host)});
             continue;
         }
-        if (counters.keys.empty()) counters.init(n - i, true);
+        if (!countersReady) {
+            counters.init(n - i, true);
+            countersReady = true;
+        }
         ShortCode alias = newAlias(aliasParts(host), taken, counters);
         if (alias == kNoShortName) continue;
         taken.claim(alias);
@@ -411,6 +494,11 @@ void giveShortNames(const HostNameList& names, NameRecords& records, std::vector
         records.sorted = false;
     }
     if (!newAliases.empty()) keepNewAliases(names, newAliases, records);
+    // The room of a naming of a huge directory is not kept.
+    if (taken.keys.size() > kKeptNamingRoom) taken = CodeTable{};
+    if (counters.keys.size() > kKeptNamingRoom) counters = CodeTable{};
+    if (newOwn.capacity() > kKeptNamingRoom) newOwn = {};
+    if (newAliases.capacity() > kKeptNamingRoom) newAliases = {};
 }
 
 bool holdableLongName(std::string_view hostName) {

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,6 +82,22 @@ struct NameRecords {
     std::vector<char> aliasHosts;         // the aliases' host names, one after another
     bool sorted = true;                   // own names by code, aliases by hash (done when looked up)
     bool anyShown = false;                // an alias has ever been shown (long-name services)
+};
+
+// A directory's records as it keeps them for the run: one block holding the own names, the
+// aliases and the aliases' host names back to back, where the three vectors of NameRecords would
+// cost 72 bytes beside them and two more blocks (a scan keeps a record set for every directory).
+// A listing is named with a NameRecords made from it (unpack), which is kept again afterwards.
+class KeptNameRecords {
+public:
+    bool empty() const { return !block_; }
+    void keep(const NameRecords& records);  // replaces what was kept
+    void unpack(NameRecords& records) const;
+    std::size_t bytes() const;
+
+private:
+    // Words: own names (and the flags), aliases, host bytes; then the records and the host bytes.
+    std::unique_ptr<std::uint32_t[]> block_;
 };
 
 // What the records hold on the heap, slack included.
