@@ -73,7 +73,7 @@ TEST(BreakInDeletionWithWipes, TheWipesInFlightAreFinishedWholeAndNoLaterFileIsT
         char name[16];
         std::snprintf(name, sizeof name, "W%02d.DAT", i);
         names.push_back(name);
-        tree.file(name, std::string(64 * 1024 + i, static_cast<char>('a' + i % 26)));
+        tree.file(name, std::string(64 * 1024 + static_cast<std::size_t>(i), static_cast<char>('a' + i % 26)));
     }
     const auto before = tree.snapshot();
     Script script;
