@@ -12,9 +12,9 @@
 // With --same-content one copy of each group of copies is always kept (kept_copies.h).
 //
 // With the event log, a file whose event cannot be written stops the deletion after that file
-// and those already started with it (in normal mode, without the trash, files are erased
-// several at a time): "log not written" stands on its own line, and the rest of the list and
-// the lists not reached yet stay as they were.
+// and those already started with it (files are erased several at a time; only those moved into
+// the trash go one by one): "log not written" stands on its own line, and the rest of the list
+// and the lists not reached yet stay as they were.
 //
 // With host names the question comes with the list's counts, each confirmed list ends with what
 // became of its files (seen before the next list clears the window), and the last list with the
@@ -77,20 +77,19 @@ Erasure settledByKeepRule(const KeepVerdict& keep, std::string_view path) {
     return keep.rule == KeepVerdict::Rule::keep ? keptCataloguedFile(path) : refusedCataloguedFile(path, keep.reason);
 }
 
-// The record in hand's file, unless the keep-one rule keeps it: asked before anything is wiped.
-Erasure eraseUnlessKept(const FileEntry& r, std::string_view path, const WipeBuffer* wipe) {
+// The record in hand's file, unless the keep-one rule keeps it.
+Erasure eraseUnlessKept(const FileEntry& r, std::string_view path) {
     KeepVerdict keep = keepVerdictFor(r);
-    return keep.rule != KeepVerdict::Rule::none ? settledByKeepRule(keep, path) : eraseCataloguedFile(path, wipe);
+    return keep.rule != KeepVerdict::Rule::none ? settledByKeepRule(keep, path) : eraseCataloguedFile(path);
 }
 
-// One file at a time (secure mode, the trash): each file is finished before the next
-// is begun.
-void eraseOneByOne(std::int16_t slot, const WipeBuffer* wipe, ListErasure& result) {
+// One file at a time (the trash): each file is finished before the next is begun.
+void eraseOneByOne(std::int16_t slot, ListErasure& result) {
     while (FileEntry* r = listHead[slot]) {
         platform::atFileBoundary();  // a break ends the run here, with no file half done
         PathText path = fullPath(*r);
         const bool handled = r->deleted == 0;
-        Erasure erasure = handled ? eraseUnlessKept(*r, path, wipe) : Erasure{Outcome::erased, true};
+        Erasure erasure = handled ? eraseUnlessKept(*r, path) : Erasure{Outcome::erased, true};
         if (handled) tallyFile(result.tally, erasure);
         finishRecord(slot, path, erasure, result);
         if (result.logFailed) return;
@@ -98,14 +97,19 @@ void eraseOneByOne(std::int16_t slot, const WipeBuffer* wipe, ListErasure& resul
 }
 
 // In a batch: files are started ahead of the record in hand, up to the batch's bound, and
-// finished in list order. A break starts no more: the files started are finished first, then
-// it ends the run. With the log a file's host path is taken when it is started, and a log that
+// finished in list order (in secure mode each is wiped whole first, by the batch's workers). A
+// break starts no more: the files started are finished first, then it ends the run. With the log a file's host path is taken when it is started, and a log that
 // fails starts no more either: the files started are finished and logged (as far as the log
-// takes them), and the rest of the list stays. The log also bounds how far the batch runs ahead:
-// no more files in flight than events it has taken so far (at least one), so that a log that
-// takes nothing stops the deletion after its first file.
-void eraseInBatch(std::int16_t slot, ListErasure& result) {
+// takes them), and the rest of the list stays.
+//
+// With the log a finished file's event is held, and the events held are written together once
+// they are half the bound, or when no file is left in flight. A file stays in flight until its
+// event is written, so that the events held never outnumber the files in flight. The log also
+// bounds how far the batch runs ahead: no more files in flight than events it has taken so far
+// (at least one), so that a log that takes nothing stops the deletion after its first file.
+void eraseInBatch(std::int16_t slot, const WipeBuffer* wipe, ListErasure& result) {
     struct Started {
+        std::string path;      // the record's full path, spelt once
         std::string hostPath;  // for the log, taken before the file goes
         bool erasedBefore;     // through a list before, and so not started again
         KeepVerdict keep;      // a copy kept, or refused, is not started either
@@ -113,33 +117,51 @@ void eraseInBatch(std::int16_t slot, ListErasure& result) {
     std::deque<Started> started;
     const bool logging = platform::eventLogOn();
     std::size_t eventsTaken = 0;
+    std::size_t eventsHeld = 0;
     const FileEntry* ahead = listHead[slot];
     bool breakKept = false;
+    auto writeEvents = [&] {
+        if (writeHeldEvents()) {
+            eventsTaken += eventsHeld;
+        } else {
+            result.logFailed = true;
+        }
+        eventsHeld = 0;
+    };
     while (true) {
         const std::size_t bound = logging ? std::clamp<std::size_t>(eventsTaken, 1, platform::kMostErasesInFlight)
                                           : platform::kMostErasesInFlight;
-        while (ahead != nullptr && !breakKept && !result.logFailed && started.size() < bound) {
+        while (ahead != nullptr && !breakKept && !result.logFailed && started.size() + eventsHeld < bound) {
             if (!platform::nextFileInHand()) {
                 breakKept = true;
                 break;
             }
-            PathText path = fullPath(*ahead);
-            Started next{std::string{}, ahead->deleted == 1, {}};
-            if (!next.erasedBefore) next.keep = keepVerdictFor(*ahead);
-            if (!next.erasedBefore && next.keep.rule == KeepVerdict::Rule::none) startCataloguedErase(path, next.hostPath);
+            Started next{fullPath(*ahead).str(), std::string{}, ahead->deleted == 1, {}};
+            if (!next.erasedBefore) next.keep = keepVerdictFor(*ahead);  // asked before anything is wiped
+            if (!next.erasedBefore && next.keep.rule == KeepVerdict::Rule::none) {
+                startCataloguedErase(next.path, next.hostPath, wipe);
+            }
             started.push_back(std::move(next));
             ahead = ahead->next;
         }
         if (started.empty()) break;
         const Started& oldest = started.front();
-        PathText path = fullPath(*listHead[slot]);
-        Erasure erasure = oldest.erasedBefore                          ? Erasure{Outcome::erased, true}
-                        : oldest.keep.rule != KeepVerdict::Rule::none ? settledByKeepRule(oldest.keep, path)
-                                                                       : finishCataloguedErase(path, oldest.hostPath);
-        if (logging && !oldest.erasedBefore && erasure.logged) ++eventsTaken;
+        const std::string& path = oldest.path;  // of listHead[slot], the record in hand
+        const bool settled = !oldest.erasedBefore && oldest.keep.rule != KeepVerdict::Rule::none;
+        Erasure erasure = oldest.erasedBefore ? Erasure{Outcome::erased, true}
+                        : settled             ? settledByKeepRule(oldest.keep, path)
+                                              : finishCataloguedErase(path, oldest.hostPath);
+        if (logging && settled) {
+            // Its event went out at once, after every event held.
+            if (erasure.logged) eventsTaken += eventsHeld + 1;
+            eventsHeld = 0;
+        } else if (logging && !oldest.erasedBefore) {
+            ++eventsHeld;
+        }
         if (!oldest.erasedBefore) tallyFile(result.tally, erasure);
         finishRecord(slot, path, erasure, result);
         started.pop_front();
+        if (eventsHeld > 0 && (2 * eventsHeld >= bound || started.empty())) writeEvents();
     }
     if (breakKept) platform::atFileBoundary();  // ends the run
 }
@@ -151,9 +173,9 @@ ListErasure eraseList(std::int16_t slot, const WipeBuffer* wipe) {
     ListErasure result;
     beginDeletionMarks(slot);
     if (erasesInBatch(wipe)) {
-        eraseInBatch(slot, result);
+        eraseInBatch(slot, wipe, result);
     } else {
-        eraseOneByOne(slot, wipe, result);
+        eraseOneByOne(slot, result);
     }
     if (listHead[slot] == nullptr) {
         listTagged[slot] = 0;

@@ -25,21 +25,25 @@ struct Erasure {
     platform::FileEvent event = platform::FileEvent::erased;
 };
 
-// wipe is null in normal mode.
-Erasure eraseCataloguedFile(std::string_view path, const WipeBuffer* wipe);
+// One file at a time: with the trash on, in normal mode.
+Erasure eraseCataloguedFile(std::string_view path);
 
 // A file that stays where it is without the host being asked (the keep-one rule, kept_copies.h):
 // the kept copy of its group, or one refused for a reason of the deletion's own. Its event goes
-// to the log all the same (kept, or not erased with the reason).
+// to the log all the same (kept, or not erased with the reason), at once, after the events held.
 Erasure keptCataloguedFile(std::string_view path);
 Erasure refusedCataloguedFile(std::string_view path, std::string_view reason);
 
-// In normal mode, without the trash, the files of a list are erased in a batch (disk.h):
-// several at a time, started in list order and finished in the same order, each with the
-// outcome and the event eraseCataloguedFile would give it. With the log, the start gives the
-// file's host path (taken before it goes), and its finish is handed it back.
+// Every other deletion erases the files of a list in a batch (disk.h): several at a time,
+// started in list order and finished in the same order, each with its outcome and its event. In
+// secure mode (wipe set; it lives while files are in flight) each file is wiped first, and a
+// file whose wipe failed is not erased. With the log, the start gives the file's host path
+// (taken before it goes), and its finish is handed it back. A finished file's event is held (its
+// Erasure says it was logged) until writeHeldEvents writes the events held, false when any could
+// not be written (event_log.h); the caller holds no more events than it has files in flight.
 bool erasesInBatch(const WipeBuffer* wipe);
-void startCataloguedErase(std::string_view path, std::string& hostPath);
+void startCataloguedErase(std::string_view path, std::string& hostPath, const WipeBuffer* wipe);
 Erasure finishCataloguedErase(std::string_view path, const std::string& hostPath);
+bool writeHeldEvents();
 
 }  // namespace zelkor::fileops

@@ -3,6 +3,7 @@
 // Whatever it interrupts, no file is left half wiped and no file after it is touched.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -62,6 +63,34 @@ INSTANTIATE_TEST_SUITE_P(Breaks, BreakInDeletion, ::testing::Values(
     BreakCase{"BreakKeyPlain", 130, false}, BreakCase{"BreakKeySecure", 130, true},
     BreakCase{"TermSecure", 143, true}, BreakCase{"HangUpSecure", 129, true}),
     [](const auto& param) { return std::string(param.param.name); });
+
+// A break with many wipes in flight: they are run side by side, each is finished whole and
+// erased, and no later file is touched: every file is gone or byte for byte as it was.
+TEST(BreakInDeletionWithWipes, TheWipesInFlightAreFinishedWholeAndNoLaterFileIsTouched) {
+    FixtureTree tree;
+    std::vector<std::string> names;
+    for (int i = 0; i < 40; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "W%02d.DAT", i);
+        names.push_back(name);
+        tree.file(name, std::string(64 * 1024 + static_cast<std::size_t>(i), static_cast<char>('a' + i % 26)));
+    }
+    const auto before = tree.snapshot();
+    Script script;
+    script.type(" ");
+    scanDrive(script);
+    script.type("FMS").escape().escape();
+    search(script, 'F', {"W"});
+    tagLists(script, "A");
+    script.type("FD").breakWhileFileInHand(30, 143).type("Y");
+    exitFromMenuBar(script);  // never reached
+    RunResult run = runProgram(script, driveC(tree.root()));
+
+    EXPECT_EQ(run.status, 143) << run.stopReason;
+    auto expected = before;
+    std::erase_if(expected, [&](const auto& file) { return file.first < names[30]; });
+    EXPECT_EQ(tree.snapshot(), expected);
+}
 
 // A break that came during the last file of a list waits no further than the next key the
 // program reads: here the "press any key" of the dialog, before anything else is done.

@@ -19,6 +19,7 @@
 #include "catalog/records.h"
 #include "files_menu_cells.h"
 #include "support/file_access.h"
+#include "support/file_calls_recorder.h"
 #include "support/fixture_tree.h"
 #include "support/log_lines.h"
 #include "support/program_run.h"
@@ -236,6 +237,45 @@ TEST_F(TrashAndLog, AFileOrItsDirectoryGoneBeforeItsTurnIsLoggedByTheHostPathItH
     }
 }
 
+// The log names each file where it is when it is erased, as the kernel names its directory:
+// here a directory above the drive is renamed between two lists, after the first list's files
+// were logged through the same directories, and the second list's lines name the new way.
+TEST_F(TrashAndLog, AFileIsLoggedWhereItIsAfterADirectoryAboveTheDriveMoved) {
+    for (bool secure : {false, true}) {
+        SCOPED_TRACE(secure ? "secure" : "erasing");
+        FixtureTree tree;
+        for (const char* f : {"up/drive/A1.TXT", "up/drive/SUB/A2.TXT", "up/drive/B1.TXT", "up/drive/SUB/B2.TXT"}) {
+            tree.file(f);
+        }
+        std::remove(log.c_str());
+        platform::MachineSetup setup = machine(false);
+        setup.driveDirectory[3] = tree.hostPath("up/drive");
+        Script script;
+        script.type(" ");
+        scanDrive(script);
+        if (secure) script.type("FMS").escape().escape();
+        search(script, 'F', {"A"});
+        search(script, 'F', {"B"});
+        tagLists(script, "AB");
+        script.type("FD").type("Y");  // list B, shown first
+        script.act([&] { ASSERT_EQ(std::rename(tree.hostPath("up").c_str(), tree.hostPath("moved").c_str()), 0); });
+        script.type("Y").shot("done").escape();
+        RunResult run = runToExit(script, setup);
+
+        const std::string event = secure ? "wiped" : "erased";
+        const std::vector<std::string> expected = {
+            fileEvent(event, "C:\\B1.TXT", tree.hostPath("up/drive/B1.TXT")),
+            fileEvent(event, "C:\\SUB\\B2.TXT", tree.hostPath("up/drive/SUB/B2.TXT")),
+            fileEvent(event, "C:\\A1.TXT", tree.hostPath("moved/drive/A1.TXT")),
+            fileEvent(event, "C:\\SUB\\A2.TXT", tree.hostPath("moved/drive/SUB/A2.TXT")),
+        };
+        std::vector<std::string> events = logEvents(log);
+        ASSERT_EQ(events.size(), 5u);
+        events.erase(events.begin());
+        EXPECT_EQ(events, expected);
+    }
+}
+
 // With long names the log's name is the path as the screen shows it, every character as itself
 // (the character plane's, not code page 437's); the path keeps the host's bytes.
 TEST_F(TrashAndLog, WithLongNamesTheNameIsThePathAsShownAndThePathTheHostBytes) {
@@ -405,6 +445,93 @@ TEST_F(TrashAndLog, ALogThatFailsWithFilesInFlightFinishesAndLogsThemAndStartsNo
     }
     EXPECT_EQ(listPaths(), (Lists{left}));
     EXPECT_EQ(catalog::listTagged[1], 1);
+}
+
+// The lines of a batch go out together, once half the batch's bound have been held: far fewer
+// writes than files. A line stays held only while its file is in flight, so at every write the
+// files gone and not yet in the log are no more than a batch holds, and no write takes more
+// lines. Where the log fills, the deletion stops within the files in flight: what is gone is in
+// the log but for at most a batch, and the rest is on the disk and in the tagged list.
+TEST_F(TrashAndLog, TheLinesOfABatchGoOutTogetherAndNeverOutnumberTheFilesInFlight) {
+    constexpr std::size_t kFiles = 300, kBound = 64;  // platform::kMostErasesInFlight
+    const std::vector<std::string> directories{"D0", "D1", "D2"};
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < kFiles / directories.size(); ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "B%03zu.TXT", i);
+        names.push_back(name);
+    }
+    for (const std::string& d : directories) drive.emptyFiles(d, names);
+    drive.emptyFiles("D0", {"P000.TXT"});  // its line is as long as theirs
+    auto filesLeft = [&] {
+        std::size_t left = 0;
+        for (const std::string& d : directories) left += drive.entryCount(d);
+        return left - (drive.exists("D0/P000.TXT") ? 1 : 0);
+    };
+    auto logSize = [&] {
+        struct stat st {};
+        stat(log.c_str(), &st);
+        return static_cast<rlim_t>(st.st_size);
+    };
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    for (bool fills : {false, true}) {
+        SCOPED_TRACE(fills ? "the log fills after 150 lines" : "the log takes every line");
+        unlink(log.c_str());
+        drive.emptyFiles("D0", {"P000.TXT"});
+        for (const std::string& d : directories) drive.emptyFiles(d, names);
+        FileCallsRecorder recorder;
+        std::size_t mostUnlogged = 0, mostLines = 0;
+        bool erasing = false;  // list B's files
+        recorder.beforeEachWrite([&](const std::string& path, std::string_view bytes) {
+            if (path != log || !erasing) return;
+            const std::string text = outside.contents("zelkor.log");
+            const auto logged = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) - 2;  // the scan's, P000's
+            mostUnlogged = std::max(mostUnlogged, kFiles - filesLeft() - logged);
+            mostLines = std::max(mostLines, static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')));
+        });
+        rlim_t before = 0;
+        Script script;
+        script.type(" ");
+        scanDrive(script);
+        search(script, 'F', {"P"});
+        tagLists(script, "A");
+        script.act([&] { before = logSize(); });
+        script.type("FD").type("Y").type(" ");
+        search(script, 'F', {"B"});
+        tagLists(script, "A");
+        script.act([&] {
+            erasing = true;
+            if (!fills) return;
+            rlimit room = saved;
+            room.rlim_cur = logSize() + 150 * (logSize() - before);
+            setrlimit(RLIMIT_FSIZE, &room);
+        });
+        script.type("FD").type("Y").shot("done");
+        script.act([&] { setrlimit(RLIMIT_FSIZE, &saved); });
+        script.escape();
+        RunResult run = runToExit(script, machine(false));
+        setrlimit(RLIMIT_FSIZE, &saved);
+
+        const std::size_t erased = kFiles - filesLeft();
+        const std::size_t inLog = logEvents(log).size() - 2;  // the scan's line and P000's
+        EXPECT_LE(mostUnlogged, kBound);
+        EXPECT_LE(mostLines, kBound);
+        if (!fills) {
+            EXPECT_EQ(erased, kFiles);
+            EXPECT_EQ(inLog, kFiles);
+            EXPECT_LT(recorder.writesTo("/zelkor.log"), static_cast<int>(kFiles / 8));
+            continue;
+        }
+        EXPECT_TRUE(screenShows(run.shot("done"), "log not written")) << describeScreen(run.shot("done"));
+        EXPECT_EQ(inLog, 150u);
+        EXPECT_GE(erased, inLog);
+        EXPECT_LE(erased, inLog + kBound);
+        ASSERT_EQ(listPaths().size(), 1u);
+        EXPECT_EQ(listPaths()[0].size(), kFiles - erased);
+        EXPECT_EQ(catalog::listTagged[1], 1);
+    }
 }
 
 // A break with files in flight: they are finished and logged, and no more are started. The

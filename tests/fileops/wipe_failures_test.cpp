@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -130,6 +132,52 @@ TEST(WipeFailures, AFileWhoseWipeFailsIsNotErasedAndKeepsWhatTheRecordsDidNotRea
     }
 }
 
+// A list longer than the wipes the deletion runs at once, three of whose wipes fail: each failure
+// is said where its file stands in the list, the log has every file's line in list order, and
+// only the files whose wipe failed are left.
+TEST(WipeFailures, InALongListEachFailedWipeIsSaidWhereItsFileStandsAndTheLogKeepsTheListsOrder) {
+    if (!pythonPresent()) GTEST_SKIP() << "python3 is not installed";
+    FixtureTree drive, outside;
+    FileCallsRecorder recorder;
+    std::vector<std::string> expected, left, leftOnDisk;
+    std::vector<int> failing{10, 70, 140};
+    std::vector<std::string> refusals;
+    for (int i = 0; i < 150; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "W%03d.DAT", i);
+        drive.file(name, std::string(3000, 'o'));
+        const std::string shown = std::string("C:\\") + name;
+        if (std::find(failing.begin(), failing.end(), i) != failing.end()) {
+            leftOnDisk.push_back(name);
+            recorder.fail("sync", std::string("/") + name, EIO);
+            expected.push_back(fileEvent("not erased", shown, drive.hostPath(name), "wipe failed: Input/output error"));
+            refusals.push_back("not erased: " + shown);
+            left.push_back(shown);
+        } else {
+            expected.push_back(fileEvent("wiped", shown, drive.hostPath(name)));
+        }
+    }
+    const std::string log = outside.hostPath("zelkor.log");
+    platform::MachineSetup setup = driveC(drive.root());
+    setup.logFile = log;
+    Script script = secureDeletion();
+    RunResult run = runToExit(script, setup);
+
+    const platform::ScreenImage& done = run.shot("done");
+    for (std::size_t i = 0; i < refusals.size(); ++i) {
+        EXPECT_TRUE(textAt(done, 22, 20 + static_cast<int>(i), refusals[i])) << describeScreen(done);
+    }
+    EXPECT_TRUE(textAt(done, 22, 23, "press any key")) << describeScreen(done);
+    std::vector<std::string> events = logEvents(log);
+    ASSERT_EQ(events.size(), expected.size() + 1);
+    events.erase(events.begin());  // the scan's
+    EXPECT_EQ(events, expected);
+    EXPECT_EQ(listPaths(), Lists{left});
+    std::vector<std::string> onDisk;
+    for (const auto& file : drive.snapshot()) onDisk.push_back(file.first);
+    EXPECT_EQ(onDisk, leftOnDisk);
+}
+
 // The records cover the old length before the disk fills: the rest is slack past the old end,
 // and the file counts as wiped. A file whose old length ends within the first record needs no
 // second one.
@@ -205,7 +253,10 @@ TEST(WipeFailures, AFileTheHostWillNotLetBeWrittenIsNotErasedEither) {
         ASSERT_TRUE(platform::openEventLog(log, error)) << error;
         fileops::WipeBuffer wipe;
         fileops::fillWipeBuffer(wipe);
-        fileops::Erasure erasure = fileops::eraseCataloguedFile("C:\\WLOCK.DAT", &wipe);
+        std::string hostPath;
+        fileops::startCataloguedErase("C:\\WLOCK.DAT", hostPath, &wipe);
+        fileops::Erasure erasure = fileops::finishCataloguedErase("C:\\WLOCK.DAT", hostPath);
+        EXPECT_TRUE(fileops::writeHeldEvents());
         platform::closeEventLog();
         EXPECT_EQ(erasure.outcome, fileops::Outcome::refused);
     });

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include "platform/disk/host_paths.h"
 
@@ -44,7 +45,12 @@ const FileCallsRecorder::Failure* FileCallsRecorder::failureFor(const std::strin
     return nullptr;
 }
 
+void FileCallsRecorder::beforeEachWrite(std::function<void(const std::string&, std::string_view)> look) {
+    look_ = std::move(look);
+}
+
 std::vector<std::string> FileCallsRecorder::callsOn(const std::string& pathEnd) const {
+    std::lock_guard<std::mutex> hold(lock_);
     std::vector<std::string> seen;
     for (const Call& c : calls_) {
         if (c.name != "write" && endsWith(c.path, pathEnd)) seen.push_back(c.text);
@@ -53,6 +59,7 @@ std::vector<std::string> FileCallsRecorder::callsOn(const std::string& pathEnd) 
 }
 
 long long FileCallsRecorder::bytesWrittenTo(const std::string& pathEnd) const {
+    std::lock_guard<std::mutex> hold(lock_);
     long long bytes = 0;
     for (const Call& c : calls_) {
         if (c.name == "write" && endsWith(c.path, pathEnd)) bytes += c.bytes;
@@ -60,22 +67,34 @@ long long FileCallsRecorder::bytesWrittenTo(const std::string& pathEnd) const {
     return bytes;
 }
 
+int FileCallsRecorder::writesTo(const std::string& pathEnd) const {
+    std::lock_guard<std::mutex> hold(lock_);
+    int writes = 0;
+    for (const Call& c : calls_) writes += c.name == "write" && c.bytes > 0 && endsWith(c.path, pathEnd);
+    return writes;
+}
+
 int FileCallsRecorder::recorded(const std::string& name, const std::string& path, int result, int error,
                                 const std::string& argument) {
     std::string text = name + (argument.empty() ? "" : " " + argument) + " " + std::to_string(result);
     if (result < 0) text += std::string(" ") + std::strerror(error);
-    calls_.push_back({name, path, text, 0});
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        calls_.push_back({name, path, text, 0});
+    }
     errno = error;
     return result;
 }
 
 ssize_t FileCallsRecorder::write(int fd, const void* bytes, std::size_t count) {
     const std::string path = pathOf(fd);
+    if (look_) look_(path, std::string_view(static_cast<const char*>(bytes), count));
     std::size_t allowed = count;
     const Failure* failure = failureFor("write", path);
     if (failure != nullptr) {
         off_t at = lseek(fd, 0, SEEK_CUR);
         if (at >= failure->from) {
+            std::lock_guard<std::mutex> hold(lock_);
             calls_.push_back({"write", path, "write -1", 0});
             errno = failure->error;
             return -1;
@@ -84,7 +103,10 @@ ssize_t FileCallsRecorder::write(int fd, const void* bytes, std::size_t count) {
     }
     ssize_t written = platform::hostFileCalls().write(fd, bytes, allowed);
     int error = errno;
-    calls_.push_back({"write", path, "write", written > 0 ? written : 0});
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        calls_.push_back({"write", path, "write", written > 0 ? written : 0});
+    }
     errno = error;
     return written;
 }

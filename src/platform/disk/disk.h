@@ -100,28 +100,50 @@ std::int16_t eraseFile(std::string_view path);
 // its file system is refused (code 5), and so is everything eraseFile refuses.
 std::int16_t trashFile(std::string_view path, std::string& trashPath);
 
-// Erasing many files at once (the deletion of a list in normal mode): the caller starts the
-// files one after the other, in its order, and finishes them in the same order, so that what it
-// shows and logs comes out as with eraseFile one file at a time.
+// Erasing many files at once (the deletion of a list): the caller starts the files one after
+// the other, in its order, and finishes them in the same order, so that what it shows and logs
+// comes out as with eraseFile one file at a time.
 //   - startErase looks the file up as eraseFile does (the path walk with its identity and mount
 //     rules, the directory's listing); only the unlink runs on a worker of the file services,
 //     from a descriptor of the directory of its own.
 //   - With hostPath, startErase also gives what hostPathOf would give for the path, from the
 //     same lookup (for the log, before the file goes).
-//   - At most kMostErasesInFlight files are started and not finished; startErase is refused
-//     (false) beyond that.
+//   - With wipe (secure mode), the file is overwritten first, as a record file is (see below)
+//     with wipe's record, as many times as wipe says for its length as opened; the worker
+//     writes, syncs, cuts and closes it, and erases the name only once all of that succeeded.
+//     A name that is no file of its own (a link, a file of more names than one) is erased
+//     unwiped; a file that cannot be wiped (not opened for writing, records that fall short of
+//     the old end, a sync, cut or close that fails) is not erased at all. No file is ever left
+//     half wiped: every job started is carried out whole, also when the batch stops.
+//   - At most kMostErasesInFlight files are started and not finished, and the wipes in flight
+//     hold at most kMostUnwrittenWipe bytes of records not written yet (a larger file goes alone);
+//     startErase is refused (false) beyond the first, and waits for the workers at the second.
 //   - finishErase waits for the oldest file started and gives its code as eraseFile would;
-//     failureReason then tells why it was refused.
-//   - Each file in flight holds a descriptor of its directory until its unlink is done, and the
-//     files in flight hold no more than a share of the process's limit. Should the lookup run
-//     short of descriptors all the same, the files in flight are let finish their unlinks, the
-//     lookup is made once more, and the batch goes on with fewer in flight; a file that still
-//     cannot be looked up finishes with kTooManyOpenFiles ("too many open files").
+//     failureReason then tells why it was refused. With wipe it also says what became of the
+//     wipe; a wipe that failed gives the code and the reason of what failed.
+//   - Each file in flight holds a descriptor of its directory (and a wipe its file's) until it
+//     is done, and the files in flight hold no more than a share of the process's limit. Should
+//     the lookup or a wipe's open run short of descriptors all the same, the files in flight are
+//     let finish, it is made once more, and the batch goes on with fewer in flight; a file that
+//     still cannot be looked up finishes with kTooManyOpenFiles ("too many open files"), and a
+//     wipe that still cannot be opened fails.
 //   - Between a start and its finish the caller may use any other service but one that erases,
 //     moves or writes a file the batch holds (the deletion calls none).
 constexpr std::size_t kMostErasesInFlight = 64;
-bool startErase(std::string_view path, std::string* hostPath = nullptr);
-std::int16_t finishErase();
+constexpr std::uint64_t kMostUnwrittenWipe = std::uint64_t{64} << 20;
+struct WipeRecords {
+    const std::uint8_t* record;  // lives while the batch has files in flight
+    std::uint16_t recordSize;
+    std::uint64_t (*recordsFor)(std::uint64_t length);
+};
+enum class WipeDone : std::uint8_t {
+    notAsked,
+    wiped,           // overwritten whole, synced and cut; the code is the erase's
+    notOverwritten,  // no file of the name's own, or gone: erased (or not) by name alone
+    failed,          // not wiped, and so not erased
+};
+bool startErase(std::string_view path, std::string* hostPath = nullptr, const WipeRecords* wipe = nullptr);
+std::int16_t finishErase(WipeDone* wipe = nullptr);
 std::size_t erasesInFlight();
 
 // Why the latest eraseFile, trashFile, finishErase or record file service that failed with code

@@ -84,18 +84,17 @@ bool openKnownDirectory(const DriveRoot& root, const Step* steps, int depth, con
     std::size_t used = 0;
     DirectoryNames* names = &directoryNames(root.identity);
     DirectoryIdentity expected;
-    bool keepable = keepOpen;
     for (int i = 0; i < depth; ++i) {
         const SubdirectoryName* sub = findSubdirectory(*names, steps[i]);
         if (sub == nullptr || used + sub->hostName.size() + 1 >= sizeof hostPath) return false;
         std::memcpy(hostPath + used, sub->hostName.data(), sub->hostName.size());
         used += sub->hostName.size();
-        keepable = keepable && watchOnTheWay(root, std::string_view(hostPath, used));
         hostPath[used++] = '/';
         expected = sub->identity;
         names = &namesOf(*sub);
     }
     hostPath[used - 1] = '\0';
+    const bool keepable = keepOpen && watchTheWay(root, std::string_view(hostPath, used - 1));
     int fd = openGivingBack([&] { return openBeneathRoot(root.fd, hostPath, O_PATH); });
     if (fd < 0) {
         if (openat2Refused(errno)) walkOnly = true;
@@ -105,11 +104,14 @@ bool openKnownDirectory(const DriveRoot& root, const Step* steps, int depth, con
         close(fd);
         return false;
     }
-    int kept = keepable ? keepDirectory(key, fd, names) : -1;
+    const std::string_view way(hostPath, used - 1);
+    int kept = keepable ? keepDirectory(key, fd, names, way) : -1;
     directory.fd = fd;
     directory.owned = kept < 0;
     directory.pathOnly = true;
     directory.names = names;
+    directory.wayKnown = kept >= 0;
+    if (directory.wayKnown) directory.way.assign(way);
     return true;
 }
 
@@ -149,9 +151,13 @@ OpenedDirectory::~OpenedDirectory() {
 int OpenedDirectory::openReadable() {
     int readable = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (readable >= 0 || !outOfDescriptors(errno)) return readable;
+    giveOthersBack();
+    return openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+void OpenedDirectory::giveOthersBack() {
     if (!owned && takeKeptDirectory(fd)) owned = true;
     giveDescriptorsBack();
-    return openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
 int OpenedDirectory::listingFd() {
@@ -260,11 +266,13 @@ std::int16_t openContainingDirectory(std::string_view path, OpenedDirectory& dir
     const int depth = split.depth;
     const Step* steps = split.steps;
 
+    noteReportedMoves();
     directory.drive = root;
     directory.isRoot = depth == 0;
     if (depth == 0) {
         directory.fd = root->fd;
         directory.names = &directoryNames(root->identity);
+        directory.wayKnown = true;
         return kDosOk;
     }
     std::string key(1, static_cast<char>('@' + split.drive));
@@ -274,6 +282,8 @@ std::int16_t openContainingDirectory(std::string_view path, OpenedDirectory& dir
         directory.owned = false;
         directory.pathOnly = true;
         directory.names = kept->names;
+        directory.wayKnown = true;
+        directory.way = kept->hostPath;
         return kDosOk;
     }
     if (openKnownDirectory(*root, steps, depth, key, keepOpen, directory)) return kDosOk;

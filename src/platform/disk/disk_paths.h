@@ -32,6 +32,11 @@ struct OpenedDirectory {
     const DriveRoot* drive = nullptr;
     DirectoryNames* names = nullptr;
     bool isRoot = true;
+    // The host path below the root it was reached by, while the directory cache's watches say no
+    // directory on that way has moved since (a kept directory, or the root): the event log names
+    // its files from it without asking the kernel for each.
+    bool wayKnown = false;
+    std::string way;
 
     OpenedDirectory() = default;
     OpenedDirectory(const OpenedDirectory&) = delete;
@@ -42,6 +47,9 @@ struct OpenedDirectory {
     // An fd of the directory, path-only or not, for another thread to work from: the caller owns it
     // from now on; its own, or a duplicate of the one it borrows (or -1, errno).
     int handOver();
+    // Short of descriptors: the directory leaves the cache if it was kept there (its fd is its
+    // own from now on), and the file services give back every other descriptor they hold.
+    void giveOthersBack();
 
 private:
     int openReadable();

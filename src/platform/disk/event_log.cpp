@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <utility>
+#include <vector>
 
 #include "platform/disk/disk.h"
 #include "platform/disk/drives.h"
@@ -56,20 +57,30 @@ std::string_view eventName(FileEvent event) {
     return "not erased";
 }
 
+// The time stamp of the lines, formatted afresh only when the millisecond has changed: a
+// deletion logs many files within one.
+struct TimeStamp {
+    std::int64_t millisecond = -1;
+    char text[64] = {};
+};
+TimeStamp stamp;
+
 // {"time":"2024-05-01T12:00:00.123Z","event":"..."
-std::string lineStart(std::string_view event) {
+void appendLineStart(std::string& line, std::string_view event) {
     timespec now {};
     clock_gettime(CLOCK_REALTIME, &now);
-    tm utc {};
-    gmtime_r(&now.tv_sec, &utc);
-    char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d:%02d.%03ldZ", utc.tm_year + 1900, utc.tm_mon + 1,
-                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, now.tv_nsec / 1000000);
-    std::string line = "{\"time\":\"";
-    line += stamp;
+    const std::int64_t millisecond = static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    if (millisecond != stamp.millisecond) {
+        tm utc {};
+        gmtime_r(&now.tv_sec, &utc);
+        std::snprintf(stamp.text, sizeof stamp.text, "%04d-%02d-%02dT%02d:%02d:%02d.%03ldZ", utc.tm_year + 1900,
+                      utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, now.tv_nsec / 1000000);
+        stamp.millisecond = millisecond;
+    }
+    line += "{\"time\":\"";
+    line += stamp.text;
     line += "\",\"event\":";
     appendJsonString(line, event);
-    return line;
 }
 
 void appendNumberField(std::string& line, std::string_view key, long value) {
@@ -120,21 +131,57 @@ bool logStillNamed() {
     return true;
 }
 
-// The line goes out in one write; a part the host took is cut off again, so that the log never
-// holds half a line.
-bool writeLine(std::string line) {
-    if (!logStillNamed()) return false;
-    line += "}\n";
+// The lines held and not written yet, back to back, each with its line end; ends[i] is where
+// line i ends in bytes.
+struct HeldLines {
+    std::string bytes;
+    std::vector<std::size_t> ends;
+};
+HeldLines held;
+
+// The line begun at the end of held.bytes is complete: it is held from now on.
+void holdLine() {
+    held.bytes += "}\n";
+    held.ends.push_back(held.bytes.size());
+}
+
+// Writes the held lines from line first on in one write, and takes back a part the host took of
+// a line, so that the log never holds half a line; gives the number of lines written whole
+// (first included). Should even the cut fail, the caller stops all the same.
+std::size_t writeLinesFrom(std::size_t first) {
     FileCalls& calls = fileCalls();
-    ssize_t written = calls.write(eventLog.fd, line.data(), line.size());
-    while (written < 0 && errno == EINTR) written = calls.write(eventLog.fd, line.data(), line.size());
-    if (written == static_cast<ssize_t>(line.size())) return true;
-    if (written > 0) {
-        // Should even the cut fail, the caller stops all the same.
+    const std::size_t from = first == 0 ? 0 : held.ends[first - 1];
+    const char* bytes = held.bytes.data() + from;
+    const std::size_t count = held.bytes.size() - from;
+    ssize_t written = calls.write(eventLog.fd, bytes, count);
+    while (written < 0 && errno == EINTR) written = calls.write(eventLog.fd, bytes, count);
+    if (written < 0) written = 0;
+    const std::size_t took = from + static_cast<std::size_t>(written);
+    std::size_t whole = first;
+    while (whole < held.ends.size() && held.ends[whole] <= took) ++whole;
+    const std::size_t part = took - (whole == 0 ? 0 : held.ends[whole - 1]);
+    if (part > 0) {
         off_t end = lseek(eventLog.fd, 0, SEEK_CUR);
-        if (end >= written) static_cast<void>(calls.truncate(eventLog.fd, end - written) == 0);
+        if (end >= static_cast<off_t>(part)) static_cast<void>(calls.truncate(eventLog.fd, end - static_cast<off_t>(part)) == 0);
     }
-    return false;
+    return whole;
+}
+
+// The held lines go out together, in one write when the host takes them all. A line the host
+// does not take whole is not written (and the result is false); the lines after it are tried
+// again the same way, so that each line's fate is its own, as if it had been written alone.
+bool writeHeld() {
+    if (held.ends.empty()) return true;
+    bool allWritten = logStillNamed();
+    std::size_t next = allWritten ? 0 : held.ends.size();
+    while (next < held.ends.size()) {
+        const std::size_t whole = writeLinesFrom(next);
+        if (whole < held.ends.size()) allWritten = false;  // line number whole was not taken whole
+        next = whole + 1;
+    }
+    held.bytes.clear();
+    held.ends.clear();
+    return allWritten;
 }
 
 // A path of the program's as the screen shows it, so the log never spells a name the user did
@@ -160,7 +207,10 @@ bool openEventLog(const std::string& path, std::string& error) {
 }
 
 void closeEventLog() {
-    if (eventLog.fd >= 0) fileCalls().close(eventLog.fd);
+    if (eventLog.fd >= 0) {
+        writeHeld();
+        fileCalls().close(eventLog.fd);
+    }
     holdAsTheLog({});
 }
 
@@ -171,9 +221,10 @@ bool isEventLogFile(std::uint64_t device, std::uint64_t inode) {
            listedOutDevice.load(std::memory_order_relaxed) == device;
 }
 
-bool logFileEvent(const FileRecord& record) {
-    if (!eventLogOn()) return true;
-    std::string line = lineStart(eventName(record.event));
+void holdFileEvent(const FileRecord& record) {
+    if (!eventLogOn()) return;
+    std::string& line = held.bytes;
+    appendLineStart(line, eventName(record.event));
     line.push_back(',');
     appendHostPathFields(line, "path", record.hostPath);
     line += ",\"name\":";
@@ -186,7 +237,16 @@ bool logFileEvent(const FileRecord& record) {
         line += ",\"reason\":";
         appendJsonString(line, record.reason);
     }
-    return writeLine(std::move(line));
+    holdLine();
+}
+
+std::size_t heldFileEvents() { return held.ends.size(); }
+
+bool writeHeldFileEvents() { return !eventLogOn() || writeHeld(); }
+
+bool logFileEvent(const FileRecord& record) {
+    holdFileEvent(record);
+    return writeHeldFileEvents();
 }
 
 bool logScan(int drive, long directories, long files, const std::vector<std::string>& notRead) {
@@ -194,7 +254,8 @@ bool logScan(int drive, long directories, long files, const std::vector<std::str
     const DriveRoot* root = driveRoot(drive);
     std::string hostRoot;
     if (root != nullptr) descriptorPath(root->fd, hostRoot);
-    std::string line = lineStart("scan");
+    std::string& line = held.bytes;
+    appendLineStart(line, "scan");
     line.push_back(',');
     appendHostPathFields(line, "path", hostRoot);
     line += ",\"drive\":\"";
@@ -210,22 +271,25 @@ bool logScan(int drive, long directories, long files, const std::vector<std::str
         line.push_back('}');
     }
     line.push_back(']');
-    return writeLine(std::move(line));
+    holdLine();
+    return writeHeld();
 }
 
 bool logReport(std::string_view name, long lines, std::string_view writtenTo) {
     if (!eventLogOn()) return true;
     std::string hostPath(writtenTo);
     if (hostPath.empty()) hostPathOf(name, hostPath);
-    std::string line = lineStart("report");
+    std::string& line = held.bytes;
+    appendLineStart(line, "report");
     line.push_back(',');
     appendHostPathFields(line, "path", hostPath);
     line += ",\"name\":";
     appendShownName(line, name);
     appendNumberField(line, "lines", lines);
-    return writeLine(std::move(line)) && syncEventLog();
+    holdLine();
+    return writeHeld() && syncEventLog();
 }
 
-bool syncEventLog() { return !eventLogOn() || fileCalls().syncData(eventLog.fd) == 0; }
+bool syncEventLog() { return !eventLogOn() || (writeHeld() && fileCalls().syncData(eventLog.fd) == 0); }
 
 }  // namespace zelkor::platform

@@ -4,10 +4,11 @@
 //
 // Every line has "time" (UTC, ISO 8601), "event" and "path", the absolute host path; a path that
 // is not valid UTF-8 is written with U+FFFD for each invalid sequence and comes again, exactly,
-// in "path_bytes" (base64). Each line goes to the file whole, in one write, or not at all: a
-// line the host takes only in part is cut off again.
+// in "path_bytes" (base64). Each line goes to the file whole or not at all: a line the host
+// takes only in part is cut off again.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -43,8 +44,21 @@ struct FileRecord {
 };
 
 // Each gives false when the line could not be written whole: the caller stops what it is doing
-// after the file in hand and says "log not written".
+// after the file in hand and says "log not written". Lines held before it are written first,
+// and their fate counts too.
 bool logFileEvent(const FileRecord& record);
+
+// Many files at once (the deletion's batch): each file's line is held, in order, and the lines
+// held go to the file together, in one write when the host takes them all.
+//   - The caller holds no more lines than it has files in flight, so that a log that fails
+//     stops the deletion as soon as it would with a write for each line.
+//   - writeHeldFileEvents gives false when any line held could not be written whole. Each line
+//     fares as if it had been written alone: those the host took whole stay, a part it took of
+//     one is cut off again, and the lines after it are tried once more.
+//   - Every other line of the log, the log's sync and its close write the lines held first.
+void holdFileEvent(const FileRecord& record);
+std::size_t heldFileEvents();
+bool writeHeldFileEvents();
 
 // A scan of drive 1..10 (A..J): the directories and files its final counts show, and the
 // directories found and not read, by host path.

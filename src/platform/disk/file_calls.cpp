@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <atomic>
+
 #include "platform/base/write_all.h"
 
 namespace zelkor::platform {
@@ -18,18 +20,19 @@ public:
 };
 
 HostFileCalls host;
-FileCalls* inUse = &host;
+// Read by the batch erase's workers; a test puts its calls in place while none runs a job.
+std::atomic<FileCalls*> inUse{&host};
 
 }  // namespace
 
 FileCalls& hostFileCalls() { return host; }
 
-FileCalls& fileCalls() { return *inUse; }
+FileCalls& fileCalls() { return *inUse.load(std::memory_order_relaxed); }
 
-void useFileCalls(FileCalls* calls) { inUse = calls != nullptr ? calls : &host; }
+void useFileCalls(FileCalls* calls) { inUse.store(calls != nullptr ? calls : &host, std::memory_order_relaxed); }
 
 bool writeAllThrough(int fd, const void* bytes, std::size_t count) {
-    return writeAllBy([](int to, const void* from, std::size_t n) { return inUse->write(to, from, n); }, fd, bytes,
+    return writeAllBy([](int to, const void* from, std::size_t n) { return fileCalls().write(to, from, n); }, fd, bytes,
                       count);
 }
 

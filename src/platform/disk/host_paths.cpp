@@ -10,6 +10,7 @@
 #include "platform/disk/disk.h"
 #include "platform/disk/disk_paths.h"
 #include "platform/disk/drives.h"
+#include "platform/disk/listing/directory_cache.h"
 #include "platform/disk/listing/directory_names.h"
 #include "platform/disk/listing/short_names.h"
 
@@ -61,13 +62,29 @@ void scannedHostPath(std::string_view path, std::string& hostPath) {
     if (!last.empty() && !isDotName(last)) hostPath = joinHostPath(hostPath, scannedHostName(*known.names, last));
 }
 
+// The directory's host path: from the way it was reached by while no directory on it has moved,
+// else as the kernel names its descriptor (which has no path for a directory removed).
+bool directoryHostPath(const OpenedDirectory& directory, std::string& path) {
+    if (directory.wayKnown && directory.drive != nullptr && rootHostPath(*directory.drive, path)) {
+        if (!directory.way.empty()) path = joinHostPath(path, directory.way);
+        return true;
+    }
+    return descriptorPath(directory.fd, path);
+}
+
+// The host reports no removal of a directory while a descriptor holds it: its links are counted.
+bool stillThere(const OpenedDirectory& directory) {
+    struct stat st {};
+    return fstat(directory.fd, &st) == 0 && st.st_nlink > 0;
+}
+
 }  // namespace
 
 bool hostPathIn(std::string_view path, const OpenedDirectory& directory, std::string_view last,
                 const FoundEntry* found, std::string& hostPath) {
     hostPath.clear();
     std::string directoryPath;
-    const bool reached = directory.fd >= 0 && descriptorPath(directory.fd, directoryPath);
+    const bool reached = directory.fd >= 0 && directoryHostPath(directory, directoryPath);
     if (reached && (last.empty() || isDotName(last))) {
         hostPath = std::move(directoryPath);
     } else if (reached) {
@@ -87,6 +104,10 @@ std::int16_t hostPathOf(std::string_view path, std::string& hostPath) {
     FoundEntry found;
     bool named = code == kDosOk && !last.empty() && !isDotName(last) && findEntry(directory, last, found, code);
     bool reached = hostPathIn(path, directory, last, named ? &found : nullptr, hostPath);
+    if (reached && directory.wayKnown && !stillThere(directory)) {
+        scannedHostPath(path, hostPath);
+        reached = false;
+    }
     return reached && !hostPath.empty() ? kDosOk : kPathNotFound;
 }
 

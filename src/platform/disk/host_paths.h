@@ -23,7 +23,9 @@ bool descriptorPath(int fd, std::string& path);
 // directory it opened (none when it could not be reached), the path's last component, and the
 // entry that component names (null when it names none). An entry or a directory on the way
 // that is gone is named as the scan found it: its directories' and its own host names. False
-// when the directory could not be reached.
+// when the directory could not be reached. A directory removed while the deletion held it (whose
+// files are gone with it) is named where it was, and counts as reached: only hostPathOf asks the
+// host whether it is still there.
 struct OpenedDirectory;
 struct FoundEntry;
 bool hostPathIn(std::string_view path, const OpenedDirectory& directory, std::string_view last,

@@ -49,16 +49,35 @@ void appendEscaped(std::string& out, char32_t c) {
 
 }  // namespace
 
-void appendJsonString(std::string& out, std::string_view text) {
+namespace {
+
+// Bytes a JSON string holds as they are, and code page 437 shows as themselves: printable ASCII
+// but the quote and the backslash.
+bool plainByte(std::uint8_t b) { return b >= 0x20 && b < 0x7F && b != '"' && b != '\\'; }
+
+// Appends the JSON string of text, quotes included; false when text is not valid UTF-8.
+bool appendJsonText(std::string& out, std::string_view text) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    bool valid = true;
     out.push_back('"');
     for (std::size_t at = 0; at < text.size();) {
+        std::size_t plain = at;
+        while (plain < text.size() && plainByte(bytes[plain])) ++plain;
+        out.append(text.data() + at, plain - at);  // host paths are mostly such runs
+        at = plain;
+        if (at == text.size()) break;
         Utf8Sequence s = readUtf8(bytes + at, text.size() - at);
+        valid = valid && s.kind == Utf8Sequence::Kind::valid;
         appendEscaped(out, s.kind == Utf8Sequence::Kind::valid ? s.codePoint : U'\uFFFD');
         at += s.length;
     }
     out.push_back('"');
+    return valid;
 }
+
+}  // namespace
+
+void appendJsonString(std::string& out, std::string_view text) { appendJsonText(out, text); }
 
 bool isValidUtf8(std::string_view text) {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
@@ -90,8 +109,7 @@ std::string base64(std::string_view bytes) {
 void appendHostPathFields(std::string& out, std::string_view key, std::string_view hostPath) {
     appendJsonString(out, key);
     out.push_back(':');
-    appendJsonString(out, hostPath);
-    if (isValidUtf8(hostPath)) return;
+    if (appendJsonText(out, hostPath)) return;
     out.push_back(',');
     appendJsonString(out, std::string(key) + "_bytes");
     out += ":\"";
@@ -101,7 +119,13 @@ void appendHostPathFields(std::string& out, std::string_view key, std::string_vi
 
 void appendShownString(std::string& out, std::string_view text) {
     out.push_back('"');
-    for (char c : text) appendEscaped(out, cp437ToUnicode(static_cast<std::uint8_t>(c)));
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t plain = at;
+        while (plain < text.size() && plainByte(static_cast<std::uint8_t>(text[plain]))) ++plain;
+        out.append(text.data() + at, plain - at);  // code page 437 and ASCII agree there
+        at = plain;
+        if (at < text.size()) appendEscaped(out, cp437ToUnicode(static_cast<std::uint8_t>(text[at++])));
+    }
     out.push_back('"');
 }
 

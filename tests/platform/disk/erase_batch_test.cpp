@@ -10,7 +10,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "platform/disk/disk_fixture.h"
 #include "platform/disk/drives.h"
 #include "support/descriptor_limit.h"
+#include "support/file_calls_recorder.h"
 
 namespace zelkor::test {
 namespace {
@@ -55,19 +59,29 @@ protected:
         return paths;
     }
 
-    // Erases the files as the deletion does, each started as soon as the batch takes it; their
-    // codes, and the reasons of those refused, in order.
-    static std::vector<std::string> eraseAll(const std::vector<std::string>& paths) {
+    // Erases the files as the deletion does, each started as soon as the batch takes it, and
+    // wiped first with wipe; their codes, and the reasons of those refused, in order ("wiped"
+    // for each file wiped and erased).
+    static std::vector<std::string> eraseAll(const std::vector<std::string>& paths, const WipeRecords* wipe = nullptr) {
         std::vector<std::string> outcomes;
         std::size_t next = 0;
         while (outcomes.size() < paths.size()) {
-            while (next < paths.size() && startErase(paths[next])) ++next;
-            std::int16_t code = finishErase();
-            outcomes.push_back(code == kDosOk ? "erased" : std::to_string(code) + " " + std::string(failureReason(code)));
+            while (next < paths.size() && startErase(paths[next], nullptr, wipe)) ++next;
+            WipeDone wiped = WipeDone::notAsked;
+            std::int16_t code = finishErase(&wiped);
+            std::string outcome = wiped == WipeDone::wiped ? "wiped" : wiped == WipeDone::failed ? "wipe failed " : "";
+            outcome += code == kDosOk ? (outcome.empty() ? "erased" : "")
+                                      : std::to_string(code) + " " + std::string(failureReason(code));
+            outcomes.push_back(outcome);
         }
         return outcomes;
     }
 };
+
+// The record of a test's wipes, written once for each 2048 bytes of a file and one more.
+const std::uint8_t kRecord[2048] = {'r', 'e', 'c', 'o', 'r', 'd'};
+std::uint64_t recordsFor(std::uint64_t length) { return length / sizeof kRecord + 1; }
+const WipeRecords kWipe{kRecord, sizeof kRecord, recordsFor};
 
 std::size_t openDescriptors() {
     std::size_t count = 0;
@@ -151,20 +165,29 @@ TEST_F(EraseBatchTest, FilesBeyondTheDescriptorLimitAreErasedAndEveryDescriptorC
 // with fewer: every file is erased where the process has a few to spare, also when its limit
 // is high and the descriptors are held elsewhere. With none to spare the root's files are still
 // erased (its descriptor is the drive's), and each file of a subdirectory, which needs one of
-// its own, is refused for want of them.
+// its own, is refused for want of them. A wipe holds its file open as well, and opens it with a
+// descriptor more: with two to spare (one wipe in flight holds both) every file is wiped and
+// erased all the same.
 TEST_F(EraseBatchTest, ShortOfDescriptorsTheFilesInFlightFinishFirstAndTheRestFollow) {
     struct Case {
         int spare;
         bool heldElsewhere;  // under a limit of 64, every descriptor but the spare ones held
-    } cases[] = {{0, false}, {2, false}, {4, false}, {8, false}, {3, true}};
-    // The workers start before any limit is lowered: under the sanitizers the type check of a
-    // thread's start needs a descriptor (support/descriptor_limit.h), and a start is no subject here.
+        bool wiping = false;
+    } cases[] = {{0, false}, {2, false}, {4, false}, {8, false}, {3, true}, {2, false, true}, {4, false, true}, {3, true, true}};
+    // The workers (the wipes have more) start before any limit is lowered: under the sanitizers
+    // the type check of a thread's start needs a descriptor (support/descriptor_limit.h), and a
+    // start is no subject here.
     EXPECT_EQ(eraseAll(makeFiles({"WARM"}, 1)), std::vector<std::string>{"erased"});
+    EXPECT_EQ(eraseAll(makeFiles({"WARMWIPE"}, 1), &kWipe), std::vector<std::string>{"wiped"});
     for (const Case& c : cases) {
-        SCOPED_TRACE("spare descriptors: " + std::to_string(c.spare) + (c.heldElsewhere ? ", the rest held" : ""));
+        SCOPED_TRACE("spare descriptors: " + std::to_string(c.spare) + (c.heldElsewhere ? ", the rest held" : "") +
+                     (c.wiping ? ", wiping" : ""));
         std::vector<std::string> directories{""};
-        for (int d = 0; d < 9; ++d) directories.push_back("D" + std::to_string(c.spare) + std::to_string(c.heldElsewhere) + std::to_string(d));
-        const std::vector<std::string> paths = makeFiles(directories, 100);
+        for (int d = 0; d < 9; ++d) {
+            directories.push_back("D" + std::to_string(c.spare) + std::to_string(c.heldElsewhere) +
+                                  std::to_string(c.wiping) + std::to_string(d));
+        }
+        const std::vector<std::string> paths = makeFiles(directories, c.wiping ? 20 : 100);
         std::vector<std::string> outcomes;
         std::vector<int> held;
         {
@@ -176,16 +199,53 @@ TEST_F(EraseBatchTest, ShortOfDescriptorsTheFilesInFlightFinishFirstAndTheRestFo
                     held.pop_back();
                 }
             }
-            outcomes = eraseAll(paths);
+            outcomes = eraseAll(paths, c.wiping ? &kWipe : nullptr);
         }
         for (int fd : held) close(fd);
         std::vector<std::string> expected;
         for (const std::string& path : paths) {
             bool inRoot = path.find('\\', 3) == std::string::npos;
-            expected.push_back(c.spare > 0 || inRoot ? "erased" : "4 too many open files");
+            expected.push_back(c.wiping ? "wiped" : c.spare > 0 || inRoot ? "erased" : "4 too many open files");
         }
         EXPECT_EQ(outcomes, expected);
     }
+}
+
+// The wipes in flight hold no more records not written yet than the batch's share (64 MiB), a
+// larger file alone excepted: files of 4 MiB are never more than fifteen at once, and they do
+// run side by side. Each is overwritten whole, in place, and then erased.
+TEST_F(EraseBatchTest, WipesInFlightHoldNoMoreRecordsNotWrittenYetThanTheirShare) {
+    constexpr std::size_t kFiles = 24, kSize = std::size_t{4} << 20;
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < kFiles; ++i) {
+        const std::string name = "BIG" + std::to_string(i) + ".DAT";
+        makeFile(name, std::string(kSize, 'o'));
+        paths.push_back("C:\\" + name);
+    }
+    std::mutex lock;
+    std::size_t mostOpen = 0;
+    FileCallsRecorder recorder;
+    recorder.beforeEachWrite([&](const std::string&, std::string_view) {
+        // The wipes in flight: each holds its file open from its start to its close (and one
+        // being opened holds it twice a moment).
+        std::set<std::string> open;
+        DIR* fds = opendir("/proc/self/fd");
+        for (dirent* e; fds != nullptr && (e = readdir(fds)) != nullptr;) {
+            char target[4096];
+            const std::string link = std::string("/proc/self/fd/") + e->d_name;
+            ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+            std::string file = n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
+            if (file.rfind(drive + "/BIG", 0) == 0) open.insert(file);
+        }
+        if (fds != nullptr) closedir(fds);
+        std::lock_guard<std::mutex> hold(lock);
+        mostOpen = std::max(mostOpen, open.size());
+    });
+    EXPECT_EQ(eraseAll(paths, &kWipe), std::vector<std::string>(kFiles, "wiped"));
+    EXPECT_LE(mostOpen, kMostUnwrittenWipe / (recordsFor(kSize) * sizeof kRecord));
+    EXPECT_GE(mostOpen, 2u);
+    EXPECT_TRUE(hostEntries("").empty());
+    EXPECT_EQ(recorder.bytesWrittenTo(".DAT"), static_cast<long long>(kFiles * recordsFor(kSize) * sizeof kRecord));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -181,6 +182,81 @@ TEST_F(EventLog, ALineTheDiskCannotTakeWholeIsTakenBackAndSaid) {
     EXPECT_EQ(readAll(log), before);
     ASSERT_TRUE(logFileEvent({FileEvent::erased, "/third", "C:\\THIRD", "", ""}));
     EXPECT_EQ(lines(parsedByPython(log)).size(), 2u) << parsedByPython(log);
+}
+
+// The lines held for a batch go out in one write when the host takes them all. Otherwise each
+// fares as if written alone: the whole lines the host took stay, a part it took of one is cut
+// off again, and the lines after it are tried once more; the log never holds half a line.
+TEST_F(EventLog, TheLinesHeldGoOutTogetherAndEachFaresAsIfWrittenAlone) {
+    const std::string longPath = "/" + std::string(200, 'l');
+    const std::vector<FileRecord> records = {
+        {FileEvent::erased, "/one", "C:\\ONE", "", ""},
+        {FileEvent::erased, "/two", "C:\\TWO", "", ""},
+        {FileEvent::erased, longPath, "C:\\LONG", "", ""},
+        {FileEvent::wiped, "/four", "C:\\FOUR", "", ""},
+    };
+    auto lineOf = [&](const FileRecord& record) {  // as the log writes it alone (a stamp is of fixed length)
+        const std::string probe = outside + "/probe.log";
+        std::string error;
+        EXPECT_TRUE(openEventLog(probe, error)) << error;
+        EXPECT_TRUE(logFileEvent(record));
+        closeEventLog();
+        std::string line = readAll(probe);
+        unlink(probe.c_str());
+        return line;
+    };
+    auto events = [&] {
+        std::vector<std::string> found;
+        for (const std::string& line : lines(parsedByPython(log))) found.push_back(line.substr(0, line.find("\tC:")));
+        return found;
+    };
+    const std::size_t first = lineOf(records[0]).size(), second = lineOf(records[1]).size();
+    const std::size_t fourth = lineOf(records[3]).size();
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    struct Case {
+        const char* what;
+        std::function<void(FileCallsRecorder&)> fail;
+        rlim_t room;  // what the log may grow to; 0: no limit
+        bool written;
+        std::vector<std::string> kept;
+        int writes;  // that took anything
+    } cases[] = {
+        {"the host takes them all", [](FileCallsRecorder&) {}, 0, true,
+         {"erased\t" + hex("/one"), "erased\t" + hex("/two"), "erased\t" + hex(longPath),
+          "wiped\t" + hex("/four")}, 1},
+        {"a write stops within the third line, and the disk takes no more",
+         [&](FileCallsRecorder& r) { r.failWritesFrom("/zelkor.log", static_cast<off_t>(first + second + 30), EIO); }, 0,
+         false, {"erased\t" + hex("/one"), "erased\t" + hex("/two")}, 1},
+        {"the third line is too long for the room left, the fourth is not", [](FileCallsRecorder&) {},
+         first + second + fourth + 10, false, {"erased\t" + hex("/one"), "erased\t" + hex("/two"), "wiped\t" + hex("/four")},
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        unlink(log.c_str());
+        FileCallsRecorder recorder;
+        c.fail(recorder);
+        std::string error;
+        ASSERT_TRUE(openEventLog(log, error)) << error;
+        for (const FileRecord& record : records) holdFileEvent(record);
+        EXPECT_EQ(heldFileEvents(), records.size());
+        EXPECT_EQ(readAll(log), "") << "nothing is written while the lines are held";
+        if (c.room > 0) {
+            rlimit room = saved;
+            room.rlim_cur = c.room;
+            setrlimit(RLIMIT_FSIZE, &room);
+        }
+        EXPECT_EQ(writeHeldFileEvents(), c.written);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        EXPECT_EQ(heldFileEvents(), 0u);
+        closeEventLog();
+        EXPECT_EQ(events(), c.kept);
+        const std::string text = readAll(log);
+        EXPECT_TRUE(!text.empty() && text.back() == '\n') << text;
+        EXPECT_EQ(recorder.writesTo("/zelkor.log"), c.writes);
+    }
 }
 
 // The log is the file its path names: renamed away or removed, it gives way to a new file at the

@@ -67,9 +67,14 @@ struct KeptListing {
 std::unordered_map<const DirectoryNames*, KeptListing> keptListings;
 std::map<std::uint64_t, const DirectoryNames*> keptByLookup;
 
-// About 30 bytes a kept entry: every directory a deletion walks through is kept for drives of
-// up to a million files, at half of what the catalog of such a drive takes.
+// About 30 bytes a kept entry: every directory a deletion walks through is kept, at about half of
+// what the catalog takes: for any drive of up to a million entries, and for a larger one up to
+// the entries the round listed (each directory's first listing), so that a deletion of a whole
+// drive reads each directory once whatever its size.
 constexpr std::size_t kKeptEntryBudget = std::size_t{1} << 20;
+std::size_t entriesListed = 0;
+
+std::size_t keptEntryBudget() { return std::max(kKeptEntryBudget, entriesListed); }
 
 void dropKept(const DirectoryNames& names) {
     auto it = keptListings.find(&names);
@@ -89,7 +94,7 @@ void noteLookup(KeptListing& kept, const DirectoryNames& names) {
 // deletion walks its files in name order, which visits the directories round and round, and
 // for that round it is the listings kept longest that are asked for again soonest.
 void keepWithinBudget(const DirectoryNames& inUse) {
-    while (keptEntries > kKeptEntryBudget) {
+    while (keptEntries > keptEntryBudget()) {
         auto newest = keptByLookup.rbegin();
         if (newest != keptByLookup.rend() && newest->second == &inUse) ++newest;
         if (newest == keptByLookup.rend()) return;
@@ -146,6 +151,7 @@ void forgetAllDirectoryNames() {
     recordBlocks.clear();
     recordCount = 0;
     keptEntries = 0;
+    entriesListed = 0;
     lookupClock = 0;
     namingRound = 0;
     ++tablesVersion;
@@ -155,6 +161,7 @@ void forgetAllDirectoryNames() {
 void beginNamingRound() {
     ++namingRound;
     ++tablesVersion;
+    entriesListed = 0;
     keptListings.clear();
     keptByLookup.clear();
     keptEntries = 0;
@@ -224,6 +231,7 @@ void noteSubdirectories(DirectoryNames& names, const DirectoryListing& listing) 
     if (!ofThisRound) {
         names.subdirectories.clear();
         names.round = namingRound;
+        entriesListed += listing.entries.size();
     }
     const std::size_t known = names.subdirectories.size();
     addSubdirectories(names.subdirectories, listing);
@@ -243,6 +251,7 @@ void noteSubdirectories(DirectoryNames& names, const DirectoryListing& listing, 
     // A directory with a stale table has no kept listing: the round's beginning dropped them all.
     names.subdirectories.swap(table);
     names.round = namingRound;
+    entriesListed += listing.entries.size();
     table.clear();
 }
 

@@ -7,7 +7,8 @@
 //     through a directory that has been replaced since is not found (see below);
 //   - for the directories the program looks files up in (erasing, wiping, writing a report),
 //     a kept listing ordered by short name, so that a run of lookups in the same directory
-//     costs no new listing. Beyond a budget of entries kept listings are dropped again. A kept
+//     costs no new listing. Beyond a budget of entries (a million, or the entries the scan
+//     listed on a larger drive) kept listings are dropped again. A kept
 //     listing holds only until the directory is listed again or a scan begins: a lookup after
 //     either sees each entry as that listing or that scan sees it (a file that has taken a
 //     directory's name is a file, and the reverse), never as an older listing did.
