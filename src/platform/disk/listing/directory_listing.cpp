@@ -113,8 +113,9 @@ std::int16_t readHostEntries(int fd, const DriveRoot& root, DirectoryListing& li
     return kDosOk;
 }
 
-void giveListingShortNames(const DirectoryListing& listing, NameRecords& records, std::vector<ShortCode>& codes) {
-    giveShortNames(HostNameList{&listing, listing.entries.size(), listedName}, records, codes);
+void giveListingShortNames(const DirectoryListing& listing, NameRecords& records, std::vector<ShortCode>& codes,
+                           std::vector<BoundedText<12>>* texts) {
+    giveShortNames(HostNameList{&listing, listing.entries.size(), listedName}, records, codes, texts);
 }
 
 void applyShortNames(DirectoryListing& listing, const std::vector<ShortCode>& codes, NameRecords& records) {
@@ -149,12 +150,6 @@ void writeDosName(const DirectoryListing& listing, std::size_t index, Text& name
     } else {
         name.assign(shortNameText(entry.code).view());
     }
-}
-
-void makeShortTexts(DirectoryListing& listing) {
-    listing.shortTexts.clear();
-    listing.shortTexts.reserve(listing.entries.size());
-    for (const ListedEntry& entry : listing.entries) listing.shortTexts.push_back(shortNameText(entry.code));
 }
 
 std::int16_t readDirectory(int fd, const DriveRoot& root, NameRecords& records, DirectoryListing& listing) {

@@ -67,9 +67,6 @@ Text dosName(const DirectoryListing& listing, const ListedEntry& entry);
 // carries it, when it does).
 void writeDosName(const DirectoryListing& listing, std::size_t index, Text& name);
 
-// Makes the short names' texts that a listing carries, once its entries are named.
-void makeShortTexts(DirectoryListing& listing);
-
 // A getdents buffer: large enough that a directory of a few thousand entries is read in one or
 // two calls.
 constexpr std::size_t kDirentBufferSize = 64 * 1024;
@@ -81,8 +78,10 @@ std::int16_t readHostEntries(int fd, const DriveRoot& root, DirectoryListing& li
 
 // The second half: the short names of a listing readHostEntries read, given with the directory's
 // records (which learn every name given anew); then the listing takes them, leaving out the
-// entries that could not be named.
-void giveListingShortNames(const DirectoryListing& listing, NameRecords& records, std::vector<ShortCode>& codes);
+// entries that could not be named. With texts, the names' texts as giveShortNames makes them (the
+// read-ahead's shortTexts, which hold only while no entry is left out).
+void giveListingShortNames(const DirectoryListing& listing, NameRecords& records, std::vector<ShortCode>& codes,
+                           std::vector<BoundedText<12>>* texts = nullptr);
 // With long names, the records also learn which entries are shown by their short names.
 void applyShortNames(DirectoryListing& listing, const std::vector<ShortCode>& codes, NameRecords& records);
 

@@ -94,12 +94,12 @@ void readJob(ReadAheadJob& job, char* buffer) {
     if (modified + kSettledNanoseconds > nowBeforeLooking || mayTickInSeconds(job.modified, job.changed)) return;
     if (readHostEntries(fd, job.root, job.listing, buffer) != kDosOk) return;
     job.listing.directoryModesListed = false;
-    giveListingShortNames(job.listing, job.records, job.codes);
+    giveListingShortNames(job.listing, job.records, job.codes, &job.listing.shortTexts);
     job.named = std::find(job.codes.begin(), job.codes.end(), kNoShortName) == job.codes.end();
+    if (!job.named) job.listing.shortTexts.clear();  // the take leaves the unnamed out
     if (job.named) {
         applyShortNames(job.listing, job.codes, job.records);
         job.keptRecords.keep(job.records);
-        makeShortTexts(job.listing);
         tableSubdirectories(job.listing, job.subdirectories);
         batchSubdirectories(job);
     }
