@@ -35,6 +35,14 @@ constexpr std::size_t kLookedForAhead = 64;
 // host for a time slice, milliseconds) or waits for the disk, and then the program reads the
 // directory itself rather than wait with the whole walk.
 constexpr long kWaitSliceMicroseconds = 200;
+// The read-ahead starts with as many workers as the other services. Once the listings taken
+// average this many entries (after the first few), the workers' naming (about a microsecond an
+// entry) binds the walk, and one worker for each further core beside the program's joins them
+// for the rest of it. Among smaller directories the program's thread binds, and more workers
+// would only cost it more (the lock, the hand-over, the cores shared).
+constexpr std::size_t kBigDirectory = 256;
+constexpr std::size_t kJudgedAfter = 16;
+constexpr unsigned kMostForBigDirectories = 64;
 // Directories the program is done with wait for a worker to close them and free their
 // listings, a few at most; they are handed over with the next listing taken.
 constexpr std::size_t kMostRetired = 64;
@@ -195,18 +203,38 @@ void ReadAhead::stop() {
 bool ReadAhead::startWorkers() {
     if (started) return true;
     if (descriptorShare(16, 64) == 0) return false;
-    const std::size_t count = workerCount();
+    takenListings = 0;
+    takenEntries = 0;
+    joined = false;
+    addWorkers(workerCount());
+    started = !workers.empty();
+    return started;
+}
+
+// Under the lock. The holds of the workers added are made before they start; a worker claims
+// the first hold not claimed yet, so the holds of those the host refused (the last) go unclaimed.
+void ReadAhead::addWorkers(std::size_t count) {
+    const std::size_t before = workers.size();
     for (std::size_t i = 0; i < count; ++i) {
         auto mine = std::make_unique<WorkerHold>();
         mine->buffer.reset(new char[kDirentBufferSize]);
         mine->fresh = newJob();
         holds.push_back(std::move(mine));
     }
-    const std::size_t running = startWorkerThreads(workers, count, [this] { run(); });
-    holds.resize(running);  // none of them claimed yet: the lock is held
-    started = running > 0;
-    mostAhead = started ? std::min(kListingsAheadPerWorker * running, descriptorShare(16, 64)) : 0;
-    return started;
+    const std::size_t running = before + startWorkerThreads(workers, count, [this] { run(); });
+    holds.resize(running);
+    mostAhead = running > 0 ? std::min(kListingsAheadPerWorker * running, descriptorShare(16, 64)) : 0;
+}
+
+void ReadAhead::noteTaken(std::size_t entries) {
+    if (joined) return;
+    ++takenListings;
+    takenEntries += entries;
+    if (takenListings < kJudgedAfter || takenEntries < kBigDirectory * takenListings) return;
+    joined = true;
+    const std::size_t wanted = workerCount(kMostForBigDirectories);
+    std::lock_guard<HandOverLock> hold(lock);
+    if (started && !stopping && wanted > workers.size()) addWorkers(wanted - workers.size());
 }
 
 // The read-ahead's own descriptor of a drive's root, so that a worker never uses one the
