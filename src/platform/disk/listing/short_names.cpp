@@ -193,7 +193,15 @@ struct CodeTable {
         while (keys[i] != kNoShortName && keys[i] != key) i = (i + 1) & mask;
         return i;
     }
-    bool contains(ShortCode key) const { return keys[slotOf(key)] == key; }
+    // Takes key unless it is taken already: one probe for both.
+    bool claimIfFree(ShortCode key) {
+        if ((used + 1) * 2 > keys.size()) grow();
+        std::size_t i = slotOf(key);
+        if (keys[i] == key) return false;
+        keys[i] = key;
+        ++used;
+        return true;
+    }
     std::size_t claim(ShortCode key) {
         std::size_t i = slotOf(key);
         if (keys[i] != key) {
@@ -218,8 +226,8 @@ struct CodeTable {
     }
 };
 
-// The smallest tail that makes stem~tail.ext free; the counters remember, per stem, how far
-// the tails are known to be taken, so a run of clashing names costs one probe each.
+// The smallest tail that makes stem~tail.ext free, taken; the counters remember, per stem, how
+// far the tails are known to be taken, so a run of clashing names costs one probe each.
 struct NewAlias {
     ShortCode code = kNoShortName;
     int stem = 0;
@@ -235,7 +243,7 @@ NewAlias newAlias(const AliasParts& parts, CodeTable& taken, CodeTable& counters
         std::uint32_t tail = std::max(counters.values[slot], low);
         for (; tail <= high; ++tail) {
             ShortCode candidate = aliasCode(parts, stem, tail);
-            if (!taken.contains(candidate)) {
+            if (taken.claimIfFree(candidate)) {
                 counters.values[slot] = tail + 1;
                 return {candidate, stem, tail};
             }
@@ -300,33 +308,64 @@ void keepNewAliases(const HostNameList& names, std::vector<AliasRecord>& fresh, 
 
 }  // namespace
 
+namespace {
+
+// What a host name in the form of a short name gives as its own name besides the code: which of
+// its characters are lower-case letters (lowerCaseMask) and the name's text.
+struct OwnNameParts {
+    std::uint16_t lowerCase = 0;
+    BoundedText<12> text;
+};
+
 // One pass over the text: the name's symbols, then the extension's, each read as a number and
-// moved to its field's place.
-ShortCode shortCodeOf(std::string_view text) {
+// moved to its field's place; with parts, the mask and the text on the way.
+template <bool kWithParts>
+ShortCode readShortForm(std::string_view text, OwnNameParts* parts) {
     const std::size_t n = text.size();
     if (n == 0 || n > 12) return kNoShortName;
     const char* at = text.data();
+    std::uint32_t lowerCase = 0;
+    // A character allowed is its symbol's character, but for a lower-case letter.
+    auto take = [&](std::size_t i, std::size_t k, std::uint8_t s) {
+        if constexpr (kWithParts) {
+            parts->text.bytes[i] = kSymbols[s];
+            lowerCase |= static_cast<std::uint32_t>(kSymbols[s] != at[i]) << k;
+        }
+    };
     ShortCode name = 0;
     std::size_t i = 0;
     for (; i < n && at[i] != '.'; ++i) {
         if (i == kNameField) return kNoShortName;
         std::uint8_t s = symbolOf(at[i]);
         if (s == 0) return kNoShortName;
+        take(i, i, s);
         name = name * kBase + s;
     }
     if (i == 0) return kNoShortName;
     const std::size_t nameLength = i;
-    if (i == n) return name * kPowers[kNameField + kExtField - nameLength];
-    const std::size_t extLength = n - ++i;
-    if (extLength == 0 || extLength > kExtField) return kNoShortName;
     ShortCode ext = 0;
-    for (; i < n; ++i) {
-        std::uint8_t s = symbolOf(at[i]);  // a second point is no symbol
-        if (s == 0) return kNoShortName;
-        ext = ext * kBase + s;
+    std::size_t extLength = 0;
+    if (i < n) {
+        extLength = n - ++i;
+        if (extLength == 0 || extLength > kExtField) return kNoShortName;
+        for (; i < n; ++i) {
+            std::uint8_t s = symbolOf(at[i]);  // a second point is no symbol
+            if (s == 0) return kNoShortName;
+            take(i, i - 1, s);
+            ext = ext * kBase + s;
+        }
+    }
+    if constexpr (kWithParts) {
+        if (nameLength < n) parts->text.bytes[nameLength] = '.';
+        parts->text.length = static_cast<std::uint8_t>(n);
+        parts->lowerCase = static_cast<std::uint16_t>(lowerCase);
     }
     return name * kPowers[kNameField + kExtField - nameLength] + ext * kPowers[kExtField - extLength];
 }
+
+}  // namespace
+
+ShortCode shortCodeOf(std::string_view text) { return readShortForm<false>(text, nullptr); }
 
 // The scan turns a code into a name for every entry, so a code is taken apart in groups of
 // four symbols and then two at a time, in 32-bit steps.
@@ -482,21 +521,6 @@ std::size_t nameRecordBytes(const NameRecords& records) {
 // Entries of a naming whose room a thread keeps for its next.
 constexpr std::size_t kKeptNamingRoom = std::size_t{1} << 10;
 
-namespace {
-
-// The text of a host name's own short name: the host name with its letters upper-cased.
-BoundedText<12> ownNameText(std::string_view host) {
-    BoundedText<12> text;
-    for (std::size_t k = 0; k < host.size(); ++k) {
-        char c = host[k];
-        text.bytes[k] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    }
-    text.length = static_cast<std::uint8_t>(host.size());
-    return text;
-}
-
-}  // namespace
-
 void giveShortNames(const HostNameList& names, NameRecords& records, std::vector<ShortCode>& codes,
                     std::vector<BoundedText<12>>* texts) {
     std::size_t n = names.count;
@@ -535,13 +559,12 @@ void giveShortNames(const HostNameList& names, NameRecords& records, std::vector
     for (std::size_t i = 0; i < n; ++i) {
         if (codes[i] != kNoShortName) continue;
         std::string_view host = names.nameAt(names.context, i);
-        ShortCode own = shortCodeOf(host);
-        if (own != kNoShortName && !taken.contains(own)) {
-            taken.claim(own);
+        OwnNameParts ownParts;
+        ShortCode own = readShortForm<true>(host, &ownParts);
+        if (own != kNoShortName && taken.claimIfFree(own)) {
             codes[i] = own;
-            if (texts != nullptr) (*texts)[i] = ownNameText(host);
-            newOwn.push_back(
-                {static_cast<std::uint32_t>(own), static_cast<std::uint32_t>(own >> 32), lowerCaseMask(host)});
+            if (texts != nullptr) (*texts)[i] = ownParts.text;
+            newOwn.push_back({static_cast<std::uint32_t>(own), static_cast<std::uint32_t>(own >> 32), ownParts.lowerCase});
             continue;
         }
         if (!countersReady) {
@@ -551,8 +574,7 @@ void giveShortNames(const HostNameList& names, NameRecords& records, std::vector
         AliasParts parts = aliasParts(host);
         NewAlias given = newAlias(parts, taken, counters);
         if (given.code == kNoShortName) continue;
-        ShortCode alias = given.code;
-        taken.claim(alias);
+        ShortCode alias = given.code;  // taken already
         codes[i] = alias;
         if (texts != nullptr) (*texts)[i] = aliasText(parts, given.stem, given.tail);
         newAliases.push_back({hostNameHash(host), static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(alias),
