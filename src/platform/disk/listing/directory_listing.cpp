@@ -24,12 +24,44 @@ namespace {
 // own).
 alignas(8) char direntBuffer[kDirentBufferSize];
 
+// The first 8 bytes of a name read as one big-endian number (padded with zeros), so that keys
+// order as the names' first bytes do.
 std::uint64_t sortKeyOf(std::string_view name) {
-    unsigned char bytes[8] = {};
-    std::memcpy(bytes, name.data(), std::min<std::size_t>(name.size(), 8));
-    std::uint64_t key = 0;
-    for (unsigned char b : bytes) key = key << 8 | b;
-    return key;
+    std::uint64_t bytes = 0;
+    std::memcpy(&bytes, name.data(), std::min<std::size_t>(name.size(), 8));
+    return __builtin_bswap64(bytes);
+}
+
+// Below this many entries one comparison sort is as quick; the scratch room of a larger
+// directory is not kept for the thread's next.
+constexpr std::size_t kBucketsFrom = 64;
+constexpr std::size_t kKeptScratch = 4096;
+
+// Orders the entries by host name bytes: first into one run for each first byte (one pass), then
+// each run by its keys and, for names alike in their first 8 bytes, the rest of the names.
+void sortByHostName(std::vector<ListedEntry>& entries, const char* names) {
+    auto before = [names](const ListedEntry& a, const ListedEntry& b) {
+        if (a.code != b.code) return a.code < b.code;
+        return compareText({names + a.nameOffset, a.nameLength}, {names + b.nameOffset, b.nameLength}) < 0;
+    };
+    const std::size_t n = entries.size();
+    if (n < kBucketsFrom) {
+        std::sort(entries.begin(), entries.end(), before);
+        return;
+    }
+    thread_local std::vector<ListedEntry> scratch;
+    scratch.resize(n);
+    std::uint32_t starts[257] = {};
+    for (const ListedEntry& e : entries) ++starts[(e.code >> 56) + 1];
+    for (int b = 0; b < 256; ++b) starts[b + 1] += starts[b];
+    std::uint32_t next[256];
+    std::memcpy(next, starts, sizeof next);
+    for (const ListedEntry& e : entries) scratch[next[e.code >> 56]++] = e;
+    for (int b = 0; b < 256; ++b) {
+        if (starts[b + 1] - starts[b] > 1) std::sort(scratch.begin() + starts[b], scratch.begin() + starts[b + 1], before);
+    }
+    std::memcpy(entries.data(), scratch.data(), n * sizeof(ListedEntry));
+    if (scratch.capacity() > kKeptScratch) scratch = {};
 }
 
 // Examines an entry whose kind the directory does not make final: a directory must lie on
@@ -104,11 +136,7 @@ std::int16_t readHostEntries(int fd, const DriveRoot& root, DirectoryListing& li
         }
     }
 
-    const char* names = listing.names.data();
-    std::sort(listing.entries.begin(), listing.entries.end(), [names](const ListedEntry& a, const ListedEntry& b) {
-        if (a.code != b.code) return a.code < b.code;
-        return compareText({names + a.nameOffset, a.nameLength}, {names + b.nameOffset, b.nameLength}) < 0;
-    });
+    sortByHostName(listing.entries, listing.names.data());
 
     return kDosOk;
 }
