@@ -165,16 +165,10 @@ Text dosName(const DirectoryListing& listing, const ListedEntry& entry) {
     return name;
 }
 
-void writeDosName(const DirectoryListing& listing, std::size_t index, Text& name) {
+void writeNameWithoutText(const DirectoryListing& listing, std::size_t index, Text& name) {
     const ListedEntry& entry = listing.entries[index];
     if (longNames() && entry.byAlias == 0) {
         name.assign(listing.hostName(entry));
-    } else if (index < listing.shortTexts.size()) {
-        // A short name's text is copied whole, its twelve bytes at once, for every entry a
-        // search hands out.
-        const BoundedText<12>& text = listing.shortTexts[index];
-        std::memcpy(name.bytes, text.bytes, sizeof text.bytes);
-        name.length = text.length;
     } else {
         name.assign(shortNameText(entry.code).view());
     }
