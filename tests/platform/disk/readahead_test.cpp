@@ -374,7 +374,7 @@ TEST_F(ReadAheadTest, WorkersJoinOnlyOnceTheDirectoriesTakenAreBig) {
     ASSERT_TRUE(walkUntilTaken(3)) << "else this test proves nothing";
     EXPECT_EQ(workerSignalStacks(), workerCount()) << "directories of 3 files";
     ASSERT_TRUE(walkUntilTaken(400)) << "else this test proves nothing";
-    EXPECT_EQ(workerSignalStacks(), workerCount(64)) << "directories of 400 files";
+    EXPECT_EQ(workerSignalStacks(), workerCount(kMostReadAheadWorkers)) << "directories of 400 files";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "platform/disk/disk.h"
 #include "platform/disk/drives.h"
@@ -32,10 +33,8 @@ std::uint64_t sortKeyOf(std::string_view name) {
     return __builtin_bswap64(bytes);
 }
 
-// Below this many entries one comparison sort is as quick; the scratch room of a larger
-// directory is not kept for the thread's next.
+// Below this many entries one comparison sort is as quick.
 constexpr std::size_t kBucketsFrom = 64;
-constexpr std::size_t kKeptScratch = 4096;
 
 // Orders the entries by host name bytes: first into one run for each first byte (one pass), then
 // each run by its keys and, for names alike in their first 8 bytes, the rest of the names.
@@ -49,8 +48,8 @@ void sortByHostName(std::vector<ListedEntry>& entries, const char* names) {
         std::sort(entries.begin(), entries.end(), before);
         return;
     }
-    thread_local std::vector<ListedEntry> scratch;
-    scratch.resize(n);
+    // Room for one listing's entries is not kept between listings: every worker would keep its own.
+    auto scratch = std::make_unique_for_overwrite<ListedEntry[]>(n);
     std::uint32_t starts[257] = {};
     for (const ListedEntry& e : entries) ++starts[(e.code >> 56) + 1];
     for (int b = 0; b < 256; ++b) starts[b + 1] += starts[b];
@@ -58,10 +57,9 @@ void sortByHostName(std::vector<ListedEntry>& entries, const char* names) {
     std::memcpy(next, starts, sizeof next);
     for (const ListedEntry& e : entries) scratch[next[e.code >> 56]++] = e;
     for (int b = 0; b < 256; ++b) {
-        if (starts[b + 1] - starts[b] > 1) std::sort(scratch.begin() + starts[b], scratch.begin() + starts[b + 1], before);
+        if (starts[b + 1] - starts[b] > 1) std::sort(scratch.get() + starts[b], scratch.get() + starts[b + 1], before);
     }
-    std::memcpy(entries.data(), scratch.data(), n * sizeof(ListedEntry));
-    if (scratch.capacity() > kKeptScratch) scratch = {};
+    std::memcpy(entries.data(), scratch.get(), n * sizeof(ListedEntry));
 }
 
 // Examines an entry whose kind the directory does not make final: a directory must lie on

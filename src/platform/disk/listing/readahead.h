@@ -62,6 +62,11 @@
 
 namespace zelkor::platform {
 
+// The most workers the read-ahead runs, among big directories. Each worker beyond the other
+// services' eight holds about 0.6 MB of listings in its own heap until the scan ends, so that on
+// a tree of a million files in big directories three more keep the scan within 48 bytes a file.
+inline constexpr unsigned kMostReadAheadWorkers = 11;
+
 // A subdirectory a search is about to hand out, as its directory's listing found it.
 struct QueuedDirectory {
     std::string_view hostName;

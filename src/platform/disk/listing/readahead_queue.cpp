@@ -38,11 +38,10 @@ constexpr long kWaitSliceMicroseconds = 200;
 // The read-ahead starts with as many workers as the other services. Once the listings taken
 // average this many entries (after the first few), the workers' naming (about a microsecond an
 // entry) binds the walk, and one worker for each further core beside the program's joins them
-// for the rest of it. Among smaller directories the program's thread binds, and more workers
-// would only cost it more (the lock, the hand-over, the cores shared).
+// for the rest of it, up to kMostReadAheadWorkers. Among smaller directories the program's thread
+// binds, and more workers would only cost it more (the lock, the hand-over, the cores shared).
 constexpr std::size_t kBigDirectory = 256;
 constexpr std::size_t kJudgedAfter = 16;
-constexpr unsigned kMostForBigDirectories = 64;
 // Directories the program is done with wait for a worker to close them and free their
 // listings, a few at most; they are handed over with the next listing taken.
 constexpr std::size_t kMostRetired = 64;
@@ -232,7 +231,7 @@ void ReadAhead::noteTaken(std::size_t entries) {
     takenEntries += entries;
     if (takenListings < kJudgedAfter || takenEntries < kBigDirectory * takenListings) return;
     joined = true;
-    const std::size_t wanted = workerCount(kMostForBigDirectories);
+    const std::size_t wanted = workerCount(kMostReadAheadWorkers);
     std::lock_guard<HandOverLock> hold(lock);
     if (started && !stopping && wanted > workers.size()) addWorkers(wanted - workers.size());
 }
