@@ -50,6 +50,7 @@ constexpr std::array<ShortCode, kNameField + kExtField + 1> makePowers() {
     return powers;
 }
 constexpr auto kPowers = makePowers();
+constexpr ShortCode powerOf53(int k) { return kPowers[static_cast<std::size_t>(k)]; }
 
 constexpr std::uint8_t symbolOfChar(char c) {
     for (std::uint8_t s = 1; s < kBase; ++s) {
@@ -112,7 +113,7 @@ AliasParts aliasParts(std::string_view host) {
     for (int k = 0; k < parts.basisLength; ++k) parts.stemValue[k + 1] = parts.stemValue[k] * kBase + parts.basis[k];
     ShortCode extension = 0;
     for (int k = 0; k < parts.extLength; ++k) extension = extension * kBase + parts.ext[k];
-    parts.extValue = extension * kPowers[kExtField - parts.extLength];
+    parts.extValue = extension * powerOf53(kExtField - parts.extLength);
     return parts;
 }
 
@@ -138,9 +139,9 @@ ShortCode aliasCode(const AliasParts& parts, int stem, std::uint32_t tail) {
         digits = digitCount(tail);
         ShortCode tailValue = 0, place = 1;
         for (int k = 0; k < digits; ++k, tail /= 10, place *= kBase) tailValue += (kZeroSymbol + tail % 10) * place;
-        code = code * kPowers[digits] + tailValue;
+        code = code * powerOf53(digits) + tailValue;
     }
-    return code * kPowers[kNameField + kExtField - (stem + 1 + digits)] + parts.extValue;
+    return code * powerOf53(kNameField + kExtField - (stem + 1 + digits)) + parts.extValue;
 }
 
 // The text of the same alias, as shortNameText would give it.
