@@ -35,6 +35,8 @@
 // Nor does it wait for a listing whose worker makes no progress: it waits while the worker
 // reading it gets processor time, and reads the directory itself once a fifth of a millisecond
 // has passed without any (that worker has lost its core to another thread, or waits for the disk).
+// It keeps its core for the first moments of a wait, looking at the listing without the lock,
+// and sleeps only after them: most listings it waits for are done within them.
 // A subdirectory's read-only bit is asked of the host when a search is asked for it, as a
 // file's is. Its short names are used as they are only when the directory had none yet;
 // otherwise they are given again with the directory's own records. Queued directories the

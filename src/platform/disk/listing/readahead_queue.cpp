@@ -35,6 +35,10 @@ constexpr std::size_t kLookedForAhead = 64;
 // host for a time slice, milliseconds) or waits for the disk, and then the program reads the
 // directory itself rather than wait with the whole walk.
 constexpr long kWaitSliceMicroseconds = 200;
+// Before it sleeps, the program looks at the job for this long with the lock let go: a worker
+// mostly finishes the directory within microseconds, and a sleep would cost the program a wake
+// and the worker a call to wake it, far more than the look.
+constexpr long kLookBeforeSleepNanoseconds = 50'000;
 // Directories the program is done with wait for a worker to close them and free their
 // listings, a few at most; they are handed over with the next listing taken.
 constexpr std::size_t kMostRetired = 64;
@@ -56,7 +60,8 @@ std::shared_ptr<ReadAheadJob> newJob() {
 constexpr std::size_t kSparesPerWorker = 16;
 constexpr std::size_t kLargestSpare = 256;
 
-// The processor time of a worker's thread in nanoseconds, -1 when it cannot be told.
+// The processor time of a worker's thread (or the time of another clock) in nanoseconds, -1
+// when it cannot be told.
 std::int64_t processorTime(clockid_t clock) {
     timespec t{};
     if (clock == kNoClock || clock_gettime(clock, &t) != 0) return -1;
@@ -439,8 +444,16 @@ void WorkerHold::keepForReuse(std::vector<Retired>& closed) {
 
 // Under the lock: whether the job begun is done, waiting while its worker gets on with it.
 bool ReadAhead::waitForReader(std::unique_lock<HandOverLock>& hold, const ReadAheadJob& job) {
-    auto done = [&job] { return job.state == ReadAheadJobState::done; };
+    auto done = [&job] { return job.state.load(std::memory_order_acquire) == ReadAheadJobState::done; };
+    if (done()) return true;
     std::int64_t before = processorTime(job.readerClock);
+    hold.unlock();
+    const std::int64_t lookUntil = processorTime(CLOCK_MONOTONIC) + kLookBeforeSleepNanoseconds;
+    while (!done()) {
+        for (int i = 0; i < 64; ++i) __builtin_ia32_pause();
+        if (processorTime(CLOCK_MONOTONIC) >= lookUntil) break;
+    }
+    hold.lock();
     while (!finished.waitFor(hold, kWaitSliceMicroseconds, done)) {
         const std::int64_t now = processorTime(job.readerClock);
         if (now < 0 || now == before) return false;
