@@ -45,7 +45,7 @@
 //
 // Memory: a queued directory costs its host name and identity until it is begun; at most a few
 // listings per worker, and a few MB in all, are read ahead at a time. Workers with nothing to
-// read sleep.
+// read sleep; one that is only out of room ahead looks for room for a tenth of a millisecond first.
 //
 // Only the program's thread calls these functions.
 #pragma once

@@ -39,6 +39,11 @@ constexpr long kWaitSliceMicroseconds = 200;
 // mostly finishes the directory within microseconds, and a sleep would cost the program a wake
 // and the worker a call to wake it, far more than the look.
 constexpr long kLookBeforeSleepNanoseconds = 50'000;
+// A worker out of room with directories still queued looks for room made for this long before it
+// sleeps: while the program takes listings it makes room every few tens of microseconds, and a
+// worker woken instead waits for a core (on a busy host long enough for the walk to catch up
+// with the read-ahead) and costs the program the call that wakes it.
+constexpr long kLookForRoomNanoseconds = 100'000;
 // Directories the program is done with wait for a worker to close them and free their
 // listings, a few at most; they are handed over with the next listing taken.
 constexpr std::size_t kMostRetired = 64;
@@ -263,6 +268,7 @@ void ReadAhead::unqueue(ReadAheadJob& job) {
     if (job.queued && job.state == ReadAheadJobState::done) {
         --doneAhead;
         bytesAhead -= job.bytes;
+        roomMade.fetch_add(1, std::memory_order_relaxed);
     }
     job.queued = false;
 }
@@ -381,6 +387,14 @@ void ReadAhead::run() {
         }
         mine.read = std::move(mine.job);  // let go outside the lock
         mine.job = beginNext(mine);
+        if (!mine.job && !stopping && !batches.empty()) {
+            const std::uint32_t seen = roomMade.load(std::memory_order_relaxed);
+            hold.unlock();
+            mine.read.reset();
+            const bool madeRoom = lookForRoom(seen);
+            hold.lock();
+            if (madeRoom) mine.job = beginNext(mine);
+        }
         if (!mine.job && !stopping) {
             const bool nothingQueued = batches.empty();
             hold.unlock();
@@ -409,6 +423,16 @@ void ReadAhead::run() {
         if (!mine.fresh) mine.fresh = mine.freshJob();
         hold.lock();
     }
+}
+
+// Outside the lock: whether the program made room ahead since it was seen, looking for a moment.
+bool ReadAhead::lookForRoom(std::uint32_t seen) const {
+    const std::int64_t until = processorTime(CLOCK_MONOTONIC) + kLookForRoomNanoseconds;
+    while (roomMade.load(std::memory_order_relaxed) == seen) {
+        for (int i = 0; i < 64; ++i) __builtin_ia32_pause();
+        if (processorTime(CLOCK_MONOTONIC) >= until) return false;
+    }
+    return true;
 }
 
 std::shared_ptr<ReadAheadJob> WorkerHold::freshJob() {
