@@ -81,7 +81,7 @@ void readAheadSubdirectories(const DriveRoot& root, std::string_view hostPath,
 // everySubdirectory: the caller's search hands out every subdirectory, so that the read-ahead may
 // queue them itself as it hands the listing over (as readAheadSubdirectories would); then
 // subdirectoriesQueued is set, also when the listing is not used after all (the directories
-// queued are each checked when they are taken). hostPath, when given, gets the directory's host
+// queued are each checked when they are taken), and when the listing has no subdirectory. hostPath, when given, gets the directory's host
 // path below the root with a listing used.
 int takeReadAhead(const DirectoryIdentity& identity, const DriveRoot& root, DirectoryNames& names,
                   DirectoryListing& listing, bool everySubdirectory, bool& subdirectoriesQueued,

@@ -107,8 +107,15 @@ std::shared_ptr<ReadAheadJob> ReadAhead::take(const DirectoryIdentity& identity,
     auto isIt = [&](const std::shared_ptr<ReadAheadJob>& j) {
         return j->identity == identity && sameDrive(j->root, root);
     };
+    // A listing without subdirectories has none to queue: that is known without a look at its entries.
+    auto noneToQueue = [everySubdirectory](const ReadAheadJob& j) {
+        return everySubdirectory && j.usable && j.listing.directories.empty();
+    };
     std::shared_ptr<ReadAheadJob> job = takeHeld(isIt);
-    if (job && !(everySubdirectory && job->usable && job->subdirectoryBatch)) return job;  // no lock at all
+    if (job && !(everySubdirectory && job->usable && job->subdirectoryBatch)) {  // no lock at all
+        subdirectoriesQueued = noneToQueue(*job);
+        return job;
+    }
     std::unique_lock<HandOverLock> hold(lock);
     if (!job) {
         auto at = std::find_if(begun.begin(), begun.end(), isIt);
@@ -134,6 +141,8 @@ std::shared_ptr<ReadAheadJob> ReadAhead::take(const DirectoryIdentity& identity,
     if (everySubdirectory && job->usable && job->subdirectoryBatch) {
         batches.push_back(std::move(job->subdirectoryBatch));
         subdirectoriesQueued = true;
+    } else {
+        subdirectoriesQueued = noneToQueue(*job);
     }
     wakeAtLowWater();
     checkInvariants(true);

@@ -92,7 +92,7 @@ public:
     // The done job for identity on root, everything queued before it dropped; nullptr when it
     // is not queued near the front or no worker has begun it. With everySubdirectory (the search
     // hands out every subdirectory) its subdirectories are queued at once, when the worker made
-    // them a batch; subdirectoriesQueued tells.
+    // them a batch, or it has none; subdirectoriesQueued tells.
     std::shared_ptr<ReadAheadJob> take(const DirectoryIdentity& identity, const DriveRoot& root, bool everySubdirectory,
                                        bool& subdirectoriesQueued);
 
