@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "menu_steps.h"
 #include "process_run.h"
 #include "terminal_fixture.h"
 
@@ -40,28 +41,26 @@ TEST_F(HostModeSession, TrashesAListWithItsCountsAndWritesAReportThatXargsTakesW
     t.runLine("XDG_DATA_HOME='" + data + "' '" + binary_ + "' --drive C='" + drive +
               "' --long-names --trash; echo STATUS=$?");
     ASSERT_TRUE(t.waitForText("Zelkor v2.0")) << t.capture();
-    ASSERT_TRUE(t.play({
-        {typeText("F"), shows("Select drive")},
-        {typeText("S"), shows("Select Drive:")},
-        {typeText("C"), shows("press any key")},
-        {typeText("S"), shows("First letters")},
-        {typeText("E"), shows("Enter string 1:")},  // list A: the .log files
-        {typeLine("log"), shows("Enter string 2:")},
-        {pressKey("Enter"), shows("press any key")},
-        {typeText("F"), hides("success")},  // list B: the notes, by their first letters
-        {typeLine("read"), shows("Enter string 2:")},
-        {typeLine("second"), shows("Enter string 3:")},
-        {typeLine("notes"), shows("Enter string 4:")},
-        {pressKey("Enter"), shows("press any key")},
-        {pressKey("Escape"), hides("First letters")},
-        {typeText("L"), shows("dRop")},
-        {typeText("T"), shows("List to (un)tag:")},
-        {typeText("A"), shows("List A <tagged>")},
-        {pressKey("Enter"), hides("List to (un)tag:")},
-        {pressKey("Escape"), hides("dRop")},
-        {typeText("F"), shows("Select drive")},
-        {typeText("D"), shows("delete (y/n)")},
-    }));
+    ASSERT_TRUE(t.play(thenSteps({
+        scanDriveSteps('C'),
+        {
+            {typeText("S"), shows("First letters")},
+            {typeText("E"), shows("Enter string 1:")},  // list A: the .log files
+            {typeLine("log"), shows("Enter string 2:")},
+            {pressKey("Enter"), shows("press any key")},
+            {typeText("F"), hides("success")},  // list B: the notes, by their first letters
+            {typeLine("read"), shows("Enter string 2:")},
+            {typeLine("second"), shows("Enter string 3:")},
+            {typeLine("notes"), shows("Enter string 4:")},
+            {pressKey("Enter"), shows("press any key")},
+            {pressKey("Escape"), hides("First letters")},
+        },
+        tagListFromMenuSteps('A'),
+        {
+            {typeText("F"), shows("Select drive")},
+            {typeText("D"), shows("delete (y/n)")},
+        },
+    })));
     std::string question = t.capture();
     EXPECT_NE(question.find("C:\\build.log"), std::string::npos) << question;
     EXPECT_NE(question.find("C:\\logs\\Server.LOG"), std::string::npos) << question;
@@ -72,20 +71,19 @@ TEST_F(HostModeSession, TrashesAListWithItsCountsAndWritesAReportThatXargsTakesW
     std::string done = t.capture();
     EXPECT_NE(done.find("2 trashed, 0 not erased"), std::string::npos) << done;
     EXPECT_NE(done.find("in all: 2 trashed, 0 not erased"), std::string::npos) << done;
-    ASSERT_TRUE(t.play({
-        {pressKey("Escape"), hides("Select drive")},  // answers the wait, then closes the Files menu
-        {typeText("L"), shows("dRop")},               // the notes' list is list A now
-        {typeText("T"), shows("List to (un)tag:")},
-        {typeText("A"), shows("List A <tagged>")},
-        {pressKey("Enter"), hides("List to (un)tag:")},
-        {pressKey("Escape"), hides("dRop")},
-        {typeText("F"), shows("Select drive")},
-        {typeText("T"), shows("Enter output filename")},
-        {typeLine(report), hides("Text File Output")},
-        {typeText("E"), shows("Are you sure(y/n)?")},
-        {typeText("Y"), shows("Thank you for using ZL 2.0")},
-        {typeText("q"), shows("STATUS=0")},
-    }));
+    ASSERT_TRUE(t.play(thenSteps({
+        {{pressKey("Escape"), hides("Select drive")}},  // answers the wait, then closes the Files menu
+        // the notes' list is list A now
+        tagListFromMenuSteps('A'),
+        {
+            {typeText("F"), shows("Select drive")},
+            {typeText("T"), shows("Enter output filename")},
+            {typeLine(report), hides("Text File Output")},
+            {typeText("E"), shows("Are you sure(y/n)?")},
+            {typeText("Y"), shows("Thank you for using ZL 2.0")},
+            {typeText("q"), shows("STATUS=0")},
+        },
+    })));
 
     EXPECT_EQ(readFile(data + "/Trash/files/build.log"), std::string(1000, 'b'));
     EXPECT_EQ(readFile(data + "/Trash/files/Server.LOG"), std::string(2072, 's'));

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "menu_steps.h"
 #include "terminal_fixture.h"
 
 namespace zelkor::test {
@@ -40,19 +41,19 @@ TEST_F(HostNamesSession, TheTerminalShowsNamesAsTheyAreAndWholePaths) {
     TmuxSession& t = openTerminal("screen-256color");
     t.runLine(zelkorLine("--long-names"));
     waitForSplash();
-    ASSERT_TRUE(t.play({
-        {typeText("F"), shows("Select drive")},
-        {typeText("S"), shows("Select Drive:")},
-        {typeText("C"), shows("press any key")},
-        {typeText("S"), shows("First letters")},
-        {typeText("P"), shows("Enter string 1:")},
-        {typeLine("."), shows("Enter string 2:")},
-        {pressKey("Enter"), shows("press any key")},
-        {pressKey("Escape"), hides("First letters")},
-        {typeText("L"), shows("dRop")},
-        {typeText("D"), shows("Enter list to display")},
-        {typeText("A"), shows("<r> to revise, <b> back, <esc> end")},
-    }));
+    ASSERT_TRUE(t.play(thenSteps({
+        scanDriveSteps('C'),
+        {
+            {typeText("S"), shows("First letters")},
+            {typeText("P"), shows("Enter string 1:")},
+            {typeLine("."), shows("Enter string 2:")},
+            {pressKey("Enter"), shows("press any key")},
+            {pressKey("Escape"), hides("First letters")},
+            {typeText("L"), shows("dRop")},
+            {typeText("D"), shows("Enter list to display")},
+            {typeText("A"), shows("<r> to revise, <b> back, <esc> end")},
+        },
+    })));
     std::string screen = t.capture();
     const std::string path = "C:\\deep\\" + longName;  // 208 columns: five rows of 41 and one of 3
     EXPECT_EQ(rowOf(screen, 10), displayLine("   " + path.substr(123, 41), 44)) << screen;
@@ -70,15 +71,15 @@ TEST_F(HostNamesSession, TheTerminalShowsNamesAsTheyAreAndWholePaths) {
     EXPECT_TRUE(cellIs(pane, 44, 13, "\\", 5, kLightGrey));
     EXPECT_TRUE(cellIs(pane, 49, 13, "e", 5, kLightGrey));
 
-    ASSERT_TRUE(t.play({
-        {pressKey("Escape"), shows("Enter list to display")},
-        {pressKey("Enter"), hides("Display Lists")},
-        {pressKey("Escape"), hides("dRop")},
-        {typeText("F"), shows("Select drive")},
-        {typeText("E"), shows("Are you sure(y/n)?")},
-        {typeText("Y"), shows("Thank you for using ZL 2.0")},
-        {typeText("q"), hides("Thank you for using ZL 2.0")},
-    }));
+    ASSERT_TRUE(t.play(thenSteps({
+        {
+            {pressKey("Escape"), shows("Enter list to display")},
+            {pressKey("Enter"), hides("Display Lists")},
+            {pressKey("Escape"), hides("dRop")},
+        },
+        quitSteps(),
+        {{typeText("q"), hides("Thank you for using ZL 2.0")}},
+    })));
     expectShellBack("0");
 }
 

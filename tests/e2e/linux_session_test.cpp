@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "menu_steps.h"
 #include "process_run.h"
 #include "terminal_fixture.h"
 
@@ -23,11 +24,7 @@ protected:
         t.runLine("XDG_DATA_HOME='" + dir_ + "/data' '" + binary_ + "' --drive C='" + drive + "' " + options +
                   "; echo STATUS=$?");
         ASSERT_TRUE(t.waitForText("Zelkor v2.0")) << t.capture();
-        ASSERT_TRUE(t.play({
-            {typeText("F"), shows("Select drive")},
-            {typeText("S"), shows("Select Drive:")},
-            {typeText("C"), shows("press any key")},
-        }));
+        ASSERT_TRUE(t.play(scanDriveSteps('C')));
     }
 };
 
@@ -73,36 +70,39 @@ TEST_F(LinuxSession, ShowsRealNamesKeepsACopyTrashesTheRestAndWritesAReportForXa
     EXPECT_NE(shown.find("C:\\c\\" + hello), std::string::npos) << shown;
     EXPECT_NE(shown.find("C:\\many\\d519\\" + hello), std::string::npos) << shown;
     EXPECT_NE(shown.find("C:\\c\\xxxx"), std::string::npos) << shown;  // the long name's first row
-    ASSERT_TRUE(t.play({
-        {pressKey("Escape"), shows("Enter list to display")},
-        {pressKey("Enter"), hides("Enter list to display")},
-        {typeText("T"), shows("List to (un)tag:")},
-        {typeText("A"), shows("List A <tagged>")},
-        {pressKey("Enter"), hides("List to (un)tag:")},
-        {pressKey("Escape"), hides("dRop")},
-        {typeText("F"), shows("Select drive")},
-        {typeText("D"), shows("delete (y/n)")},
-    }));
+    ASSERT_TRUE(t.play(thenSteps({
+        {
+            {pressKey("Escape"), shows("Enter list to display")},
+            {pressKey("Enter"), hides("Enter list to display")},
+        },
+        tagListSteps('A'),
+        {
+            {pressKey("Escape"), hides("dRop")},
+            {typeText("F"), shows("Select drive")},
+            {typeText("D"), shows("delete (y/n)")},
+        },
+    })));
     const std::string question = t.capture();
     EXPECT_NE(question.find("kept: C:\\a\\" + photo), std::string::npos) << question;
     EXPECT_NE(question.find("C:\\b\\" + photo), std::string::npos) << question;
     EXPECT_NE(question.find("list A: 1 file,"), std::string::npos) << question;
     EXPECT_NE(question.find("to the trash"), std::string::npos) << question;
-    ASSERT_TRUE(t.play({
-        {typeText("Y"), shows("press any key")},
-        {pressKey("Escape"), hides("Select drive")},  // answers the wait, then closes the Files menu
-        {typeText("L"), shows("dRop")},               // the names' list is list A now
-        {typeText("T"), shows("List to (un)tag:")},
-        {typeText("A"), shows("List A <tagged>")},
-        {pressKey("Enter"), hides("List to (un)tag:")},
-        {pressKey("Escape"), hides("dRop")},
-        {typeText("F"), shows("Select drive")},
-        {typeText("T"), shows("Enter output filename")},
-        {typeLine(report), hides("Text File Output")},
-        {typeText("E"), shows("Are you sure(y/n)?")},
-        {typeText("Y"), shows("Thank you for using ZL 2.0")},
-        {typeText("q"), shows("STATUS=0")},
-    }));
+    ASSERT_TRUE(t.play(thenSteps({
+        {
+            {typeText("Y"), shows("press any key")},
+            {pressKey("Escape"), hides("Select drive")},  // answers the wait, then closes the Files menu
+        },
+        // the names' list is list A now
+        tagListFromMenuSteps('A'),
+        {
+            {typeText("F"), shows("Select drive")},
+            {typeText("T"), shows("Enter output filename")},
+            {typeLine(report), hides("Text File Output")},
+            {typeText("E"), shows("Are you sure(y/n)?")},
+            {typeText("Y"), shows("Thank you for using ZL 2.0")},
+            {typeText("q"), shows("STATUS=0")},
+        },
+    })));
 
     EXPECT_EQ(readFile(drive + "/a/" + photo), "the same photo\n");
     EXPECT_FALSE(fs::exists(drive + "/b/" + photo));
@@ -123,13 +123,11 @@ TEST_F(LinuxSession, AMaxDirsGivenBesideItWins) {
     startAndScan(t, drive, "--max-dirs 4 --linux");
     const std::string scanned = t.capture();
     EXPECT_NE(scanned.find("dirs not read: 5"), std::string::npos) << scanned;
-    ASSERT_TRUE(t.play({
-        {pressKey("Escape"), hides("Drive Selection")},
-        {typeText("F"), shows("Select drive")},
-        {typeText("E"), shows("Are you sure(y/n)?")},
-        {typeText("Y"), shows("Thank you for using ZL 2.0")},
-        {typeText("q"), shows("STATUS=0")},
-    }));
+    ASSERT_TRUE(t.play(thenSteps({
+        {{pressKey("Escape"), hides("Drive Selection")}},
+        quitSteps(),
+        {{typeText("q"), shows("STATUS=0")}},
+    })));
 }
 
 }  // namespace

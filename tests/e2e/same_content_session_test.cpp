@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "menu_steps.h"
 #include "terminal_fixture.h"
 
 namespace zelkor::test {
@@ -27,39 +28,37 @@ TEST_F(SameContentSession, FindsTheCopiesKeepsOneAndTrashesTheRest) {
     t.runLine("XDG_DATA_HOME='" + dir_ + "/data' '" + binary_ + "' --drive C='" + dir_ +
               "/drive' --same-content --long-names --trash; echo STATUS=$?");
     ASSERT_TRUE(t.waitForText("Zelkor v2.0")) << t.capture();
-    ASSERT_TRUE(t.play({
-        {typeText("F"), shows("Select drive")},
-        {typeText("S"), shows("Select Drive:")},
-        {typeText("C"), shows("press any key")},
-        {typeText("S"), shows("Duplicates")},
-        {typeText("D"), shows("press any key")},
-    }));
+    ASSERT_TRUE(t.play(thenSteps({
+        scanDriveSteps('C'),
+        {
+            {typeText("S"), shows("Duplicates")},
+            {typeText("D"), shows("press any key")},
+        },
+    })));
     const std::string found = t.capture();
     for (const char* line : {"checked 3", "differ 1", "unreadable 0", "success"}) {
         EXPECT_NE(found.find(line), std::string::npos) << line << " in:\n" << found;
     }
-    ASSERT_TRUE(t.play({
-        {pressKey("Escape"), hides("Find Duplicates")},
-        {typeText("L"), shows("dRop")},
-        {typeText("T"), shows("List to (un)tag:")},
-        {typeText("A"), shows("List A <tagged>")},
-        {pressKey("Enter"), hides("List to (un)tag:")},
-        {pressKey("Escape"), hides("dRop")},
-        {typeText("F"), shows("Select drive")},
-        {typeText("D"), shows("delete (y/n)")},
-    }));
+    ASSERT_TRUE(t.play(thenSteps({
+        {{pressKey("Escape"), hides("Find Duplicates")}},
+        tagListFromMenuSteps('A'),
+        {
+            {typeText("F"), shows("Select drive")},
+            {typeText("D"), shows("delete (y/n)")},
+        },
+    })));
     const std::string question = t.capture();
     EXPECT_NE(question.find("kept: C:\\docs\\report.pdf"), std::string::npos) << question;
     EXPECT_NE(question.find("C:\\old\\report.pdf"), std::string::npos) << question;
     EXPECT_EQ(question.find("draft"), std::string::npos) << question;
-    ASSERT_TRUE(t.play({
-        {typeText("Y"), shows("press any key")},
-        {pressKey("Escape"), hides("Select drive")},
-        {typeText("F"), shows("Select drive")},
-        {typeText("E"), shows("Are you sure(y/n)?")},
-        {typeText("Y"), shows("Thank you for using ZL 2.0")},
-        {typeText("q"), shows("STATUS=0")},
-    }));
+    ASSERT_TRUE(t.play(thenSteps({
+        {
+            {typeText("Y"), shows("press any key")},
+            {pressKey("Escape"), hides("Select drive")},
+        },
+        quitSteps(),
+        {{typeText("q"), shows("STATUS=0")}},
+    })));
 
     EXPECT_EQ(readFile("drive/docs/report.pdf"), "the report, final\n");
     EXPECT_FALSE(fs::exists(dir_ + "/drive/old/report.pdf"));

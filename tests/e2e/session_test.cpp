@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "menu_steps.h"
 #include "process_run.h"
 #include "support/screen_match.h"
 #include "tmux_session.h"
@@ -134,19 +135,20 @@ Row besideFilesMenu(const std::string& before, const std::string& key, const std
 
 TEST_F(Session, WithKeys) {
     TmuxSession& t = start();
-    ASSERT_TRUE(t.play({
-        {typeText("F"), shows("Select drive")},  // the key that ends the splash opens the menu
-        {typeText("S"), shows("Select Drive:")},
-        {typeText("C"), shows("press any key")},
-        {typeText("S"), shows("First letters")},  // the key that ended the wait opens Search
-        {typeText("F"), shows("Enter string 1:")},
-        {typeLine("tmp"), shows("Enter string 2:")},
-        {pressKey("Enter"), shows("press any key")},
-        {typeText("F"), hides("success")},  // list A: the TMP files; again First letters
-        {typeLine("read"), shows("Enter string 2:")},
-        {typeLine("TMP"), shows("Enter string 3:")},
-        {pressKey("Enter"), shows("press any key")},
-    }));
+    ASSERT_TRUE(t.play(thenSteps({
+        // the key that ends the splash opens the menu
+        scanDriveSteps('C'),
+        {
+            {typeText("S"), shows("First letters")},  // the key that ended the wait opens Search
+            {typeText("F"), shows("Enter string 1:")},
+            {typeLine("tmp"), shows("Enter string 2:")},
+            {pressKey("Enter"), shows("press any key")},
+            {typeText("F"), hides("success")},  // list A: the TMP files; again First letters
+            {typeLine("read"), shows("Enter string 2:")},
+            {typeLine("TMP"), shows("Enter string 3:")},
+            {pressKey("Enter"), shows("press any key")},
+        },
+    })));
     // List B: every name that begins with READ or TMP.
     EXPECT_TRUE(rowsMatch(screen(), {
         {10, {blanks(8, kScreen), blanks(15, kShadow), {"╒", kText}, repeated("═", 9, kText),
@@ -198,22 +200,22 @@ TEST_F(Session, WithKeys) {
         {25, {blanks(21, kScreen), blanks(46, kShadow), blanks(10, kScreen), blanks(3, kCursor)}},
     }));
 
-    ASSERT_TRUE(t.play({
-        {typeText("N"), showsAndHides("delete (y/n)", "README")},  // B stays; now list A
-        {typeText("Y"), shows("press any key")},
-        {typeText("T"), shows("Enter output filename")},  // the key that ended the wait
-        {typeLine("report.txt"), hides("Text File Output")},
-        {pressKey("Escape"), hides("Select drive")},
-        {typeText("H"), shows("About...")},
-        {typeText("L"), shows("press any key")},
-        {typeText("x"), shows("7. Pathnames may be truncated for display.")},
-        {typeText("x"), hides("7. Pathnames")},
-        {pressKey("Escape"), hides("About...")},
-        {typeText("F"), shows("Select drive")},
-        {typeText("E"), shows("Are you sure(y/n)?")},
-        {typeText("Y"), shows("Thank you for using ZL 2.0")},
-        {typeText("q"), shows("STATUS=0")},
-    }));
+    ASSERT_TRUE(t.play(thenSteps({
+        {
+            {typeText("N"), showsAndHides("delete (y/n)", "README")},  // B stays; now list A
+            {typeText("Y"), shows("press any key")},
+            {typeText("T"), shows("Enter output filename")},  // the key that ended the wait
+            {typeLine("report.txt"), hides("Text File Output")},
+            {pressKey("Escape"), hides("Select drive")},
+            {typeText("H"), shows("About...")},
+            {typeText("L"), shows("press any key")},
+            {typeText("x"), shows("7. Pathnames may be truncated for display.")},
+            {typeText("x"), hides("7. Pathnames")},
+            {pressKey("Escape"), hides("About...")},
+        },
+        quitSteps(),
+        {{typeText("q"), shows("STATUS=0")}},
+    })));
 
     // List B survived as list A, still tagged; its erased files are written like the others.
     Tree expected = without(kDrive, {"Temporary Files/tmp0001.dat", "Temporary Files/tmpfile.bak"});
@@ -370,22 +372,22 @@ TEST_F(Session, ErasingAListOfThousandsOfFilesEndsWithStatusZero) {
 TEST_F(Session, WithLongNames) {
     std::ofstream(drive_ / "docs/caf\xC3\xA9 notes.txt") << "coffee\n";
     TmuxSession& t = start("--long-names");
-    ASSERT_TRUE(t.play({
-        {typeText("F"), shows("Select drive")},
-        {typeText("S"), shows("Select Drive:")},
-        {typeText("C"), shows("press any key")},
-        {typeText("S"), shows("First letters")},
-        {typeText("F"), shows("Enter string 1:")},
-        {typeLine("read"), shows("Enter string 2:")},
-        {pressKey("Enter"), shows("press any key")},
-        {typeText("P"), hides("success")},  // list A: every name that begins with read, any case
-        {typeLine("\xC3\xA9"), shows("Enter string 2:")},  // an e acute, typed
-        {pressKey("Enter"), shows("press any key")},
-        {pressKey("Escape"), hides("First letters")},
-        {typeText("L"), shows("dRop")},
-        {typeText("D"), shows("Enter list to display")},
-        {typeText("A"), shows("<r> to revise")},
-    }));
+    ASSERT_TRUE(t.play(thenSteps({
+        scanDriveSteps('C'),
+        {
+            {typeText("S"), shows("First letters")},
+            {typeText("F"), shows("Enter string 1:")},
+            {typeLine("read"), shows("Enter string 2:")},
+            {pressKey("Enter"), shows("press any key")},
+            {typeText("P"), hides("success")},  // list A: every name that begins with read, any case
+            {typeLine("\xC3\xA9"), shows("Enter string 2:")},  // an e acute, typed
+            {pressKey("Enter"), shows("press any key")},
+            {pressKey("Escape"), hides("First letters")},
+            {typeText("L"), shows("dRop")},
+            {typeText("D"), shows("Enter list to display")},
+            {typeText("A"), shows("<r> to revise")},
+        },
+    })));
     // Host names, case kept, behind the end of their directory's path.
     platform::ScreenImage page = screen();
     EXPECT_TRUE(textAt(page, 35, 7, "1  C:\\docs\\Read me first.txt   ")) << describeScreen(page);
@@ -397,24 +399,24 @@ TEST_F(Session, WithLongNames) {
         {typeText("B"), shows("<r> to revise")},
     }));
     EXPECT_TRUE(screenShows(screen(), "1  C:\\docs\\caf\xC3\xA9 notes.txt"));  // code page 437's e acute
-    ASSERT_TRUE(t.play({
-        {typeText(" "), shows("Enter list to display")},
-        {pressKey("Enter"), hides("Display Lists")},
-        {typeText("T"), shows("List to (un)tag:")},
-        {typeText("A"), shows("List A <tagged>")},
-        {pressKey("Enter"), hides("List to (un)tag:")},
-        {pressKey("Escape"), hides("dRop")},
-        {typeText("F"), shows("Select drive")},
-        {typeText("T"), shows("Enter output filename")},
-        {typeLine("Report of the week.txt"), hides("Text File Output")},
-        {typeText("D"), shows("delete (y/n)")},
-        {typeText("Y"), shows("press any key")},
-        {pressKey("Escape"), hides("Select drive")},
-        {typeText("F"), shows("Select drive")},
-        {typeText("E"), shows("Are you sure(y/n)?")},
-        {typeText("Y"), shows("Thank you for using ZL 2.0")},
-        {typeText("q"), shows("STATUS=0")},
-    }));
+    ASSERT_TRUE(t.play(thenSteps({
+        {
+            {typeText(" "), shows("Enter list to display")},
+            {pressKey("Enter"), hides("Display Lists")},
+        },
+        tagListSteps('A'),
+        {
+            {pressKey("Escape"), hides("dRop")},
+            {typeText("F"), shows("Select drive")},
+            {typeText("T"), shows("Enter output filename")},
+            {typeLine("Report of the week.txt"), hides("Text File Output")},
+            {typeText("D"), shows("delete (y/n)")},
+            {typeText("Y"), shows("press any key")},
+            {pressKey("Escape"), hides("Select drive")},
+        },
+        quitSteps(),
+        {{typeText("q"), shows("STATUS=0")}},
+    })));
     Tree expected = without(kDrive, {"docs/Read me first.txt", "docs/old/readme.md", "docs/readme.md", "README.TXT"});
     expected["docs/caf\xC3\xA9 notes.txt"] = "coffee\n";
     EXPECT_EQ(treeOf(drive_), expected);
