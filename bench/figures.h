@@ -68,6 +68,13 @@ inline double threadSeconds() {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+// How often the calling thread has given up its core (waits: voluntary) or had it taken away.
+inline long threadSwitches() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw + usage.ru_nivcsw;
+}
+
 // The processor time all threads of the process have used, user and system.
 inline double processSeconds() {
     rusage usage{};

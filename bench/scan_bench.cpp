@@ -154,6 +154,7 @@ struct ScanFigures {
     double seconds = 0;
     double programSeconds = 0;  // processor time of the program's thread
     double allSeconds = 0;      // processor time of all threads, the file services' workers included
+    long programSwitches = 0;   // the program's thread's context switches
     long idleRssKb = 0, peakKb = 0;
     long catalogRecords = 0;
     long directories = 0;
@@ -168,6 +169,7 @@ ScanFigures scanThroughDialog(const Options& o) {
     ScanFigures f;
     Clock::time_point start;
     double programStart = 0, allStart = 0;
+    long switchesStart = 0;
     test::Script script;
     script.type(" ").type("FS");
     script.act([&] {
@@ -175,12 +177,14 @@ ScanFigures scanThroughDialog(const Options& o) {
         resetPeak();
         start = Clock::now();
         programStart = threadSeconds();
+        switchesStart = bench::threadSwitches();
         allStart = processSeconds();
     });
     script.type("C");
     script.act([&] {  // at "press any key": the catalog is built
         f.seconds = seconds(Clock::now() - start);
         f.programSeconds = threadSeconds() - programStart;
+        f.programSwitches = bench::threadSwitches() - switchesStart;
         f.allSeconds = processSeconds() - allStart;
         f.peakKb = statusKb("VmHWM:");
         f.catalogRecords = catalog::catalogEnd - catalog::catalogHead;
@@ -239,9 +243,10 @@ int profile(const Options& o) {
                         listing.readAhead, listing.orderSeconds);
         } else {
             ScanFigures scan = scanThroughDialog(o);
-            std::printf("scan         %.3f s (processor %.3f s on the program's thread, %.3f s in all), %ld files, "
-                        "%u listings read ahead; %ld kB at the start, %ld kB at peak\n",
-                        scan.seconds, scan.programSeconds, scan.allSeconds, scan.catalogRecords, scan.readAhead,
+            std::printf("scan         %.3f s (processor %.3f s on the program's thread, %ld switches of it, %.3f s in "
+                        "all), %ld files, %u listings read ahead; %ld kB at the start, %ld kB at peak\n",
+                        scan.seconds, scan.programSeconds, scan.programSwitches, scan.allSeconds,
+                        scan.catalogRecords, scan.readAhead,
                         scan.idleRssKb, scan.peakKb);
         }
     }

@@ -106,6 +106,25 @@ std::int32_t orderBlock(CatalogEntry* first, std::size_t count) {
     return runs;
 }
 
+// A name of at most kInlineName bytes into the zeroed key, in two copies of a fixed width that
+// overlap as far as the name's length asks (the scan puts every file found through here, and a
+// copy of a length not known in advance costs a call).
+void copyInlineName(char* key, std::string_view name) {
+    const char* from = name.data();
+    const std::size_t n = name.size();
+    if (n >= 8) {
+        std::memcpy(key, from, 8);
+        std::memcpy(key + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(key, from, 4);
+        std::memcpy(key + n - 4, from + n - 4, 4);
+    } else if (n > 0) {
+        key[0] = from[0];
+        key[n / 2] = from[n / 2];
+        key[n - 1] = from[n - 1];
+    }
+}
+
 }  // namespace
 
 void collectFile(std::string_view name, DirIndex dirIndex) {
@@ -117,7 +136,7 @@ CatalogEntry makeCatalogEntry(std::string_view name, DirIndex dirIndex) {
     CatalogEntry e;
     std::memset(e.key, 0, sizeof e.key);
     if (name.size() <= kInlineName) {
-        std::memcpy(e.key, name.data(), name.size());
+        copyInlineName(e.key, name);
     } else {
         // The folded start stays in the record for the sort's first levels.
         for (std::size_t i = 0; i < 3; ++i) e.key[1 + i] = static_cast<char>(foldedByte(static_cast<unsigned char>(name[i])));

@@ -37,6 +37,7 @@ struct FindState {
     std::string longPattern;  // with long names: the last component as typed, for patterns other than *.*
     bool everyName = false;
     std::uint8_t mask = 0;
+    bool everyEntry = false;  // every name and every kind: the search hands out the whole listing
     bool searching = false;  // a wildcard search that findNext goes on with
     std::int32_t next = 0;   // kDotEntry, kDotDotEntry, then indexes of the listing
 
@@ -190,7 +191,7 @@ bool advance(SearchRecord& record) {
         }
         if (static_cast<std::size_t>(at) >= state.listing.entries.size()) return false;
         const ListedEntry& entry = state.listing.entries[static_cast<std::size_t>(at)];
-        if (!handsOut(state, entry)) continue;
+        if (!state.everyEntry && !handsOut(state, entry)) continue;
         state.current = at;
         state.kind = entry.kind;
         state.hiddenByName = true;
@@ -209,6 +210,7 @@ std::int16_t beginSearch(std::unique_ptr<FindState, FindStateRelease> state, std
                          bool isRoot, const DriveRoot* queueOn, std::string_view hostPath, SearchRecord& record) {
     state->longPattern.assign(last);
     state->mask = mask;
+    state->everyEntry = state->everyName && (mask & kKindBits) == kKindBits;
     if (queueOn != nullptr) readAheadHandedOut(*state, *queueOn, hostPath);
     state->searching = true;
     state->next = isRoot ? 0 : kDotEntry;

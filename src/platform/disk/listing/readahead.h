@@ -36,6 +36,8 @@
 // Nor does it wait for a listing whose worker makes no progress: it waits while the worker
 // reading it gets processor time, and reads the directory itself once a fifth of a millisecond
 // has passed without any (that worker has lost its core to another thread, or waits for the disk).
+// It keeps its core for the first moments of a wait, looking at the listing without the lock,
+// and sleeps only after them: most listings it waits for are done within them.
 // A subdirectory's read-only bit is asked of the host when a search is asked for it, as a
 // file's is. Its short names are used as they are only when the directory had none yet;
 // otherwise they are given again with the directory's own records. Queued directories the
@@ -44,7 +46,7 @@
 //
 // Memory: a queued directory costs its host name and identity until it is begun; at most a few
 // listings per worker, and a few MB in all, are read ahead at a time. Workers with nothing to
-// read sleep.
+// read sleep; one that is only out of room ahead looks for room for a tenth of a millisecond first.
 //
 // Only the program's thread calls these functions.
 #pragma once
@@ -85,7 +87,7 @@ void readAheadSubdirectories(const DriveRoot& root, std::string_view hostPath,
 // everySubdirectory: the caller's search hands out every subdirectory, so that the read-ahead may
 // queue them itself as it hands the listing over (as readAheadSubdirectories would); then
 // subdirectoriesQueued is set, also when the listing is not used after all (the directories
-// queued are each checked when they are taken). hostPath, when given, gets the directory's host
+// queued are each checked when they are taken), and when the listing has no subdirectory. hostPath, when given, gets the directory's host
 // path below the root with a listing used.
 int takeReadAhead(const DirectoryIdentity& identity, const DriveRoot& root, DirectoryNames& names,
                   DirectoryListing& listing, bool everySubdirectory, bool& subdirectoriesQueued,

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -49,7 +50,9 @@ struct ReadAheadJob {
     std::string hostPath;
     DirectoryIdentity identity;
     DriveRoot root;
-    ReadAheadJobState state = ReadAheadJobState::reading;
+    // Set to done by its worker under the lock; the program may also look at it without the lock
+    // while it waits for it.
+    std::atomic<ReadAheadJobState> state{ReadAheadJobState::reading};
     bool queued = true;  // still in the queue; counted ahead once done
     clockid_t readerClock = kNoClock;  // the processor time of the worker that began it
 

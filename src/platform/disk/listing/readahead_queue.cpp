@@ -35,6 +35,15 @@ constexpr std::size_t kLookedForAhead = 64;
 // host for a time slice, milliseconds) or waits for the disk, and then the program reads the
 // directory itself rather than wait with the whole walk.
 constexpr long kWaitSliceMicroseconds = 200;
+// Before it sleeps, the program looks at the job for this long with the lock let go: a worker
+// mostly finishes the directory within microseconds, and a sleep would cost the program a wake
+// and the worker a call to wake it, far more than the look.
+constexpr long kLookBeforeSleepNanoseconds = 50'000;
+// A worker out of room with directories still queued looks for room made for this long before it
+// sleeps: while the program takes listings it makes room every few tens of microseconds, and a
+// worker woken instead waits for a core (on a busy host long enough for the walk to catch up
+// with the read-ahead) and costs the program the call that wakes it.
+constexpr long kLookForRoomNanoseconds = 100'000;
 // The read-ahead starts with as many workers as the other services. Once the listings taken
 // average this many entries (after the first few), the workers' naming (about a microsecond an
 // entry) binds the walk, and one worker for each further core beside the program's joins them
@@ -63,7 +72,8 @@ std::shared_ptr<ReadAheadJob> newJob() {
 constexpr std::size_t kSparesPerWorker = 16;
 constexpr std::size_t kLargestSpare = 256;
 
-// The processor time of a worker's thread in nanoseconds, -1 when it cannot be told.
+// The processor time of a worker's thread (or the time of another clock) in nanoseconds, -1
+// when it cannot be told.
 std::int64_t processorTime(clockid_t clock) {
     timespec t{};
     if (clock == kNoClock || clock_gettime(clock, &t) != 0) return -1;
@@ -104,8 +114,15 @@ std::shared_ptr<ReadAheadJob> ReadAhead::take(const DirectoryIdentity& identity,
     auto isIt = [&](const std::shared_ptr<ReadAheadJob>& j) {
         return j->identity == identity && sameDrive(j->root, root);
     };
+    // A listing without subdirectories has none to queue: that is known without a look at its entries.
+    auto noneToQueue = [everySubdirectory](const ReadAheadJob& j) {
+        return everySubdirectory && j.usable && j.listing.directories.empty();
+    };
     std::shared_ptr<ReadAheadJob> job = takeHeld(isIt);
-    if (job && !(everySubdirectory && job->usable && job->subdirectoryBatch)) return job;  // no lock at all
+    if (job && !(everySubdirectory && job->usable && job->subdirectoryBatch)) {  // no lock at all
+        subdirectoriesQueued = noneToQueue(*job);
+        return job;
+    }
     std::unique_lock<HandOverLock> hold(lock);
     if (!job) {
         auto at = std::find_if(begun.begin(), begun.end(), isIt);
@@ -131,6 +148,8 @@ std::shared_ptr<ReadAheadJob> ReadAhead::take(const DirectoryIdentity& identity,
     if (everySubdirectory && job->usable && job->subdirectoryBatch) {
         batches.push_back(std::move(job->subdirectoryBatch));
         subdirectoriesQueued = true;
+    } else {
+        subdirectoriesQueued = noneToQueue(*job);
     }
     wakeAtLowWater();
     checkInvariants(true);
@@ -285,6 +304,7 @@ void ReadAhead::unqueue(ReadAheadJob& job) {
     if (job.queued && job.state == ReadAheadJobState::done) {
         --doneAhead;
         bytesAhead -= job.bytes;
+        roomMade.fetch_add(1, std::memory_order_relaxed);
     }
     job.queued = false;
 }
@@ -403,6 +423,14 @@ void ReadAhead::run() {
         }
         mine.read = std::move(mine.job);  // let go outside the lock
         mine.job = beginNext(mine);
+        if (!mine.job && !stopping && !batches.empty()) {
+            const std::uint32_t seen = roomMade.load(std::memory_order_relaxed);
+            hold.unlock();
+            mine.read.reset();
+            const bool madeRoom = lookForRoom(seen);
+            hold.lock();
+            if (madeRoom) mine.job = beginNext(mine);
+        }
         if (!mine.job && !stopping) {
             const bool nothingQueued = batches.empty();
             hold.unlock();
@@ -431,6 +459,16 @@ void ReadAhead::run() {
         if (!mine.fresh) mine.fresh = mine.freshJob();
         hold.lock();
     }
+}
+
+// Outside the lock: whether the program made room ahead since it was seen, looking for a moment.
+bool ReadAhead::lookForRoom(std::uint32_t seen) const {
+    const std::int64_t until = processorTime(CLOCK_MONOTONIC) + kLookForRoomNanoseconds;
+    while (roomMade.load(std::memory_order_relaxed) == seen) {
+        for (int i = 0; i < 64; ++i) __builtin_ia32_pause();
+        if (processorTime(CLOCK_MONOTONIC) >= until) return false;
+    }
+    return true;
 }
 
 std::shared_ptr<ReadAheadJob> WorkerHold::freshJob() {
@@ -466,8 +504,16 @@ void WorkerHold::keepForReuse(std::vector<Retired>& closed) {
 
 // Under the lock: whether the job begun is done, waiting while its worker gets on with it.
 bool ReadAhead::waitForReader(std::unique_lock<HandOverLock>& hold, const ReadAheadJob& job) {
-    auto done = [&job] { return job.state == ReadAheadJobState::done; };
+    auto done = [&job] { return job.state.load(std::memory_order_acquire) == ReadAheadJobState::done; };
+    if (done()) return true;
     std::int64_t before = processorTime(job.readerClock);
+    hold.unlock();
+    const std::int64_t lookUntil = processorTime(CLOCK_MONOTONIC) + kLookBeforeSleepNanoseconds;
+    while (!done()) {
+        for (int i = 0; i < 64; ++i) __builtin_ia32_pause();
+        if (processorTime(CLOCK_MONOTONIC) >= lookUntil) break;
+    }
+    hold.lock();
     while (!finished.waitFor(hold, kWaitSliceMicroseconds, done)) {
         const std::int64_t now = processorTime(job.readerClock);
         if (now < 0 || now == before) return false;

@@ -3,6 +3,7 @@
 // readahead.cpp uses it, and from the program's thread alone.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -91,7 +92,7 @@ public:
     // The done job for identity on root, everything queued before it dropped; nullptr when it
     // is not queued near the front or no worker has begun it. With everySubdirectory (the search
     // hands out every subdirectory) its subdirectories are queued at once, when the worker made
-    // them a batch; subdirectoriesQueued tells.
+    // them a batch, or it has none; subdirectoriesQueued tells.
     std::shared_ptr<ReadAheadJob> take(const DirectoryIdentity& identity, const DriveRoot& root, bool everySubdirectory,
                                        bool& subdirectoriesQueued);
 
@@ -131,6 +132,7 @@ private:
     void dropQueue();
     bool skipNotBegun(const DirectoryIdentity& identity, const DriveRoot& root);
     std::shared_ptr<ReadAheadJob> beginNext(WorkerHold& mine);
+    bool lookForRoom(std::uint32_t seen) const;
     void popBatch(std::unique_ptr<ReadAheadBatch>* usedUp = nullptr);
     void run();
     void checkInvariants(bool onProgramsThread) const;
@@ -149,6 +151,9 @@ private:
     std::size_t idleWorkers = 0;
     std::size_t waiting = 0;
     std::size_t mostAhead = 0;  // listings read ahead or in hand at a time
+    // Counts the done listings that left the queue (room made), so that a worker out of room may
+    // look for it without the lock.
+    std::atomic<std::uint32_t> roomMade{0};
     bool stopping = false;
     bool started = false;                          // program
     std::vector<std::pair<DriveRoot, int>> roots;  // program
