@@ -14,7 +14,6 @@ namespace zelkor::platform {
 
 namespace {
 
-constexpr unsigned kMostWorkers = 8;
 constexpr std::size_t kSignalStackSize = 64 * 1024;
 // The host's set of cores is asked for in words of 64 cores, up to this many cores.
 constexpr std::size_t kMostCores = std::size_t{1} << 16;
@@ -101,10 +100,10 @@ void runWorker(const std::function<void()>& body, char* stack) {
 
 }  // namespace
 
-unsigned workerCount() {
+unsigned workerCount(unsigned most) {
     if (hostRefusedThread) return 0;
     unsigned cores = usableCores();
-    return std::clamp(cores > 1 ? cores - 1 : 1U, 1U, kMostWorkers);
+    return std::clamp(cores > 1 ? cores - 1 : 1U, 1U, std::max(most, 1U));
 }
 
 std::size_t startWorkerThreads(std::vector<std::thread>& workers, std::size_t count,

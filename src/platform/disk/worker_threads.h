@@ -14,9 +14,11 @@
 namespace zelkor::platform {
 
 // How many workers a service asks for: one for each core the process may run on (its affinity,
-// which a cpuset or taskset narrows, not the machine's count) beside the program's, at most 8,
-// at least 1; none once the host has refused a thread, so that a service prepares none.
-unsigned workerCount();
+// which a cpuset or taskset narrows, not the machine's count) beside the program's, at most most
+// (8, the read-ahead's among big directories excepted), at least 1; none once the host has refused
+// a thread, so that a service prepares none.
+inline constexpr unsigned kMostWorkers = 8;
+unsigned workerCount(unsigned most = kMostWorkers);
 
 // The name each worker goes by (/proc/<pid>/task/<tid>/comm, a debugger, a sanitizer's
 // report): at most 15 bytes, as the host keeps.

@@ -348,5 +348,34 @@ TEST_F(ReadAheadTest, TheWorkersBlockTheProgramsSignalsAndSleepWhenNothingIsLeft
     for (std::size_t i = 0; i < tasks.size(); ++i) EXPECT_EQ(processorTicks(tasks[i]), before[i]) << tasks[i];
 }
 
+// Among directories of many entries the workers' naming binds the walk, and once the listings
+// taken prove big a worker for each further core joins; among small ones the read-ahead keeps as
+// many workers as the other services.
+TEST_F(ReadAheadTest, WorkersJoinOnlyOnceTheDirectoriesTakenAreBig) {
+    std::vector<std::string> made{""};
+    for (int d = 0; d < 20; ++d) {
+        made.push_back("many" + std::to_string(10 + d));
+        makeDirectory(made.back());
+        for (int f = 0; f < 3; ++f) makeFile(made.back() + "/file" + std::to_string(f) + ".txt");
+    }
+    auto walkUntilTaken = [this, &made](std::size_t files) {
+        for (const std::string& d : made) {
+            for (std::size_t f = 3; f < files && !d.empty(); ++f) makeFile(d + "/file" + std::to_string(f) + ".txt");
+        }
+        settle(made);
+        std::vector<std::string> directories;
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            mapDriveC();
+            walk(directories);
+            if (readAheadListingsTaken() >= 20) return true;  // a loaded machine may keep the workers waiting
+        }
+        return false;
+    };
+    ASSERT_TRUE(walkUntilTaken(3)) << "else this test proves nothing";
+    EXPECT_EQ(workerSignalStacks(), workerCount()) << "directories of 3 files";
+    ASSERT_TRUE(walkUntilTaken(400)) << "else this test proves nothing";
+    EXPECT_EQ(workerSignalStacks(), workerCount(kMostReadAheadWorkers)) << "directories of 400 files";
+}
+
 }  // namespace
 }  // namespace zelkor::test

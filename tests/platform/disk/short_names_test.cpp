@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,6 +65,28 @@ TEST_F(ShortNamesTest, HostNamesGetTheirShortNamesInByteOrder) {
         EXPECT_EQ(found[i].name, kNameTable[i].shortName) << "host name '" << kNameTable[i].hostName << "'";
         EXPECT_EQ(found[i].size, i + 1) << kNameTable[i].hostName;
     }
+}
+
+// A directory large enough to be ordered run by run of first bytes, with many names alike in
+// their first eight bytes and bytes above 127 (which order after every ASCII byte).
+TEST_F(ShortNamesTest, ABigDirectoryIsListedInTheByteOrderOfItsHostNames) {
+    const std::vector<std::string> fronts = {"package-", "packag\xc3\xa9", "PACKAGE-", "abcdefgh", "abcdefg", "a", "~",
+                                             "\xc3\xa9t\xc3\xa9"};
+    const std::string tails = "az09-.~_\xc3";
+    std::set<std::string> hosts;
+    std::uint32_t seed = 7;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    while (hosts.size() < 400) {
+        std::string host = fronts[next() % fronts.size()];
+        for (std::uint32_t k = next() % 7; k > 0; --k) host.push_back(tails[next() % tails.size()]);
+        if (host.back() == '.') host.push_back('x');
+        hosts.insert(host);
+    }
+    std::size_t rank = 0;
+    for (const std::string& h : hosts) makeFile(h, std::string(++rank, 'x'));  // a set is in byte order
+    std::vector<Found> found = find("C:\\*.*", 63);
+    ASSERT_EQ(found.size(), hosts.size());
+    for (std::size_t i = 0; i < found.size(); ++i) EXPECT_EQ(found[i].size, i + 1) << found[i].name;
 }
 
 TEST_F(ShortNamesTest, EachShortNameFindsItsOwnFileAndAHostNameFindsItsFile) {

@@ -177,7 +177,7 @@ TEST_F(WorkerThreadsTest, AWalkAndAnEraseOnAHostThatGivesNoThreadAskForOneOnly) 
 }
 
 // The affinity is narrowed to the first n cores the process may use; a machine of fewer cores
-// tests the counts it can.
+// tests the counts it can. The read-ahead among big directories asks for up to 64.
 TEST_F(WorkerThreadsTest, TheWorkersAreOneForEachCoreTheProcessMayRunOnBesideTheProgramsAtMostEight) {
     cpu_set_t allowed;
     ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
@@ -189,7 +189,8 @@ TEST_F(WorkerThreadsTest, TheWorkersAreOneForEachCoreTheProcessMayRunOnBesideThe
     const struct {
         std::size_t cores;
         unsigned workers;
-    } cases[] = {{1, 1}, {2, 1}, {3, 2}, {5, 4}, {9, 8}, {12, 8}};
+        unsigned upTo64;
+    } cases[] = {{1, 1, 1}, {2, 1, 1}, {3, 2, 2}, {5, 4, 4}, {9, 8, 8}, {12, 8, 11}};
     for (const auto& c : cases) {
         if (c.cores > cores.size()) continue;
         cpu_set_t narrowed;
@@ -197,6 +198,7 @@ TEST_F(WorkerThreadsTest, TheWorkersAreOneForEachCoreTheProcessMayRunOnBesideThe
         for (std::size_t i = 0; i < c.cores; ++i) CPU_SET(cores[i], &narrowed);
         ASSERT_EQ(sched_setaffinity(0, sizeof narrowed, &narrowed), 0);
         EXPECT_EQ(workerCount(), c.workers) << c.cores << " cores";
+        EXPECT_EQ(workerCount(64), c.upTo64) << c.cores << " cores, up to 64";
     }
     ASSERT_EQ(sched_setaffinity(0, sizeof allowed, &allowed), 0);
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "platform/disk/disk.h"
 #include "platform/disk/drives.h"
@@ -24,12 +25,41 @@ namespace {
 // own).
 alignas(8) char direntBuffer[kDirentBufferSize];
 
+// The first 8 bytes of a name read as one big-endian number (padded with zeros), so that keys
+// order as the names' first bytes do.
 std::uint64_t sortKeyOf(std::string_view name) {
-    unsigned char bytes[8] = {};
-    std::memcpy(bytes, name.data(), std::min<std::size_t>(name.size(), 8));
-    std::uint64_t key = 0;
-    for (unsigned char b : bytes) key = key << 8 | b;
-    return key;
+    std::uint64_t bytes = 0;
+    std::memcpy(&bytes, name.data(), std::min<std::size_t>(name.size(), 8));
+    return __builtin_bswap64(bytes);
+}
+
+// Below this many entries one comparison sort is as quick.
+constexpr std::size_t kBucketsFrom = 64;
+
+// Orders the entries by host name bytes: first into one run for each first byte (one pass), then
+// each run by its keys and, for names alike in their first 8 bytes, the rest of the names.
+void sortByHostName(std::vector<ListedEntry>& entries, const char* names) {
+    auto before = [names](const ListedEntry& a, const ListedEntry& b) {
+        if (a.code != b.code) return a.code < b.code;
+        return compareText({names + a.nameOffset, a.nameLength}, {names + b.nameOffset, b.nameLength}) < 0;
+    };
+    const std::size_t n = entries.size();
+    if (n < kBucketsFrom) {
+        std::sort(entries.begin(), entries.end(), before);
+        return;
+    }
+    // Room for one listing's entries is not kept between listings: every worker would keep its own.
+    auto scratch = std::make_unique_for_overwrite<ListedEntry[]>(n);
+    std::uint32_t starts[257] = {};
+    for (const ListedEntry& e : entries) ++starts[(e.code >> 56) + 1];
+    for (int b = 0; b < 256; ++b) starts[b + 1] += starts[b];
+    std::uint32_t next[256];
+    std::memcpy(next, starts, sizeof next);
+    for (const ListedEntry& e : entries) scratch[next[e.code >> 56]++] = e;
+    for (int b = 0; b < 256; ++b) {
+        if (starts[b + 1] - starts[b] > 1) std::sort(scratch.get() + starts[b], scratch.get() + starts[b + 1], before);
+    }
+    std::memcpy(entries.data(), scratch.get(), n * sizeof(ListedEntry));
 }
 
 // Examines an entry whose kind the directory does not make final: a directory must lie on
@@ -104,17 +134,14 @@ std::int16_t readHostEntries(int fd, const DriveRoot& root, DirectoryListing& li
         }
     }
 
-    const char* names = listing.names.data();
-    std::sort(listing.entries.begin(), listing.entries.end(), [names](const ListedEntry& a, const ListedEntry& b) {
-        if (a.code != b.code) return a.code < b.code;
-        return compareText({names + a.nameOffset, a.nameLength}, {names + b.nameOffset, b.nameLength}) < 0;
-    });
+    sortByHostName(listing.entries, listing.names.data());
 
     return kDosOk;
 }
 
-void giveListingShortNames(const DirectoryListing& listing, NameRecords& records, std::vector<ShortCode>& codes) {
-    giveShortNames(HostNameList{&listing, listing.entries.size(), listedName}, records, codes);
+void giveListingShortNames(const DirectoryListing& listing, NameRecords& records, std::vector<ShortCode>& codes,
+                           std::vector<BoundedText<12>>* texts) {
+    giveShortNames(HostNameList{&listing, listing.entries.size(), listedName}, records, codes, texts);
 }
 
 void applyShortNames(DirectoryListing& listing, const std::vector<ShortCode>& codes, NameRecords& records) {
@@ -136,25 +163,13 @@ Text dosName(const DirectoryListing& listing, const ListedEntry& entry) {
     return name;
 }
 
-void writeDosName(const DirectoryListing& listing, std::size_t index, Text& name) {
+void writeNameWithoutText(const DirectoryListing& listing, std::size_t index, Text& name) {
     const ListedEntry& entry = listing.entries[index];
     if (longNames() && entry.byAlias == 0) {
         name.assign(listing.hostName(entry));
-    } else if (index < listing.shortTexts.size()) {
-        // A short name's text is copied whole, its twelve bytes at once, for every entry a
-        // search hands out.
-        const BoundedText<12>& text = listing.shortTexts[index];
-        std::memcpy(name.bytes, text.bytes, sizeof text.bytes);
-        name.length = text.length;
     } else {
         name.assign(shortNameText(entry.code).view());
     }
-}
-
-void makeShortTexts(DirectoryListing& listing) {
-    listing.shortTexts.clear();
-    listing.shortTexts.reserve(listing.entries.size());
-    for (const ListedEntry& entry : listing.entries) listing.shortTexts.push_back(shortNameText(entry.code));
 }
 
 std::int16_t readDirectory(int fd, const DriveRoot& root, NameRecords& records, DirectoryListing& listing) {

@@ -13,11 +13,13 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/disk/drive_table.h"
+#include "platform/disk/drives.h"
 #include "platform/disk/listing/short_names.h"
 
 namespace zelkor::platform {
@@ -63,12 +65,21 @@ struct DirectoryListing {
 // The name the disk services give an entry: its short name, or with long names its host name
 // unless it is shown by its short name.
 Text dosName(const DirectoryListing& listing, const ListedEntry& entry);
-// The same written into name, for the entry at index (the short name's text as the listing
-// carries it, when it does).
-void writeDosName(const DirectoryListing& listing, std::size_t index, Text& name);
+// The part of writeDosName for a name the listing carries no text of, or a host name.
+void writeNameWithoutText(const DirectoryListing& listing, std::size_t index, Text& name);
 
-// Makes the short names' texts that a listing carries, once its entries are named.
-void makeShortTexts(DirectoryListing& listing);
+// The same written into name, for the entry at index (the short name's text as the listing
+// carries it, when it does). A search hands out every entry through here: a text carried is
+// copied whole, its twelve bytes at once, without a call.
+inline void writeDosName(const DirectoryListing& listing, std::size_t index, Text& name) {
+    if (index < listing.shortTexts.size() && (listing.entries[index].byAlias != 0 || !longNames())) {
+        const BoundedText<12>& text = listing.shortTexts[index];
+        std::memcpy(name.bytes, text.bytes, sizeof text.bytes);
+        name.length = text.length;
+        return;
+    }
+    writeNameWithoutText(listing, index, name);
+}
 
 // A getdents buffer: large enough that a directory of a few thousand entries is read in one or
 // two calls.
@@ -81,8 +92,10 @@ std::int16_t readHostEntries(int fd, const DriveRoot& root, DirectoryListing& li
 
 // The second half: the short names of a listing readHostEntries read, given with the directory's
 // records (which learn every name given anew); then the listing takes them, leaving out the
-// entries that could not be named.
-void giveListingShortNames(const DirectoryListing& listing, NameRecords& records, std::vector<ShortCode>& codes);
+// entries that could not be named. With texts, the names' texts as giveShortNames makes them (the
+// read-ahead's shortTexts, which hold only while no entry is left out).
+void giveListingShortNames(const DirectoryListing& listing, NameRecords& records, std::vector<ShortCode>& codes,
+                           std::vector<BoundedText<12>>* texts = nullptr);
 // With long names, the records also learn which entries are shown by their short names.
 void applyShortNames(DirectoryListing& listing, const std::vector<ShortCode>& codes, NameRecords& records);
 

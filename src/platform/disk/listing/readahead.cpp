@@ -48,6 +48,7 @@ int takeReadAhead(const DirectoryIdentity& identity, const DriveRoot& root, Dire
     fetchAhead(job->listing);
     if (!unchangedSinceRead(*job)) return -1;
     ++listingsTaken;
+    readAhead.noteTaken(job->listing.entries.size());
     if (names.records.empty()) {
         if (job->named) {
             names.records = std::move(job->keptRecords);

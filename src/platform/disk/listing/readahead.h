@@ -2,10 +2,11 @@
 //
 // When a wildcard search lists a directory, the subdirectories it will hand out are queued in
 // the order it hands them out. Worker threads of the file services (one for each core beside
-// the program's, at most 8, each with its own buffer) read the next few of them (getdents, sort,
-// short names given with a fresh set of records and written out as text, the subdirectory table)
-// while the program works on what it was given; the program takes each listing whole, in order,
-// and hands back what it is done with for the workers to close and free.
+// the program's, at most 8, more once the directories taken prove big; each with its own buffer)
+// read the next few of them (getdents, sort, short names given with a fresh set of records and
+// written out as text, the subdirectory table) while the program works on what it was given;
+// the program takes each listing whole, in order, and hands back what it is done with for the
+// workers to close and free.
 // The program itself stays single-threaded: the workers hand each listing over whole and touch
 // no table of the file services (names, subdirectory tables, kept directories). Of their
 // settings a worker reads only what cannot change beside it:
@@ -62,6 +63,11 @@
 #include "platform/disk/listing/directory_names.h"
 
 namespace zelkor::platform {
+
+// The most workers the read-ahead runs, among big directories. Each worker beyond the other
+// services' eight holds about 0.6 MB of listings in its own heap until the scan ends, so that on
+// a tree of a million files in big directories three more keep the scan within 48 bytes a file.
+inline constexpr unsigned kMostReadAheadWorkers = 11;
 
 // A subdirectory a search is about to hand out, as its directory's listing found it.
 struct QueuedDirectory {

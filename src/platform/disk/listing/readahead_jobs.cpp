@@ -24,6 +24,10 @@ namespace {
 // lie on a file system whose clock ticks once a second, where no window would do.
 constexpr std::int64_t kSettledNanoseconds = 100'000'000;
 
+// A job keeps the room of its unpacked naming records and codes for its worker's next job only
+// up to this many entries, as its worker keeps only such jobs for reuse.
+constexpr std::size_t kNamingRoomKept = 256;
+
 bool mayTickInSeconds(const statx_timestamp& modified, const statx_timestamp& changed) {
     return modified.tv_nsec == 0 && changed.tv_nsec == 0;
 }
@@ -94,12 +98,16 @@ void readJob(ReadAheadJob& job, char* buffer) {
     if (modified + kSettledNanoseconds > nowBeforeLooking || mayTickInSeconds(job.modified, job.changed)) return;
     if (readHostEntries(fd, job.root, job.listing, buffer) != kDosOk) return;
     job.listing.directoryModesListed = false;
-    giveListingShortNames(job.listing, job.records, job.codes);
+    giveListingShortNames(job.listing, job.records, job.codes, &job.listing.shortTexts);
     job.named = std::find(job.codes.begin(), job.codes.end(), kNoShortName) == job.codes.end();
+    if (!job.named) job.listing.shortTexts.clear();  // the take leaves the unnamed out
     if (job.named) {
         applyShortNames(job.listing, job.codes, job.records);
         job.keptRecords.keep(job.records);
-        makeShortTexts(job.listing);
+        if (job.listing.entries.size() > kNamingRoomKept) {
+            job.records = NameRecords{};  // kept packed; a big listing waiting to be taken holds them once
+            job.codes = {};
+        }
         tableSubdirectories(job.listing, job.subdirectories);
         batchSubdirectories(job);
     }

@@ -44,6 +44,13 @@ constexpr long kLookBeforeSleepNanoseconds = 50'000;
 // worker woken instead waits for a core (on a busy host long enough for the walk to catch up
 // with the read-ahead) and costs the program the call that wakes it.
 constexpr long kLookForRoomNanoseconds = 100'000;
+// The read-ahead starts with as many workers as the other services. Once the listings taken
+// average this many entries (after the first few), the workers' naming (about a microsecond an
+// entry) binds the walk, and one worker for each further core beside the program's joins them
+// for the rest of it, up to kMostReadAheadWorkers. Among smaller directories the program's thread
+// binds, and more workers would only cost it more (the lock, the hand-over, the cores shared).
+constexpr std::size_t kBigDirectory = 256;
+constexpr std::size_t kJudgedAfter = 16;
 // Directories the program is done with wait for a worker to close them and free their
 // listings, a few at most; they are handed over with the next listing taken.
 constexpr std::size_t kMostRetired = 64;
@@ -214,18 +221,38 @@ void ReadAhead::stop() {
 bool ReadAhead::startWorkers() {
     if (started) return true;
     if (descriptorShare(16, 64) == 0) return false;
-    const std::size_t count = workerCount();
+    takenListings = 0;
+    takenEntries = 0;
+    joined = false;
+    addWorkers(workerCount());
+    started = !workers.empty();
+    return started;
+}
+
+// Under the lock. The holds of the workers added are made before they start; a worker claims
+// the first hold not claimed yet, so the holds of those the host refused (the last) go unclaimed.
+void ReadAhead::addWorkers(std::size_t count) {
+    const std::size_t before = workers.size();
     for (std::size_t i = 0; i < count; ++i) {
         auto mine = std::make_unique<WorkerHold>();
         mine->buffer.reset(new char[kDirentBufferSize]);
         mine->fresh = newJob();
         holds.push_back(std::move(mine));
     }
-    const std::size_t running = startWorkerThreads(workers, count, [this] { run(); });
-    holds.resize(running);  // none of them claimed yet: the lock is held
-    started = running > 0;
-    mostAhead = started ? std::min(kListingsAheadPerWorker * running, descriptorShare(16, 64)) : 0;
-    return started;
+    const std::size_t running = before + startWorkerThreads(workers, count, [this] { run(); });
+    holds.resize(running);
+    mostAhead = running > 0 ? std::min(kListingsAheadPerWorker * running, descriptorShare(16, 64)) : 0;
+}
+
+void ReadAhead::noteTaken(std::size_t entries) {
+    if (joined) return;
+    ++takenListings;
+    takenEntries += entries;
+    if (takenListings < kJudgedAfter || takenEntries < kBigDirectory * takenListings) return;
+    joined = true;
+    const std::size_t wanted = workerCount(kMostReadAheadWorkers);
+    std::lock_guard<HandOverLock> hold(lock);
+    if (started && !stopping && wanted > workers.size()) addWorkers(wanted - workers.size());
 }
 
 // The read-ahead's own descriptor of a drive's root, so that a worker never uses one the

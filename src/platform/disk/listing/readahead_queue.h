@@ -105,6 +105,9 @@ public:
 
     std::size_t ready();
 
+    // The program took a listing read ahead of entries entries (see kBigDirectory).
+    void noteTaken(std::size_t entries);
+
     void drop();
 
     // Drops everything and waits until the workers hold no job, then closes the duplicates of
@@ -115,6 +118,7 @@ public:
 
 private:
     bool startWorkers();
+    void addWorkers(std::size_t count);
     int rootDuplicate(const DriveRoot& root);
     void closeRootDuplicates();
     void wakeAtLowWater();
@@ -158,6 +162,9 @@ private:
     std::vector<std::thread> workers;
     std::vector<std::unique_ptr<WorkerHold>> holds;  // one per worker started
     std::size_t holdsClaimed = 0;
+    std::size_t takenListings = 0;  // program: taken since the workers started
+    std::size_t takenEntries = 0;   // program
+    bool joined = false;            // program: the workers for big directories have joined
 };
 
 }  // namespace zelkor::platform

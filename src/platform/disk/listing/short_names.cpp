@@ -41,19 +41,37 @@ constexpr std::array<std::array<char, 2>, kPair> makePairTable() {
 }
 constexpr auto kPairs = makePairTable();
 
-// Fields hold characters; the code is their symbols read as one base-53 number.
-ShortCode encodeFields(const char* fields) {
-    ShortCode code = 0;
-    for (int i = 0; i < kNameField + kExtField; ++i) code = code * kBase + symbolOf(fields[i]);
-    return code;
+// A code is the 11 fields' symbols read as one base-53 number, so a field of k symbols at the
+// front of its place is their number times 53 to the power of the blanks behind them.
+constexpr std::array<ShortCode, kNameField + kExtField + 1> makePowers() {
+    std::array<ShortCode, kNameField + kExtField + 1> powers{};
+    powers[0] = 1;
+    for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * kBase;
+    return powers;
 }
+constexpr auto kPowers = makePowers();
+constexpr ShortCode powerOf53(int k) { return kPowers[static_cast<std::size_t>(k)]; }
 
-// The alias material of a host name: basis and extension, already in allowed characters.
+constexpr std::uint8_t symbolOfChar(char c) {
+    for (std::uint8_t s = 1; s < kBase; ++s) {
+        if (kSymbols[s] == c) return s;
+    }
+    return 0;
+}
+constexpr std::uint8_t kTildeSymbol = symbolOfChar('~');
+constexpr std::uint8_t kUnderscoreSymbol = symbolOfChar('_');
+constexpr std::uint8_t kZeroSymbol = symbolOfChar('0');
+static_assert(symbolOfChar('9') == kZeroSymbol + 9, "the digits' symbols follow one another");
+
+// The alias material of a host name: basis and extension as symbols of allowed characters, with
+// what the code takes of them worked out once for all the tails a name may try.
 struct AliasParts {
-    char basis[kNameField];
+    std::uint8_t basis[kNameField];
     int basisLength = 0;
-    char ext[kExtField];
+    std::uint8_t ext[kExtField];
     int extLength = 0;
+    ShortCode stemValue[kNameField + 1];  // the first k symbols of the basis as a number
+    ShortCode extValue = 0;               // the extension field's share of the code
 };
 
 // Length of the character starting at i: a whole valid UTF-8 sequence, or one byte that starts
@@ -66,18 +84,18 @@ std::size_t sequenceLength(std::string_view text, std::size_t i) {
 
 // Appends the allowed form of part: letters upper-cased, dots and spaces dropped, any other
 // character (a whole UTF-8 sequence counts as one) becoming '_'.
-void convertInto(std::string_view part, char* out, int& length, int capacity) {
+void convertInto(std::string_view part, std::uint8_t* out, int& length, int capacity) {
     for (std::size_t i = 0; i < part.size() && length < capacity;) {
         char c = part[i];
         if (static_cast<unsigned char>(c) >= 0x80) {
-            out[length++] = '_';
+            out[length++] = kUnderscoreSymbol;
             i += sequenceLength(part, i);
             continue;
         }
         ++i;
         if (c == '.' || c == ' ') continue;
         std::uint8_t s = symbolOf(c);
-        out[length++] = s != 0 ? kSymbols[s] : '_';
+        out[length++] = s != 0 ? s : kUnderscoreSymbol;
     }
 }
 
@@ -90,7 +108,12 @@ AliasParts aliasParts(std::string_view host) {
     std::string_view ext = dot == std::string_view::npos ? std::string_view{} : rest.substr(dot + 1);
     convertInto(name, parts.basis, parts.basisLength, kNameField);
     convertInto(ext, parts.ext, parts.extLength, kExtField);
-    if (parts.basisLength == 0) parts.basis[parts.basisLength++] = '_';
+    if (parts.basisLength == 0) parts.basis[parts.basisLength++] = kUnderscoreSymbol;
+    parts.stemValue[0] = 0;
+    for (int k = 0; k < parts.basisLength; ++k) parts.stemValue[k + 1] = parts.stemValue[k] * kBase + parts.basis[k];
+    ShortCode extension = 0;
+    for (int k = 0; k < parts.extLength; ++k) extension = extension * kBase + parts.ext[k];
+    parts.extValue = extension * powerOf53(kExtField - parts.extLength);
     return parts;
 }
 
@@ -108,19 +131,34 @@ int stemLength(const AliasParts& parts, int digits) {
     return std::min(parts.basisLength, kNameField - 1 - digits);
 }
 
-// Fields of stem~tail.ext; tail 0 gives the bare "stem~", the key of the stem's tail counter.
+// The code of stem~tail.ext; tail 0 gives the bare "stem~", the key of the stem's tail counter.
 ShortCode aliasCode(const AliasParts& parts, int stem, std::uint32_t tail) {
-    char fields[kNameField + kExtField];
-    std::memset(fields, ' ', sizeof fields);
-    std::memcpy(fields, parts.basis, static_cast<std::size_t>(stem));
-    int at = stem;
-    fields[at++] = '~';
+    ShortCode code = parts.stemValue[stem] * kBase + kTildeSymbol;
+    int digits = 0;
     if (tail != 0) {
-        int digits = digitCount(tail);
-        for (int k = digits - 1; k >= 0; --k, tail /= 10) fields[at + k] = static_cast<char>('0' + tail % 10);
+        digits = digitCount(tail);
+        ShortCode tailValue = 0, place = 1;
+        for (int k = 0; k < digits; ++k, tail /= 10, place *= kBase) tailValue += (kZeroSymbol + tail % 10) * place;
+        code = code * powerOf53(digits) + tailValue;
     }
-    std::memcpy(fields + kNameField, parts.ext, static_cast<std::size_t>(parts.extLength));
-    return encodeFields(fields);
+    return code * powerOf53(kNameField + kExtField - (stem + 1 + digits)) + parts.extValue;
+}
+
+// The text of the same alias, as shortNameText would give it.
+BoundedText<12> aliasText(const AliasParts& parts, int stem, std::uint32_t tail) {
+    BoundedText<12> text;
+    int n = 0;
+    for (int k = 0; k < stem; ++k) text.bytes[n++] = kSymbols[parts.basis[k]];
+    text.bytes[n++] = '~';
+    int digits = digitCount(tail);
+    for (int k = digits - 1; k >= 0; --k, tail /= 10) text.bytes[n + k] = static_cast<char>('0' + tail % 10);
+    n += digits;
+    if (parts.extLength > 0) {
+        text.bytes[n++] = '.';
+        for (int k = 0; k < parts.extLength; ++k) text.bytes[n++] = kSymbols[parts.ext[k]];
+    }
+    text.length = static_cast<std::uint8_t>(n);
+    return text;
 }
 
 std::uint64_t mix(std::uint64_t h) {
@@ -156,7 +194,15 @@ struct CodeTable {
         while (keys[i] != kNoShortName && keys[i] != key) i = (i + 1) & mask;
         return i;
     }
-    bool contains(ShortCode key) const { return keys[slotOf(key)] == key; }
+    // Takes key unless it is taken already: one probe for both.
+    bool claimIfFree(ShortCode key) {
+        if ((used + 1) * 2 > keys.size()) grow();
+        std::size_t i = slotOf(key);
+        if (keys[i] == key) return false;
+        keys[i] = key;
+        ++used;
+        return true;
+    }
     std::size_t claim(ShortCode key) {
         std::size_t i = slotOf(key);
         if (keys[i] != key) {
@@ -181,9 +227,15 @@ struct CodeTable {
     }
 };
 
-// The smallest tail that makes stem~tail.ext free; the counters remember, per stem, how far
-// the tails are known to be taken, so a run of clashing names costs one probe each.
-ShortCode newAlias(const AliasParts& parts, CodeTable& taken, CodeTable& counters) {
+// The smallest tail that makes stem~tail.ext free, taken; the counters remember, per stem, how
+// far the tails are known to be taken, so a run of clashing names costs one probe each.
+struct NewAlias {
+    ShortCode code = kNoShortName;
+    int stem = 0;
+    std::uint32_t tail = 0;
+};
+
+NewAlias newAlias(const AliasParts& parts, CodeTable& taken, CodeTable& counters) {
     std::uint32_t low = 1;
     for (int digits = 1; digits <= kLongestTail; ++digits) {
         std::uint32_t high = low * 10 - 1;
@@ -192,15 +244,15 @@ ShortCode newAlias(const AliasParts& parts, CodeTable& taken, CodeTable& counter
         std::uint32_t tail = std::max(counters.values[slot], low);
         for (; tail <= high; ++tail) {
             ShortCode candidate = aliasCode(parts, stem, tail);
-            if (!taken.contains(candidate)) {
+            if (taken.claimIfFree(candidate)) {
                 counters.values[slot] = tail + 1;
-                return candidate;
+                return {candidate, stem, tail};
             }
         }
         counters.values[slot] = tail;
         low = high + 1;
     }
-    return kNoShortName;
+    return {};
 }
 
 void sortRecords(NameRecords& records) {
@@ -257,26 +309,64 @@ void keepNewAliases(const HostNameList& names, std::vector<AliasRecord>& fresh, 
 
 }  // namespace
 
-ShortCode shortCodeOf(std::string_view text) {
-    if (text.empty() || text.size() > 12) return kNoShortName;
-    std::size_t dot = text.find('.');
-    std::string_view name = dot == std::string_view::npos ? text : text.substr(0, dot);
-    std::string_view ext = dot == std::string_view::npos ? std::string_view{} : text.substr(dot + 1);
-    if (name.empty() || name.size() > kNameField) return kNoShortName;
-    if (dot != std::string_view::npos && (ext.empty() || ext.size() > kExtField)) return kNoShortName;
-    ShortCode code = 0;
-    for (int i = 0; i < kNameField + kExtField; ++i) {
-        std::size_t k = i < kNameField ? static_cast<std::size_t>(i) : static_cast<std::size_t>(i - kNameField);
-        std::string_view field = i < kNameField ? name : ext;
-        std::uint8_t s = 0;
-        if (k < field.size()) {
-            s = symbolOf(field[k]);
-            if (s == 0) return kNoShortName;
+namespace {
+
+// What a host name in the form of a short name gives as its own name besides the code: which of
+// its characters are lower-case letters (lowerCaseMask) and the name's text.
+struct OwnNameParts {
+    std::uint16_t lowerCase = 0;
+    BoundedText<12> text;
+};
+
+// One pass over the text: the name's symbols, then the extension's, each read as a number and
+// moved to its field's place; with parts, the mask and the text on the way.
+template <bool kWithParts>
+ShortCode readShortForm(std::string_view text, OwnNameParts* parts) {
+    const std::size_t n = text.size();
+    if (n == 0 || n > 12) return kNoShortName;
+    const char* at = text.data();
+    std::uint32_t lowerCase = 0;
+    // A character allowed is its symbol's character, but for a lower-case letter.
+    auto take = [&](std::size_t i, std::size_t k, std::uint8_t s) {
+        if constexpr (kWithParts) {
+            parts->text.bytes[i] = kSymbols[s];
+            lowerCase |= static_cast<std::uint32_t>(kSymbols[s] != at[i]) << k;
         }
-        code = code * kBase + s;
+    };
+    ShortCode name = 0;
+    std::size_t i = 0;
+    for (; i < n && at[i] != '.'; ++i) {
+        if (i == kNameField) return kNoShortName;
+        std::uint8_t s = symbolOf(at[i]);
+        if (s == 0) return kNoShortName;
+        take(i, i, s);
+        name = name * kBase + s;
     }
-    return code;
+    if (i == 0) return kNoShortName;
+    const std::size_t nameLength = i;
+    ShortCode ext = 0;
+    std::size_t extLength = 0;
+    if (i < n) {
+        extLength = n - ++i;
+        if (extLength == 0 || extLength > kExtField) return kNoShortName;
+        for (; i < n; ++i) {
+            std::uint8_t s = symbolOf(at[i]);  // a second point is no symbol
+            if (s == 0) return kNoShortName;
+            take(i, i - 1, s);
+            ext = ext * kBase + s;
+        }
+    }
+    if constexpr (kWithParts) {
+        if (nameLength < n) parts->text.bytes[nameLength] = '.';
+        parts->text.length = static_cast<std::uint8_t>(n);
+        parts->lowerCase = static_cast<std::uint16_t>(lowerCase);
+    }
+    return name * kPowers[kNameField + kExtField - nameLength] + ext * kPowers[kExtField - extLength];
 }
+
+}  // namespace
+
+ShortCode shortCodeOf(std::string_view text) { return readShortForm<false>(text, nullptr); }
 
 // The scan turns a code into a name for every entry, so a code is taken apart in groups of
 // four symbols and then two at a time, in 32-bit steps.
@@ -432,9 +522,11 @@ std::size_t nameRecordBytes(const NameRecords& records) {
 // Entries of a naming whose room a thread keeps for its next.
 constexpr std::size_t kKeptNamingRoom = std::size_t{1} << 10;
 
-void giveShortNames(const HostNameList& names, NameRecords& records, std::vector<ShortCode>& codes) {
+void giveShortNames(const HostNameList& names, NameRecords& records, std::vector<ShortCode>& codes,
+                    std::vector<BoundedText<12>>* texts) {
     std::size_t n = names.count;
     codes.assign(n, kNoShortName);
+    if (texts != nullptr) texts->resize(n);
 
     // Every name given before is taken, whether or not its entry is in this listing: a newcomer
     // never gets the name of an entry that is missing for now and may come back.
@@ -454,9 +546,10 @@ void giveShortNames(const HostNameList& names, NameRecords& records, std::vector
             ShortCode own = shortCodeOf(host);
             if (own != kNoShortName && ownNameKept(records.ownNames, own, host)) {
                 codes[i] = own;
-                continue;
+            } else if (!records.aliases.empty()) {
+                codes[i] = aliasKept(records, host);
             }
-            if (!records.aliases.empty()) codes[i] = aliasKept(records, host);
+            if (texts != nullptr && codes[i] != kNoShortName) (*texts)[i] = shortNameText(codes[i]);
         }
     }
 
@@ -467,22 +560,24 @@ void giveShortNames(const HostNameList& names, NameRecords& records, std::vector
     for (std::size_t i = 0; i < n; ++i) {
         if (codes[i] != kNoShortName) continue;
         std::string_view host = names.nameAt(names.context, i);
-        ShortCode own = shortCodeOf(host);
-        if (own != kNoShortName && !taken.contains(own)) {
-            taken.claim(own);
+        OwnNameParts ownParts;
+        ShortCode own = readShortForm<true>(host, &ownParts);
+        if (own != kNoShortName && taken.claimIfFree(own)) {
             codes[i] = own;
-            newOwn.push_back(
-                {static_cast<std::uint32_t>(own), static_cast<std::uint32_t>(own >> 32), lowerCaseMask(host)});
+            if (texts != nullptr) (*texts)[i] = ownParts.text;
+            newOwn.push_back({static_cast<std::uint32_t>(own), static_cast<std::uint32_t>(own >> 32), ownParts.lowerCase});
             continue;
         }
         if (!countersReady) {
             counters.init(n - i, true);
             countersReady = true;
         }
-        ShortCode alias = newAlias(aliasParts(host), taken, counters);
-        if (alias == kNoShortName) continue;
-        taken.claim(alias);
+        AliasParts parts = aliasParts(host);
+        NewAlias given = newAlias(parts, taken, counters);
+        if (given.code == kNoShortName) continue;
+        ShortCode alias = given.code;  // taken already
         codes[i] = alias;
+        if (texts != nullptr) (*texts)[i] = aliasText(parts, given.stem, given.tail);
         newAliases.push_back({hostNameHash(host), static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(alias),
                               static_cast<std::uint32_t>(alias >> 32)});
     }

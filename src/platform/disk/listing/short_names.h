@@ -117,8 +117,11 @@ struct HostNameList {
 
 // Names every host name of a listing of one directory and adds what was newly given to the
 // directory's records. codes[i] is the name of host name i; kNoShortName when no tail up to
-// ~999999 is free (that entry cannot be named, so the listing leaves it out).
-void giveShortNames(const HostNameList& names, NameRecords& records, std::vector<ShortCode>& codes);
+// ~999999 is free (that entry cannot be named, so the listing leaves it out). With texts,
+// (*texts)[i] is also shortNameText(codes[i]) for each entry named, made from the host name as
+// the name is given, so that no code is taken apart again.
+void giveShortNames(const HostNameList& names, NameRecords& records, std::vector<ShortCode>& codes,
+                    std::vector<BoundedText<12>>* texts = nullptr);
 
 // The long-name services name an entry by its host name, except where a long-name DOS could
 // not: a host name holding '\\', '/', ':', '*', '?', '"', '<', '>', '|' or a byte below 32 is
