@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -222,12 +223,15 @@ TEST_F(EraseBatchTest, WipesInFlightHoldNoMoreRecordsNotWrittenYetThanTheirShare
         makeFile(name, std::string(kSize, 'o'));
         paths.push_back("C:\\" + name);
     }
+    const std::size_t wipeBytes = recordsFor(kSize) * sizeof kRecord;
     std::mutex lock;
+    std::map<std::string, std::size_t> handedToWrite;  // by host path, as each write begins
     std::size_t mostOpen = 0;
     FileCallsRecorder recorder;
-    recorder.beforeEachWrite([&](const std::string&, std::string_view) {
+    recorder.beforeEachWrite([&](const std::string& path, std::string_view bytes) {
         // The wipes in flight: each holds its file open from its start to its close (and one
-        // being opened holds it twice a moment).
+        // being opened holds it twice a moment). A file whose last records are on their way is
+        // only finishing (its sync and close): it holds nothing not written.
         std::set<std::string> open;
         DIR* fds = opendir("/proc/self/fd");
         for (dirent* e; fds != nullptr && (e = readdir(fds)) != nullptr;) {
@@ -239,13 +243,19 @@ TEST_F(EraseBatchTest, WipesInFlightHoldNoMoreRecordsNotWrittenYetThanTheirShare
         }
         if (fds != nullptr) closedir(fds);
         std::lock_guard<std::mutex> hold(lock);
-        mostOpen = std::max(mostOpen, open.size());
+        std::size_t unwritten = 0;
+        for (const std::string& file : open) {
+            auto it = handedToWrite.find(file);
+            if (it == handedToWrite.end() || it->second < wipeBytes) ++unwritten;
+        }
+        mostOpen = std::max(mostOpen, unwritten);
+        handedToWrite[path] += bytes.size();
     });
     EXPECT_EQ(eraseAll(paths, &kWipe), std::vector<std::string>(kFiles, "wiped"));
-    EXPECT_LE(mostOpen, kMostUnwrittenWipe / (recordsFor(kSize) * sizeof kRecord));
+    EXPECT_LE(mostOpen, kMostUnwrittenWipe / wipeBytes);
     EXPECT_GE(mostOpen, 2u);
     EXPECT_TRUE(hostEntries("").empty());
-    EXPECT_EQ(recorder.bytesWrittenTo(".DAT"), static_cast<long long>(kFiles * recordsFor(kSize) * sizeof kRecord));
+    EXPECT_EQ(recorder.bytesWrittenTo(".DAT"), static_cast<long long>(kFiles * wipeBytes));
 }
 
 }  // namespace
