@@ -85,8 +85,52 @@ protected:
         return script;
     }
 
+    void TearDown() override { unlimitLog(); }
+
+    rlim_t logSize() const {
+        struct stat st {};
+        stat(log.c_str(), &st);
+        return static_cast<rlim_t>(st.st_size);
+    }
+
+    // From now on the log may grow by room bytes and no more: a file size limit, with SIGXFSZ
+    // ignored so that a write past it fails rather than ending the run. unlimitLog (and the
+    // fixture's end) puts the limit back.
+    void limitLogGrowth(rlim_t room) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        if (!limited) getrlimit(RLIMIT_FSIZE, &unlimited);
+        limited = true;
+        rlimit limit = unlimited;
+        limit.rlim_cur = logSize() + room;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    void unlimitLog() {
+        if (limited) setrlimit(RLIMIT_FSIZE, &unlimited);
+        limited = false;
+    }
+
+    // Scans, erases the list of the files whose names begin with P (one file, its line as long as
+    // those to come), then lists and tags as list A the files whose names begin with next;
+    // lineBytes is the probe's line length once its deletion ran.
+    void probeThenTag(Script& script, const std::string& next, rlim_t& lineBytes) {
+        script.type(" ");
+        scanDrive(script);
+        search(script, 'F', {"P"});
+        tagLists(script, "A");
+        script.act([this] { probeStart = logSize(); });
+        script.type("FD").type("Y").type(" ");
+        search(script, 'F', {next.c_str()});
+        tagLists(script, "A");
+        script.act([this, &lineBytes] { lineBytes = logSize() - probeStart; });
+    }
+
     FixtureTree drive, outside;
     std::string home, log;
+
+private:
+    rlimit unlimited{};
+    bool limited = false;
+    rlim_t probeStart = 0;  // the log's size before the probe's deletion
 };
 
 TEST_F(TrashAndLog, NormalModeMovesEveryFileIntoTheTrashAndRecordsWhereItWent) {
@@ -342,27 +386,18 @@ TEST_F(TrashAndLog, ARefusalIsSaidOnScreenAndRecordedWithTheHostsReason) {
 // keeps the rest and its tag; list A is never reached and stays as it was.
 TEST_F(TrashAndLog, ALogThatCannotBeWrittenStopsTheDeletionAfterTheFileInHand) {
     drive.file("TMP3.TXT");
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
     Script script;
     script.type(" ");
     scanDrive(script);
     search(script, 'F', {"KEEP"});
     search(script, 'F', {"TMP"});
     tagLists(script, "AB");
-    script.act([&] {
-        struct stat st {};
-        stat(log.c_str(), &st);
-        rlimit full = saved;
-        full.rlim_cur = static_cast<rlim_t>(st.st_size);  // the log holds what it holds, and no more
-        setrlimit(RLIMIT_FSIZE, &full);
-    });
+    script.act([&] { limitLogGrowth(0); });  // the log holds what it holds, and no more
     script.type("FD").type("Y").shot("stopped");
-    script.act([&] { setrlimit(RLIMIT_FSIZE, &saved); });
+    script.act([&] { unlimitLog(); });
     script.escape();
     RunResult run = runToExit(script, machine(false));
-    setrlimit(RLIMIT_FSIZE, &saved);
+    unlimitLog();
 
     EXPECT_TRUE(rowsMatch(run.shot("stopped"), {
         deletionRow(7, "C:\\TMP1.TXT"),
@@ -396,34 +431,15 @@ TEST_F(TrashAndLog, ALogThatFailsWithFilesInFlightFinishesAndLogsThemAndStartsNo
         drive.file(names.back());
     }
     drive.file("P00.TXT");  // its line is as long as those of the files in the root
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    auto logSize = [&] {
-        struct stat st {};
-        stat(log.c_str(), &st);
-        return static_cast<rlim_t>(st.st_size);
-    };
-    rlim_t before = 0;
+    rlim_t line = 0;
     Script script;
-    script.type(" ");
-    scanDrive(script);
-    search(script, 'F', {"P"});
-    tagLists(script, "A");
-    script.act([&] { before = logSize(); });
-    script.type("FD").type("Y").type(" ");
-    search(script, 'F', {"A"});
-    tagLists(script, "A");
-    script.act([&] {
-        rlimit room = saved;
-        room.rlim_cur = logSize() + 11 * (logSize() - before);
-        setrlimit(RLIMIT_FSIZE, &room);
-    });
+    probeThenTag(script, "A", line);
+    script.act([&] { limitLogGrowth(11 * line); });
     script.type("FD").type("Y").shot("stopped");
-    script.act([&] { setrlimit(RLIMIT_FSIZE, &saved); });
+    script.act([&] { unlimitLog(); });
     script.escape();
     RunResult run = runToExit(script, machine(false));
-    setrlimit(RLIMIT_FSIZE, &saved);
+    unlimitLog();
 
     EXPECT_TRUE(screenShows(run.shot("stopped"), "log not written")) << describeScreen(run.shot("stopped"));
     std::vector<std::string> expected{scanEvent(drive.root(), 5, 44), fileEvent("erased", "C:\\P00.TXT", drive.hostPath("P00.TXT"))};
@@ -468,14 +484,6 @@ TEST_F(TrashAndLog, TheLinesOfABatchGoOutTogetherAndNeverOutnumberTheFilesInFlig
         for (const std::string& d : directories) left += drive.entryCount(d);
         return left - (drive.exists("D0/P000.TXT") ? 1 : 0);
     };
-    auto logSize = [&] {
-        struct stat st {};
-        stat(log.c_str(), &st);
-        return static_cast<rlim_t>(st.st_size);
-    };
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
     for (bool fills : {false, true}) {
         SCOPED_TRACE(fills ? "the log fills after 150 lines" : "the log takes every line");
         unlink(log.c_str());
@@ -491,28 +499,18 @@ TEST_F(TrashAndLog, TheLinesOfABatchGoOutTogetherAndNeverOutnumberTheFilesInFlig
             mostUnlogged = std::max(mostUnlogged, kFiles - filesLeft() - logged);
             mostLines = std::max(mostLines, static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')));
         });
-        rlim_t before = 0;
+        rlim_t line = 0;
         Script script;
-        script.type(" ");
-        scanDrive(script);
-        search(script, 'F', {"P"});
-        tagLists(script, "A");
-        script.act([&] { before = logSize(); });
-        script.type("FD").type("Y").type(" ");
-        search(script, 'F', {"B"});
-        tagLists(script, "A");
+        probeThenTag(script, "B", line);
         script.act([&] {
             erasing = true;
-            if (!fills) return;
-            rlimit room = saved;
-            room.rlim_cur = logSize() + 150 * (logSize() - before);
-            setrlimit(RLIMIT_FSIZE, &room);
+            if (fills) limitLogGrowth(150 * line);
         });
         script.type("FD").type("Y").shot("done");
-        script.act([&] { setrlimit(RLIMIT_FSIZE, &saved); });
+        script.act([&] { unlimitLog(); });
         script.escape();
         RunResult run = runToExit(script, machine(false));
-        setrlimit(RLIMIT_FSIZE, &saved);
+        unlimitLog();
 
         const std::size_t erased = kFiles - filesLeft();
         const std::size_t inLog = logEvents(log).size() - 2;  // the scan's line and P000's
