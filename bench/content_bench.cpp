@@ -47,8 +47,8 @@
 #include "figures.h"
 #include "platform/disk/content/content_check.h"
 #include "platform/machine/break_request.h"
-#include "platform/machine/host.h"
 #include "platform/scripted/scripted_host.h"
+#include "support/host_overlay.h"
 #include "support/program_run.h"
 
 namespace {
@@ -357,25 +357,16 @@ ZelkorFigures runZelkor(const std::string& root, bool shortNames) {
 
 // Lets a break arrive at the first write to the screen (the running counts) 10 ms after it is
 // armed, as the break key would in the middle of the search, and tells when it came.
-class BreakInTheSearch final : public platform::Host {
+class BreakInTheSearch final : public test::HostOverlay {
 public:
     void arm() {
-        inner_ = &platform::host();
-        platform::installHost(this);
+        layOver();
         armed_ = Clock::now();
     }
     Clock::time_point broke() const { return broke_; }
 
-    void takeInput() override { inner_->takeInput(); }
-    void waitForInput(platform::Awaited what) override { inner_->waitForInput(what); }
-    void bell() override { inner_->bell(); }
-    void pause(int milliseconds) override { inner_->pause(milliseconds); }
-    [[noreturn]] void endProgram(int status) override {
-        inner_->endProgram(status);
-        std::abort();
-    }
     void screenTouched() override {
-        inner_->screenTouched();
+        HostOverlay::screenTouched();
         if (broken_ || Clock::now() - armed_ < std::chrono::milliseconds(10)) return;
         broken_ = true;
         broke_ = Clock::now();
@@ -383,7 +374,6 @@ public:
     }
 
 private:
-    Host* inner_ = nullptr;
     Clock::time_point armed_, broke_;
     bool broken_ = false;
 };

@@ -79,7 +79,7 @@ TEST(ChangesDuringScan, TheScanReadsWhatIsThereAndTheDeletionErasesOnlyCatalogFi
         ProgressWatch watch;
         watch.afterDirectories(change.after, [&] { change.make(drive, outside); });
         Script script;
-        script.act([&watch] { watch.install(); }).type(" ");
+        script.act([&watch] { watch.layOver(); }).type(" ");
         script.type("FSC").shot("scanned").type(" ");
         Paths scanned;
         script.act([&scanned] { scanned = catalogPaths(); });

@@ -32,7 +32,7 @@ using Counts = ProgressWatch::Counts;
 // snapshot "done"; the watch is laid over the host at the splash.
 Script scanScript(ProgressWatch& watch, char letter) {
     Script script;
-    script.act([&watch] { watch.install(); }).type(" ");
+    script.act([&watch] { watch.layOver(); }).type(" ");
     script.type("FS").type(std::string(1, letter)).shot("done").type(" ");
     return script;
 }
@@ -413,7 +413,7 @@ TEST(DriveScan, WithAMouseTheDriveIsClickedAndThePointerHiddenWhileScanning) {
     ProgressWatch watch;
     int levelAtPick = 99, levelAtDone = 99;
     Script script;
-    script.act([&watch] { watch.install(); }).click(40, 20);  // the splash
+    script.act([&watch] { watch.layOver(); }).click(40, 20);  // the splash
     script.click(2, 2).click(5, 5);                            // Files, Select drive
     script.act([&levelAtPick] { levelAtPick = platform::pointerState().visibility; });
     script.click(26, 12);                                      // the blank after C

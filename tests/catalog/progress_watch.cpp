@@ -1,7 +1,5 @@
 #include "progress_watch.h"
 
-#include <cstdlib>
-
 #include "platform/machine/console.h"
 #include "platform/machine/mouse_driver.h"
 #include "platform/scripted/scripted_host.h"
@@ -35,20 +33,10 @@ bool countLine(const std::string& text, const std::string& label) {
 
 }  // namespace
 
-void ProgressWatch::endProgram(int status) {
-    inner_->endProgram(status);
-    std::abort();  // the host below never returns from it either
-}
-
-void ProgressWatch::install() {
-    inner_ = &platform::host();
-    platform::installHost(this);
-}
-
 // The screen is touched before each write: the counts of a directory stand complete (the file
 // count just written, the cursor behind it) at the touch that follows them.
 void ProgressWatch::screenTouched() {
-    inner_->screenTouched();
+    HostOverlay::screenTouched();
     if (screen::windowCount == 0 || !progressWindowOnTop()) return;
     platform::ScreenImage screen = currentScreen();
     Counts counts{windowRow(screen, kTop), windowRow(screen, kTop + 1), platform::pointerState().visibility};

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine/host.h"
+#include "support/host_overlay.h"
 
 namespace zelkor::test {
 
-class ProgressWatch final : public platform::Host {
+class ProgressWatch final : public HostOverlay {
 public:
     // The two rows of the progress window after each directory read, in the order read.
     struct Counts {
@@ -20,9 +20,8 @@ public:
         int pointerLevel;  // the mouse driver's visibility level meanwhile (drawn only at 0)
     };
 
-    // Lays the watch over the host in place; call it from a script's act step. The run's end
-    // uninstalls both.
-    void install();
+    // Laid over the host in place by layOver (host_overlay.h), from a script's act step.
+
     // Runs once, when the counts of the first directory (the root) stand complete.
     void afterRoot(std::function<void()> action) { afterDirectories(1, std::move(action)); }
     // Runs once, when the counts of that many directories stand complete. The watch sees them
@@ -34,15 +33,9 @@ public:
 
     const std::vector<Counts>& states() const { return states_; }
 
-    void takeInput() override { inner_->takeInput(); }
-    void waitForInput(platform::Awaited what) override { inner_->waitForInput(what); }
     void screenTouched() override;
-    void bell() override { inner_->bell(); }
-    void pause(int milliseconds) override { inner_->pause(milliseconds); }
-    [[noreturn]] void endProgram(int status) override;
 
 private:
-    Host* inner_ = nullptr;
     std::vector<Counts> states_;
     std::size_t actAfter_ = 0;
     std::function<void()> action_;

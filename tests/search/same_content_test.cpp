@@ -18,12 +18,12 @@
 #include "catalog/records.h"
 #include "platform/disk/content/content_check.h"
 #include "platform/machine/console.h"
-#include "platform/machine/host.h"
 #include "screen/window_stack.h"
 #include "search/content_groups.h"
 #include "support/descriptor_limit.h"
 #include "support/file_access.h"
 #include "support/fixture_tree.h"
+#include "support/host_overlay.h"
 #include "support/machine_fixture.h"
 #include "support/program_run.h"
 #include "support/program_state.h"
@@ -283,24 +283,12 @@ TEST(SameContent, WithLongNamesARunHoldsNamesThatDifferInCaseAndTheListStaysInNa
 // The running counts of the search, which no script step can see (the search waits for
 // nothing): a host laid over the scripted one records the two rows of the counts' window each
 // time both stand complete, as a terminal would show them.
-class RunningCounts final : public platform::Host {
+class RunningCounts final : public HostOverlay {
 public:
-    void install() {
-        inner_ = &platform::host();
-        platform::installHost(this);
-    }
     const std::vector<std::pair<long, long>>& states() const { return states_; }  // checked, MB
 
-    void takeInput() override { inner_->takeInput(); }
-    void waitForInput(platform::Awaited what) override { inner_->waitForInput(what); }
-    void bell() override { inner_->bell(); }
-    void pause(int milliseconds) override { inner_->pause(milliseconds); }
-    [[noreturn]] void endProgram(int status) override {
-        inner_->endProgram(status);
-        std::abort();
-    }
     void screenTouched() override {
-        inner_->screenTouched();
+        HostOverlay::screenTouched();
         const screen::WindowRecord& w = screen::windowRecords[screen::windowCount];
         if (screen::windowCount == 0 || w.left != 25 || w.top != 10 || w.right != 41 || w.bottom != 11) return;
         platform::ScreenImage screen = currentScreen();
@@ -322,7 +310,6 @@ private:
         return text;
     }
 
-    Host* inner_ = nullptr;
     std::vector<std::pair<long, long>> states_;
 };
 
@@ -338,7 +325,7 @@ TEST(SameContent, TheCountsRunWhileTheFilesAreCompared) {
     Script script;
     script.type(" ");
     scanDrive(script);
-    script.act([&] { watch.install(); });
+    script.act([&] { watch.layOver(); });
     script.type("SD").shot("result").escape().escape();
     RunResult run = runToExit(script, sameContentOn(tree.root()));
 
