@@ -3,8 +3,9 @@
 // file at that moment. Over a tree of N files (default 100,000 over 499 directories, made by
 // mktree, read into the cache), with every file in list A, tagged, it times on the scripted host:
 //   - the count alone (fileops::countToHandle), R rounds;
-//   - the dialog from Files, Delete files to its question (the listing and the count), R rounds
-//     with host names and R without (the default mode says no counts), alternately;
+//   - the dialog from Files, Delete files to its question (the listing's first page, Escape past
+//     the rest, and the count), R rounds with host names and R without (the default mode says no
+//     counts and shows the listing's last rows), alternately;
 //   - beside them `find DIR -type f -printf '%s'`, the host's own stat of every file.
 // Each figure is the median of the rounds with the lowest and the highest.
 //
@@ -83,6 +84,7 @@ Round throughDialog(const std::string& tree, bool longNames) {
     script.type("F");
     script.act([&] { start = Clock::now(); });
     script.type("D");
+    if (longNames) script.escape();  // past the listing's pages, straight to the counts and the question
     script.act([&] { r.question = bench::seconds(Clock::now() - start); });  // at "delete (y/n)"
     script.type("N").escape().escape();
     test::exitFromMenuBar(script);
@@ -134,7 +136,7 @@ int main(int argc, char** argv) {
     bench::printTimes("count", count);
     std::printf("   = %.2f us a file\n", bench::spreadOf(count).median / static_cast<double>(last.files) * 1e6);
     bench::printTimes("question, host names", hostQuestion);
-    std::printf("   (listing and count)\n");
+    std::printf("   (the listing's first page and the count)\n");
     bench::printTimes("question, default mode", plainQuestion);
     std::printf("   (listing only)\n");
     bench::printTimes("find -printf %s", find);
