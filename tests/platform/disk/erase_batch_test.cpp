@@ -166,15 +166,16 @@ TEST_F(EraseBatchTest, FilesBeyondTheDescriptorLimitAreErasedAndEveryDescriptorC
 // with fewer: every file is erased where the process has a few to spare, also when its limit
 // is high and the descriptors are held elsewhere. With none to spare the root's files are still
 // erased (its descriptor is the drive's), and each file of a subdirectory, which needs one of
-// its own, is refused for want of them. A wipe holds its file open as well, and opens it with a
-// descriptor more: with two to spare (one wipe in flight holds both) every file is wiped and
-// erased all the same.
+// its own, is refused for want of them. A wipe holds its file open as well, and opens it through
+// a descriptor more, which it closes once the file is open for writing: with three to spare (the
+// directory, that descriptor and the file) every file is wiped and erased all the same. Two would
+// do only where the program held a descriptor it can give back, such as its directory watches.
 TEST_F(EraseBatchTest, ShortOfDescriptorsTheFilesInFlightFinishFirstAndTheRestFollow) {
     struct Case {
         int spare;
         bool heldElsewhere;  // under a limit of 64, every descriptor but the spare ones held
         bool wiping = false;
-    } cases[] = {{0, false}, {2, false}, {4, false}, {8, false}, {3, true}, {2, false, true}, {4, false, true}, {3, true, true}};
+    } cases[] = {{0, false}, {2, false}, {4, false}, {8, false}, {3, true}, {3, false, true}, {4, false, true}, {3, true, true}};
     // The workers (the wipes have more) start before any limit is lowered: under the sanitizers
     // the type check of a thread's start needs a descriptor (support/descriptor_limit.h), and a
     // start is no subject here.
