@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "platform/disk/disk_paths.h"
 #include "platform/disk/disk_fixture.h"
 #include "platform/disk/drives.h"
+#include "platform/disk/listing/safe_open.h"
 
 namespace zelkor::test {
 namespace {
@@ -268,6 +270,40 @@ TEST_F(DiskPathsTest, ALinkInPlaceOfAKnownDirectoryIsNotFollowedByTheQuickOpen) 
         ASSERT_EQ(unlink(host("a").c_str()), 0);
         std::filesystem::remove_all(c.movedTo);
     }
+}
+
+// The one call both the quick open and the read-ahead's workers open a directory by: from the
+// drive's root, only a directory below it. The walk's own paths hold no ".." and are never
+// absolute, but a path that does must not lead out either; the same rule is what refuses a
+// directory moved out of the drive while the kernel walks the path through it.
+TEST_F(DiskPathsTest, TheOpenFromTheRootReachesNothingOutsideIt) {
+    int root = open(drive.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(root, 0);
+    int probe = openBeneathRoot(root, ".", O_PATH);
+    if (probe < 0 && openat2Refused(errno)) {
+        close(root);
+        GTEST_SKIP() << "the host refuses openat2: every path is walked";
+    }
+    if (probe >= 0) close(probe);
+    const struct {
+        std::string path;
+        bool opens;
+    } cases[] = {
+        {"sub", true},
+        {"..", false},
+        {"sub/../..", false},
+        {"../outside/inner", false},
+        {host("sub"), false},  // absolute, though it names a directory of the drive
+        {outside, false},
+        {"up", false},  // a link, though to a directory
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        int fd = openBeneathRoot(root, c.path.c_str(), O_PATH);
+        EXPECT_EQ(fd >= 0, c.opens);
+        if (fd >= 0) close(fd);
+    }
+    close(root);
 }
 
 TEST_F(DiskPathsTest, NoDescriptorIsLeftOpen) {

@@ -12,15 +12,18 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/disk/disk.h"
 #include "platform/disk/disk_fixture.h"
 #include "platform/disk/drives.h"
+#include "platform/disk/worker_threads.h"
 #include "support/descriptor_limit.h"
 #include "support/file_calls_recorder.h"
 
@@ -143,23 +146,37 @@ TEST_F(EraseBatchTest, FilesAreFinishedInTheOrderStartedWithTheirOwnCodesAndReas
     EXPECT_EQ(names("C:\\LOCKED\\F007.TXT", 63), std::vector<std::string>{"F007.TXT"});
 }
 
+bool hostGivesNoThread(std::vector<std::thread>& /*workers*/, std::function<void()> /*run*/) { return false; }
+
 // Every descriptor the batch opens for a file it gives back: 600 files, more than the limit
-// lets the process hold at once, all erased, and as many descriptors open afterwards as before.
+// lets the process hold at once, all erased, and as many descriptors open afterwards as before;
+// by the workers, and by the program itself on a host that gives it no thread.
 TEST_F(EraseBatchTest, FilesBeyondTheDescriptorLimitAreErasedAndEveryDescriptorComesBack) {
-    const std::vector<std::string> paths = makeFiles({"", "A", "B"}, 200);
-    const std::size_t before = openDescriptors();
-    std::vector<std::string> outcomes;
-    {
-        DescriptorLimit limit(256);
-        outcomes = eraseAll(paths);
+    const struct {
+        const char* what;
+        ThreadMaker threads;
+    } cases[] = {{"by the workers", nullptr}, {"by the program, the host giving no thread", hostGivesNoThread}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        useThreadMaker(c.threads);
+        const std::string a = std::string("A") + (c.threads != nullptr ? "1" : "0");
+        const std::string b = std::string("B") + (c.threads != nullptr ? "1" : "0");
+        const std::vector<std::string> paths = makeFiles({"", a, b}, 200);
+        const std::size_t before = openDescriptors();
+        std::vector<std::string> outcomes;
+        {
+            DescriptorLimit limit(256);
+            outcomes = eraseAll(paths);
+        }
+        EXPECT_EQ(outcomes, std::vector<std::string>(paths.size(), "erased"));
+        EXPECT_TRUE(hostEntries(a).empty());
+        EXPECT_TRUE(hostEntries(b).empty());
+        // The kept directories' descriptors go with the drives' mapping; the batch keeps none.
+        unmapAllDrives();
+        mapDriveC();
+        EXPECT_EQ(openDescriptors(), before);
     }
-    EXPECT_EQ(outcomes, std::vector<std::string>(paths.size(), "erased"));
-    EXPECT_TRUE(hostEntries("A").empty());
-    EXPECT_TRUE(hostEntries("B").empty());
-    // The kept directories' descriptors go with the drives' mapping; the batch keeps none.
-    unmapAllDrives();
-    mapDriveC();
-    EXPECT_EQ(openDescriptors(), before);
+    useThreadMaker(nullptr);
 }
 
 // Short of descriptors the batch waits for the files in flight, which hold them, and goes on
