@@ -194,6 +194,28 @@ TEST_F(KeepOne, AFirstLettersListThatHoldsAWholeGroupKeepsOneCopy) {
     EXPECT_FALSE(drive->exists("C/X.TXT"));
 }
 
+// A copy erased through a list before is no copy that remains: list B (B alone) is erased
+// first, while A and C remain; then list A, which holds what is left of the group, keeps A.
+TEST_F(KeepOne, ACopyErasedBeforeLeavesTheRestOfItsGroupToKeepOne) {
+    freshTree();
+    Script script = copiesFound(kModes[0]);
+    script.act([] { installList(2, {{"X.TXT", 2}}, 1); });
+    script.type("FD").type("Y").escape();
+    tagLists(script, "A");
+    script.type("FD").shot("question").type("Y").escape();
+    RunResult run = runToExit(script, machine(kModes[0]));
+
+    EXPECT_TRUE(rowsMatch(run.shot("question"), {
+        deletionRow(7, "kept: C:\\A\\X.TXT"),
+        deletionRow(8, "C:\\C\\X.TXT"),
+        deletionRow(9, "delete (y/n)"),
+    }));
+    EXPECT_EQ(drive->contents("A/X.TXT"), "a copy");
+    EXPECT_FALSE(drive->exists("B/X.TXT"));
+    EXPECT_FALSE(drive->exists("C/X.TXT"));
+    EXPECT_EQ(fileEvents(), (Events{event("erased", "B/X.TXT"), event("kept", "A/X.TXT"), event("erased", "C/X.TXT")}));
+}
+
 struct ChangeCase {
     const char* what;
     std::function<void(const FixtureTree&)> change;

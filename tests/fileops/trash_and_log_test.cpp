@@ -383,38 +383,46 @@ TEST_F(TrashAndLog, ARefusalIsSaidOnScreenAndRecordedWithTheHostsReason) {
 }
 
 // The log may take no more: list B (the higher slot, shown first) stops after its first file,
-// keeps the rest and its tag; list A is never reached and stays as it was.
+// keeps the rest and its tag; list A is never reached and stays as it was. Erased in a batch,
+// and moved into the trash one by one.
 TEST_F(TrashAndLog, ALogThatCannotBeWrittenStopsTheDeletionAfterTheFileInHand) {
-    drive.file("TMP3.TXT");
-    Script script;
-    script.type(" ");
-    scanDrive(script);
-    search(script, 'F', {"KEEP"});
-    search(script, 'F', {"TMP"});
-    tagLists(script, "AB");
-    script.act([&] { limitLogGrowth(0); });  // the log holds what it holds, and no more
-    script.type("FD").type("Y").shot("stopped");
-    script.act([&] { unlimitLog(); });
-    script.escape();
-    RunResult run = runToExit(script, machine(false));
-    unlimitLog();
+    for (bool trash : {false, true}) {
+        SCOPED_TRACE(trash ? "with the trash" : "erasing");
+        FixtureTree tree;
+        for (const char* name : {"TMP1.TXT", "SUB/TMP2.TXT", "KEEP.TXT", "TMP3.TXT"}) tree.file(name);
+        std::remove(log.c_str());
+        platform::MachineSetup setup = machine(trash);
+        setup.driveDirectory[3] = tree.root();
+        Script script;
+        script.type(" ");
+        scanDrive(script);
+        search(script, 'F', {"KEEP"});
+        search(script, 'F', {"TMP"});
+        tagLists(script, "AB");
+        script.act([&] { limitLogGrowth(0); });  // the log holds what it holds, and no more
+        script.type("FD").type("Y").shot("stopped");
+        script.act([&] { unlimitLog(); });
+        script.escape();
+        RunResult run = runToExit(script, setup);
+        unlimitLog();
 
-    EXPECT_TRUE(rowsMatch(run.shot("stopped"), {
-        deletionRow(7, "C:\\TMP1.TXT"),
-        deletionRow(8, "C:\\SUB\\TMP2.TXT"),
-        deletionRow(9, "C:\\TMP3.TXT"),
-        deletionRow(10, "delete (y/n)"),
-        deletionRow(11, "log not written"),
-        deletionRow(12, "press any key"),
-    }));
-    EXPECT_FALSE(drive.exists("TMP1.TXT"));
-    EXPECT_TRUE(drive.exists("TMP3.TXT"));
-    EXPECT_TRUE(drive.exists("SUB/TMP2.TXT"));
-    EXPECT_TRUE(drive.exists("KEEP.TXT"));
-    EXPECT_EQ(listPaths(), (Lists{{"C:\\KEEP.TXT"}, {"C:\\SUB\\TMP2.TXT", "C:\\TMP3.TXT"}}));
-    EXPECT_EQ(catalog::listTagged[1], 1);
-    EXPECT_EQ(catalog::listTagged[2], 1);
-    EXPECT_EQ(logEvents(log), (std::vector<std::string>{scanEvent(drive.root(), 2, 4)}));
+        EXPECT_TRUE(rowsMatch(run.shot("stopped"), {
+            deletionRow(7, "C:\\TMP1.TXT"),
+            deletionRow(8, "C:\\SUB\\TMP2.TXT"),
+            deletionRow(9, "C:\\TMP3.TXT"),
+            deletionRow(10, trash ? "delete to the trash (y/n)" : "delete (y/n)"),
+            deletionRow(11, "log not written"),
+            deletionRow(12, "press any key"),
+        }));
+        EXPECT_FALSE(tree.exists("TMP1.TXT"));
+        EXPECT_TRUE(tree.exists("TMP3.TXT"));
+        EXPECT_TRUE(tree.exists("SUB/TMP2.TXT"));
+        EXPECT_TRUE(tree.exists("KEEP.TXT"));
+        EXPECT_EQ(listPaths(), (Lists{{"C:\\KEEP.TXT"}, {"C:\\SUB\\TMP2.TXT", "C:\\TMP3.TXT"}}));
+        EXPECT_EQ(catalog::listTagged[1], 1);
+        EXPECT_EQ(catalog::listTagged[2], 1);
+        EXPECT_EQ(logEvents(log), (std::vector<std::string>{scanEvent(tree.root(), 2, 4)}));
+    }
 }
 
 // Without the trash the files are erased several at a time, and a log that fails with files in

@@ -233,22 +233,32 @@ void growAfterARead(int fd) {
     }
 }
 
+// Whether its bytes equal the others' or not, the file that grew is counted unreadable.
 TEST(SameContent, AFileThatGrowsWhileItIsReadIsLeftOut) {
     const std::string big = bytes(kBig);
-    FixtureTree tree;
-    tree.file("A/X.BIN", big);
-    tree.file("B/X.BIN", big);
-    tree.file("C/X.BIN", big);
-    struct stat st {};
-    ASSERT_EQ(stat(tree.hostPath("B/X.BIN").c_str(), &st), 0);
-    growingPath = tree.hostPath("B/X.BIN");
-    growingInode = st.st_ino;
-    platform::setSegmentReadHook(&growAfterARead);
-    RunResult run = findCopies(tree);
-    platform::setSegmentReadHook(nullptr);
-    EXPECT_EQ(growingInode.load(), 0u) << "the file was read";
-    EXPECT_EQ(listA(), (Paths{"C:\\A\\X.BIN", "C:\\C\\X.BIN"}));
-    expectCounts(run, 3, 0, 1, "grows while read");
+    struct GrowCase {
+        const char* what;
+        std::string grownContents;  // of B/X.BIN, before it grows
+    } cases[] = {
+        {"a copy grows", big},
+        {"a file that differs at the end grows", withByteChanged(big, kBig - 1)},
+    };
+    for (const GrowCase& c : cases) {
+        FixtureTree tree;
+        tree.file("A/X.BIN", big);
+        tree.file("B/X.BIN", c.grownContents);
+        tree.file("C/X.BIN", big);
+        struct stat st {};
+        ASSERT_EQ(stat(tree.hostPath("B/X.BIN").c_str(), &st), 0);
+        growingPath = tree.hostPath("B/X.BIN");
+        growingInode = st.st_ino;
+        platform::setSegmentReadHook(&growAfterARead);
+        RunResult run = findCopies(tree);
+        platform::setSegmentReadHook(nullptr);
+        EXPECT_EQ(growingInode.load(), 0u) << c.what << ": the file was read";
+        EXPECT_EQ(listA(), (Paths{"C:\\A\\X.BIN", "C:\\C\\X.BIN"})) << c.what;
+        expectCounts(run, 3, 0, 1, c.what);
+    }
 }
 
 // Short of descriptors (a handful free, then none but those the program already holds) the

@@ -8,12 +8,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/disk/disk.h"
 #include "platform/disk/drives.h"
+#include "platform/disk/listing/directory_names.h"
 #include "platform/disk/trash_fixture.h"
 
 namespace zelkor::test {
@@ -147,6 +149,42 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Services, KeptListing, ::testing::ValuesIn(allCases()), caseName);
+
+class KeptListingBudget : public Trash {
+protected:
+    void TearDown() override {
+        setKeptEntryBudgetForTests(0);
+        Trash::TearDown();
+    }
+};
+
+// Beyond the budget of kept entries the listings kept longest but the one in use go: a deletion
+// that walks its directories round and round (one file of each in turn) holds no more than the
+// budget, and every file is still found, its directory read again once its listing went.
+TEST_F(KeptListingBudget, ListingsBeyondTheBudgetGoAndEveryFileIsStillFound) {
+    const std::vector<std::string> dirs = {"a", "b", "c"}, files = {"1.txt", "2.txt", "3.txt", "4.txt"};
+    for (const std::string& dir : dirs) {
+        makeDirectory(dir);
+        for (const std::string& file : files) makeFile(dir + "/" + file);
+    }
+    beginDriveScan(3);
+    EXPECT_EQ(names("*.*", 0x16), (std::vector<std::string>{"A", "B", "C"}));
+    ASSERT_EQ(eraseFile("C:\\A\\1.TXT"), kDosOk);
+    const std::size_t oneListing = keptListingEntries();
+    ASSERT_GT(oneListing, 0u);
+    setKeptEntryBudgetForTests(oneListing + 1);  // room for one listing, never for two
+
+    for (const std::string& file : files) {
+        for (const std::string& dir : dirs) {
+            if (dir == "a" && file == "1.txt") continue;
+            std::string path = "C:\\" + dir + "\\" + file;
+            for (char& c : path) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            EXPECT_EQ(eraseFile(path), kDosOk) << path;
+            EXPECT_LE(keptListingEntries(), oneListing + 1) << path;
+        }
+    }
+    for (const std::string& dir : dirs) EXPECT_TRUE(hostEntries(dir).empty()) << dir;
+}
 
 }  // namespace
 }  // namespace zelkor::test

@@ -70,6 +70,7 @@ TEST(ShownCells, WhatIsEscapedAndHow) {
         {"right-to-left override", "txt\u202eexe.scr", "txt\\u202eexe.scr", "111eeeeee1111111"},
         {"zero width space and the marks of direction", "a\u200bb\u200e\u2066", "a\\u200bb\\u200e\\u2066",
          "1eeeeee1eeeeeeeeeeee"},
+        {"the other ends of those ranges", "\u200f\u202a\u2069", "\\u200f\\u202a\\u2069", "eeeeeeeeeeeeeeeeee"},
         {"a byte that is not UTF-8", "bad\xff.txt", "bad\\xff.txt", "111eeee1111"},
         {"a lone continuation byte", "\x80x", "\\x80x", "eeee1"},
         {"a character cut short, each byte", "\xe2\x82" "A", "\\xe2\\x82A", "eeeeeeee1"},

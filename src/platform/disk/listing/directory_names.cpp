@@ -73,8 +73,11 @@ std::map<std::uint64_t, const DirectoryNames*> keptByLookup;
 // drive reads each directory once whatever its size.
 constexpr std::size_t kKeptEntryBudget = std::size_t{1} << 20;
 std::size_t entriesListed = 0;
+std::size_t budgetForTests = 0;  // 0: the budget above
 
-std::size_t keptEntryBudget() { return std::max(kKeptEntryBudget, entriesListed); }
+std::size_t keptEntryBudget() {
+    return budgetForTests != 0 ? budgetForTests : std::max(kKeptEntryBudget, entriesListed);
+}
 
 void dropKept(const DirectoryNames& names) {
     auto it = keptListings.find(&names);
@@ -285,6 +288,10 @@ DirectoryListing* keptListing(const DirectoryNames& names) {
     auto it = keptListings.find(&names);
     return it == keptListings.end() ? nullptr : it->second.listing.get();
 }
+
+void setKeptEntryBudgetForTests(std::size_t entries) { budgetForTests = entries; }
+
+std::size_t keptListingEntries() { return keptEntries; }
 
 DirectoryListing* readKeptListing(int fd, const DriveRoot& root, DirectoryNames& names, std::int16_t& code) {
     dropKept(names);
