@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(Services, KeptListing, ::testing::ValuesIn(allCases()),
 class KeptListingBudget : public Trash {
 protected:
     void TearDown() override {
-        setKeptEntryBudgetForTests(0);
+        setKeptEntryBudget(0);
         Trash::TearDown();
     }
 };
@@ -172,7 +172,7 @@ TEST_F(KeptListingBudget, ListingsBeyondTheBudgetGoAndEveryFileIsStillFound) {
     ASSERT_EQ(eraseFile("C:\\A\\1.TXT"), kDosOk);
     const std::size_t oneListing = keptListingEntries();
     ASSERT_GT(oneListing, 0u);
-    setKeptEntryBudgetForTests(oneListing + 1);  // room for one listing, never for two
+    setKeptEntryBudget(oneListing + 1);  // room for one listing, never for two
 
     for (const std::string& file : files) {
         for (const std::string& dir : dirs) {

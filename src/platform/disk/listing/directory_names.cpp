@@ -73,10 +73,10 @@ std::map<std::uint64_t, const DirectoryNames*> keptByLookup;
 // drive reads each directory once whatever its size.
 constexpr std::size_t kKeptEntryBudget = std::size_t{1} << 20;
 std::size_t entriesListed = 0;
-std::size_t budgetForTests = 0;  // 0: the budget above
+std::size_t budgetSet = 0;  // a test's, in place of the budget above; 0: none
 
 std::size_t keptEntryBudget() {
-    return budgetForTests != 0 ? budgetForTests : std::max(kKeptEntryBudget, entriesListed);
+    return budgetSet != 0 ? budgetSet : std::max(kKeptEntryBudget, entriesListed);
 }
 
 void dropKept(const DirectoryNames& names) {
@@ -289,7 +289,7 @@ DirectoryListing* keptListing(const DirectoryNames& names) {
     return it == keptListings.end() ? nullptr : it->second.listing.get();
 }
 
-void setKeptEntryBudgetForTests(std::size_t entries) { budgetForTests = entries; }
+void setKeptEntryBudget(std::size_t entries) { budgetSet = entries; }
 
 std::size_t keptListingEntries() { return keptEntries; }
 

@@ -110,9 +110,9 @@ DirectoryListing* keptListing(const DirectoryNames& names);
 // the one kept before; nullptr with the code when the directory cannot be read.
 DirectoryListing* readKeptListing(int fd, const DriveRoot& root, DirectoryNames& names, std::int16_t& code);
 
-// Tests: the kept entries' budget in place of a million or the entries the scan listed (0 puts
-// it back), and the entries the kept listings hold now.
-void setKeptEntryBudgetForTests(std::size_t entries);
+// For tests: the kept entries' budget in place of a million or the entries the round listed (0
+// puts it back), and the entries the kept listings hold now.
+void setKeptEntryBudget(std::size_t entries);
 std::size_t keptListingEntries();
 
 }  // namespace zelkor::platform
