@@ -39,11 +39,14 @@ enum class Stage : std::uint8_t { firstBlocks, wholeHashes, comparing };
 
 // Invariant: fd >= 0 while the file is open (counted in filesOpen); readsOut reads naming fd are
 // queued and not taken back, and fd stays open while there are any. A settled file is closed.
+// askedAfterRead: the file has been read, and after each read the worker found it as identity
+// describes it (one that did not made it failed).
 struct FileInCheck {
     std::string path;
     FileIdentity identity;  // as first asked; any later difference makes the file unreadable
     int fd = -1;
     std::uint32_t readsOut = 0;
+    bool askedAfterRead = false;
     bool failed = false;     // a read failed or came short, or the file changed: unreadable
     bool settled = false;
     CopyState state = CopyState::differs;
@@ -109,17 +112,29 @@ std::size_t descriptorBudget() {
     return std::clamp<std::size_t>(static_cast<std::size_t>(limit.rlim_cur / 4), 2, kMostFilesOpen);
 }
 
+// Whether the file must still be asked if it changed since it was first asked: not where the
+// workers asked it after its reads (all of them are back wherever this is asked).
+bool stillToAsk(const FileInCheck& file) { return !file.failed && file.fd >= 0 && !file.askedAfterRead; }
+
 // Closes an open file; with ask, asking first whether it changed since it was first asked.
 void closeFile(FileInCheck& file, bool ask) {
     if (file.fd < 0) return;
-    if (ask && !file.failed && !unchangedSince(file.fd, file.identity)) file.failed = true;
-    close(file.fd);
+    if (ask && stillToAsk(file) && !unchangedSince(file.fd, file.identity)) file.failed = true;
+    closeOnWorker(file.fd);
     file.fd = -1;
     --check.filesOpen;
 }
 
+// A worker's answer after its read of the file: one that changed, or that the host could not
+// tell, is unreadable.
+void takeAnswer(FileInCheck& file, bool asked, const FileIdentity& now) {
+    if (!asked || !(now == file.identity)) file.failed = true;
+    else file.askedAfterRead = true;
+}
+
 // A copy's file was asked just before, when its comparisons were taken; one that differs is
-// asked as it is closed, and is unreadable if it changed.
+// asked as it is closed, unless the workers asked it after its reads, and is unreadable if it
+// changed.
 void settle(RunInCheck& run, std::uint32_t index, CopyState state, std::uint32_t group = 0) {
     FileInCheck& file = run.files[index];
     if (file.settled) return;
@@ -170,7 +185,7 @@ bool ensureOpen(FileInCheck& file, const FileInCheck* partner) {
     // With no read out either nothing would: the file is opened beyond the budget.
     if (check.filesOpen >= check.mostOpen && !closeIdleFile(&file, partner) && check.readsOut > 0) return false;
     std::int16_t code = openForReading(file.path, file.identity, true, file.fd);
-    if (code == kTooManyOpenFiles && closeIdleFile(&file, partner)) {
+    if (code == kTooManyOpenFiles && (closeHandedOverNow() || closeIdleFile(&file, partner))) {
         code = openForReading(file.path, file.identity, true, file.fd);
     }
     if (code == kTooManyOpenFiles) {
@@ -228,14 +243,15 @@ void splitBy(RunInCheck& run, const std::vector<std::uint32_t>& members, Key key
 }
 
 // The members still readable after the stage's reads; the others are settled unreadable. After
-// the comparisons, which decide, every member still open is asked whether it changed (one closed
-// meanwhile was asked as it was closed, and one opened again had not changed).
+// the comparisons, which decide, every member still open is asked whether it changed, unless the
+// workers asked it after its reads (one closed meanwhile was asked as it was closed, and one
+// opened again had not changed).
 std::vector<std::uint32_t> readableMembers(RunInCheck& run, const Candidates& set) {
     std::vector<std::uint32_t> readable;
     const bool ask = set.stage == Stage::comparing;
     for (std::uint32_t m : set.members) {
         FileInCheck& file = run.files[m];
-        if (ask && !file.failed && file.fd >= 0 && !unchangedSince(file.fd, file.identity)) file.failed = true;
+        if (ask && stillToAsk(file) && !unchangedSince(file.fd, file.identity)) file.failed = true;
         if (file.failed) settle(run, m, CopyState::unreadable);
         else readable.push_back(m);
     }
@@ -456,6 +472,7 @@ void takeOutcome(const SegmentOutcome& outcome) {
         if (outcome.firstFailed) file.failed = true;
         else if (set.stage == Stage::firstBlocks) file.firstHash = outcome.hash;
         else file.segmentHashes[read.segment] = outcome.hash;
+        if (!outcome.firstFailed) takeAnswer(file, outcome.firstAsked, outcome.identity);
         becameIdle(run, m);
     } else {
         Comparison& c = set.comparisons[read.member];
@@ -465,6 +482,8 @@ void takeOutcome(const SegmentOutcome& outcome) {
         --other.readsOut;
         if (outcome.firstFailed) first.failed = true;
         if (outcome.otherFailed) other.failed = true;
+        if (outcome.segmentsRead && !outcome.firstFailed) takeAnswer(first, outcome.firstAsked, outcome.identity);
+        if (outcome.segmentsRead && !outcome.otherFailed) takeAnswer(other, outcome.otherAsked, outcome.otherIdentity);
         if (!outcome.equal) c.differs = true;
         if (!outcome.equal || outcome.firstFailed || outcome.otherFailed) c.settled.store(true);
         becameIdle(run, set.members[0]);

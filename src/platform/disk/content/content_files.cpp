@@ -112,9 +112,16 @@ std::int16_t openForReading(std::string_view path, FileIdentity& identity, bool 
     return kDosOk;
 }
 
-bool unchangedSince(int fd, const FileIdentity& identity) {
+bool identityNow(int fd, FileIdentity& identity) {
     struct statx sx {};
-    return statx(fd, "", AT_EMPTY_PATH, kIdentityFields, &sx) == 0 && identityOf(sx) == identity;
+    if (statx(fd, "", AT_EMPTY_PATH, kIdentityFields, &sx) != 0) return false;
+    identity = identityOf(sx);
+    return true;
+}
+
+bool unchangedSince(int fd, const FileIdentity& identity) {
+    FileIdentity now;
+    return identityNow(fd, now) && now == identity;
 }
 
 }  // namespace zelkor::platform

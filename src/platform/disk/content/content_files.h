@@ -29,6 +29,8 @@ std::int16_t findForOpening(std::string_view path, int& directoryFd, std::string
 std::int16_t openFoundFile(int directoryFd, const std::string& hostName, const DriveRoot& drive, int& fd,
                            FileIdentity& identity);
 
+// The identity of the file open at fd as it is now; false when the host cannot tell.
+bool identityNow(int fd, FileIdentity& identity);
 // Whether the file open at fd is still as identity describes it (same device, inode, size and
 // times).
 bool unchangedSince(int fd, const FileIdentity& identity);

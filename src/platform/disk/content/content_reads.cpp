@@ -57,16 +57,21 @@ SegmentOutcome perform(const SegmentRead& read, SegmentBuffers& buffers) {
         return outcome;
     }
     if (read.kind == SegmentRead::Kind::hash) {
+        outcome.segmentsRead = true;
         outcome.firstFailed = !readSegment(read.fd, read.offset, read.length, buffers.first.get());
         if (!outcome.firstFailed) outcome.hash = blockHash(buffers.first.get(), read.length);
+        outcome.firstAsked = !outcome.firstFailed && identityNow(read.fd, outcome.identity);
         return outcome;
     }
     outcome.equal = true;
     if (read.settled != nullptr && read.settled->load(std::memory_order_relaxed)) return outcome;
+    outcome.segmentsRead = true;
     outcome.firstFailed = !readSegment(read.fd, read.offset, read.length, buffers.first.get());
     outcome.otherFailed = !readSegment(read.otherFd, read.offset, read.length, buffers.other.get());
     outcome.equal = !outcome.firstFailed && !outcome.otherFailed &&
                     std::memcmp(buffers.first.get(), buffers.other.get(), read.length) == 0;
+    outcome.firstAsked = !outcome.firstFailed && identityNow(read.fd, outcome.identity);
+    outcome.otherAsked = !outcome.otherFailed && identityNow(read.otherFd, outcome.otherIdentity);
     return outcome;
 }
 
@@ -104,9 +109,35 @@ public:
         for (const SegmentOutcome& outcome : done_) {
             if (outcome.openedFd >= 0) close(outcome.openedFd);
         }
+        for (int fd : closing_) close(fd);
         queued_.clear();
         done_.clear();
+        closing_.clear();
         out_ = 0;
+    }
+
+    void closeLater(int fd) {
+        std::unique_lock<std::mutex> hold(lock_);
+        if (workers_.empty()) {
+            hold.unlock();
+            close(fd);
+            return;
+        }
+        closing_.push_back(fd);
+        // A worker at work closes them as it finishes its read; an idle one is woken for a run.
+        const bool wake = closing_.size() >= kClosesPerWake && idle_ == workers_.size();
+        hold.unlock();
+        if (wake) work_.notify_one();
+    }
+
+    bool closeNow() {
+        std::vector<int> fds;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            fds.swap(closing_);
+        }
+        for (int fd : fds) close(fd);
+        return !fds.empty();
     }
 
     void queue(const std::vector<SegmentRead>& reads) {
@@ -150,15 +181,28 @@ public:
 
 private:
     static constexpr std::size_t kReadsPerWorker = 4;
+    static constexpr std::size_t kClosesPerWake = 32;
+
+    // Closes what was handed over to be closed, outside the lock.
+    void closeHandedOver(std::unique_lock<std::mutex>& hold) {
+        if (closing_.empty()) return;
+        std::vector<int> fds;
+        fds.swap(closing_);
+        hold.unlock();
+        for (int fd : fds) close(fd);
+        hold.lock();
+    }
 
     void run() {
         SegmentBuffers buffers;
         std::unique_lock<std::mutex> hold(lock_);
         while (true) {
+            closeHandedOver(hold);
             ++idle_;
-            work_.wait(hold, [this] { return stopping_ || !queued_.empty(); });
+            work_.wait(hold, [this] { return stopping_ || !queued_.empty() || closing_.size() >= kClosesPerWake; });
             --idle_;
             if (stopping_) return;
+            if (queued_.empty()) continue;  // woken to close
             SegmentRead read = queued_.front();
             queued_.pop_front();
             hold.unlock();
@@ -175,6 +219,7 @@ private:
     std::condition_variable ready_;
     std::deque<SegmentRead> queued_;
     std::vector<SegmentOutcome> done_;
+    std::vector<int> closing_;  // descriptors handed over to be closed, no read naming them
     std::size_t out_ = 0;   // queued and not taken back
     std::size_t idle_ = 0;  // workers waiting for a read
     bool stopping_ = false;
@@ -196,6 +241,10 @@ void stopSegmentReaders() { readers.stop(); }
 void queueSegmentReads(const std::vector<SegmentRead>& reads) { readers.queue(reads); }
 
 void takeSegmentOutcomes(std::vector<SegmentOutcome>& outcomes, int waitMs) { readers.take(outcomes, waitMs); }
+
+void closeOnWorker(int fd) { readers.closeLater(fd); }
+
+bool closeHandedOverNow() { return readers.closeNow(); }
 
 std::size_t segmentReadsOut() { return readers.out(); }
 

@@ -2,9 +2,10 @@
 // opens of the files the program's thread found.
 //
 // The program's thread queues reads and takes their outcomes; a worker only reads the
-// descriptors a read names (pread, so several reads of one file may run at once) and never
-// touches the check's records. The descriptors stay open, and the skip flag of a comparison
-// stays in place, until every read naming them has been taken back.
+// descriptors a read names (pread, so several reads of one file may run at once), asks each file
+// it read for its identity after the read, and never touches the check's records. The
+// descriptors stay open, and the skip flag of a comparison stays in place, until every read
+// naming them has been taken back; then the program may hand a descriptor over to be closed.
 #pragma once
 
 #include <atomic>
@@ -49,7 +50,13 @@ struct SegmentOutcome {
     std::uint64_t hash = 0;     // hash: of the segment's bytes
     std::int16_t openCode = 0;  // open: as openFoundFile's, with the file's descriptor and identity
     int openedFd = -1;
+    // open: the file's identity as opened. hash and compare: fd's after its segment was read, and
+    // otherFd's in otherIdentity; asked is false where nothing was read or the host could not tell.
     FileIdentity identity;
+    FileIdentity otherIdentity;
+    bool segmentsRead = false;  // hash and compare: false where a settled comparison read nothing
+    bool firstAsked = false;
+    bool otherAsked = false;
 };
 
 // Starts the workers (as many as the host gives; with none, queueSegmentRead reads on the
@@ -61,6 +68,12 @@ void stopSegmentReaders();
 
 // A read never handed over, let go: an open's directory descriptor is closed.
 void forgetRead(const SegmentRead& read);
+
+// Closes a descriptor no read names any more, on a worker where there is one: the close of a file
+// read costs the program's thread as much as a look-up. closeHandedOverNow closes at once those
+// not closed yet (false when there were none), for a descriptor wanted now.
+void closeOnWorker(int fd);
+bool closeHandedOverNow();
 
 // Hands the reads over to the workers, all at once.
 void queueSegmentReads(const std::vector<SegmentRead>& reads);
