@@ -13,9 +13,11 @@
 // - Unreadable: a file gone, not a regular file of the drive, one that cannot be opened or read,
 //   and one whose device, inode, size or times differ after a read (or at a later open) from
 //   what they were when it was first asked.
-// - Only the program's thread resolves paths and opens files; worker threads read, in segments,
-//   several files at once. At most kMostFilesAhead files are in the check beyond the oldest run,
-//   and a bounded share of the process's descriptors is open at a time.
+// - Only the program's thread resolves paths; worker threads open the files it found (from their
+//   directory's descriptor), read them in segments, several files at once, ask each file after
+//   each read whether it changed, and close the files the program is done with. At most
+//   kMostFilesAhead files are in the check beyond the oldest run, and a bounded share of the
+//   process's descriptors is open at a time.
 // - The program's thread takes the runs in the order it offered them. A break ends the check
 //   where it stands: endContentCheck (also on the way out of an unwinding caller) stops the
 //   workers after the segment in hand and closes every file.
