@@ -73,6 +73,14 @@ protected:
         return setup;
     }
 
+    // The same machine with a tree of the test's own as drive C, and no log from before.
+    platform::MachineSetup machineOver(const FixtureTree& tree, bool trash) const {
+        std::remove(log.c_str());
+        platform::MachineSetup setup = machine(trash);
+        setup.driveDirectory[3] = tree.root();
+        return setup;
+    }
+
     // Scan, list A the TMP files, tagged; Files, Delete files, yes.
     Script deletion(bool secure) const {
         Script script;
@@ -208,9 +216,7 @@ TEST_F(TrashAndLog, AFileGoneBeforeItsTurnIsRecordedAsNotErased) {
         SCOPED_TRACE(trash ? "with the trash" : "erasing");
         FixtureTree tree;
         tree.file("TMP1.TXT");
-        std::remove(log.c_str());
-        platform::MachineSetup setup = machine(trash);
-        setup.driveDirectory[3] = tree.root();
+        platform::MachineSetup setup = machineOver(tree, trash);
         Script script;
         script.type(" ");
         scanDrive(script);
@@ -249,9 +255,7 @@ TEST_F(TrashAndLog, AFileOrItsDirectoryGoneBeforeItsTurnIsLoggedByTheHostPathItH
         FixtureTree tree;
         const std::vector<std::string> files = {"gone.tmp", "Gone file.tmp", "old dir/sub/x.tmp"};
         for (const std::string& f : files) tree.file(f);
-        std::remove(log.c_str());
-        platform::MachineSetup setup = machine(m.trash);
-        setup.driveDirectory[3] = tree.root();
+        platform::MachineSetup setup = machineOver(tree, m.trash);
         setup.longNames = m.longNames;
         Script script;
         script.type(" ");
@@ -355,9 +359,7 @@ TEST_F(TrashAndLog, ARefusalIsSaidOnScreenAndRecordedWithTheHostsReason) {
         if (std::system(("chattr +a '" + tree.hostPath("SUB") + "' 2>/dev/null").c_str()) != 0) {
             GTEST_SKIP() << "chattr +a is not possible here";
         }
-        std::remove(log.c_str());
-        platform::MachineSetup setup = machine(trash);
-        setup.driveDirectory[3] = tree.root();
+        platform::MachineSetup setup = machineOver(tree, trash);
         Script script;
         script.type(" ");
         scanDrive(script);
@@ -390,9 +392,7 @@ TEST_F(TrashAndLog, ALogThatCannotBeWrittenStopsTheDeletionAfterTheFileInHand) {
         SCOPED_TRACE(trash ? "with the trash" : "erasing");
         FixtureTree tree;
         for (const char* name : {"TMP1.TXT", "SUB/TMP2.TXT", "KEEP.TXT", "TMP3.TXT"}) tree.file(name);
-        std::remove(log.c_str());
-        platform::MachineSetup setup = machine(trash);
-        setup.driveDirectory[3] = tree.root();
+        platform::MachineSetup setup = machineOver(tree, trash);
         Script script;
         script.type(" ");
         scanDrive(script);
