@@ -75,14 +75,9 @@ TEST_F(HostModeSession, TrashesAListWithItsCountsAndWritesAReportThatXargsTakesW
         {{pressKey("Escape"), hides("Select drive")}},  // answers the wait, then closes the Files menu
         // the notes' list is list A now
         tagListFromMenuSteps('A'),
-        {
-            {typeText("F"), shows("Select drive")},
-            {typeText("T"), shows("Enter output filename")},
-            {typeLine(report), hides("Text File Output")},
-            {typeText("E"), shows("Are you sure(y/n)?")},
-            {typeText("Y"), shows("Thank you for using ZL 2.0")},
-            {typeText("q"), shows("STATUS=0")},
-        },
+        writeReportSteps(report),
+        exitFromFilesSteps(),
+        {{typeText("q"), shows("STATUS=0")}},
     })));
 
     EXPECT_EQ(readFile(data + "/Trash/files/build.log"), std::string(1000, 'b'));

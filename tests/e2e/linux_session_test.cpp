@@ -94,14 +94,9 @@ TEST_F(LinuxSession, ShowsRealNamesKeepsACopyTrashesTheRestAndWritesAReportForXa
         },
         // the names' list is list A now
         tagListFromMenuSteps('A'),
-        {
-            {typeText("F"), shows("Select drive")},
-            {typeText("T"), shows("Enter output filename")},
-            {typeLine(report), hides("Text File Output")},
-            {typeText("E"), shows("Are you sure(y/n)?")},
-            {typeText("Y"), shows("Thank you for using ZL 2.0")},
-            {typeText("q"), shows("STATUS=0")},
-        },
+        writeReportSteps(report),
+        exitFromFilesSteps(),
+        {{typeText("q"), shows("STATUS=0")}},
     })));
 
     EXPECT_EQ(readFile(drive + "/a/" + photo), "the same photo\n");

@@ -40,12 +40,27 @@ inline SessionSteps tagListFromMenuSteps(char list) {
     return steps;
 }
 
-// From the main menu: Files, Exit, yes; ends at the farewell.
-inline SessionSteps quitSteps() {
+// From the Files menu: Exit, yes; ends at the farewell.
+inline SessionSteps exitFromFilesSteps() {
     return {
-        {typeText("F"), shows("Select drive")},
         {typeText("E"), shows("Are you sure(y/n)?")},
         {typeText("Y"), shows("Thank you for using ZL 2.0")},
+    };
+}
+
+// From the main menu: Files, Exit, yes; ends at the farewell.
+inline SessionSteps quitSteps() {
+    SessionSteps steps{{typeText("F"), shows("Select drive")}};
+    for (const SessionStep& step : exitFromFilesSteps()) steps.push_back(step);
+    return steps;
+}
+
+// From the main menu: Files, Text file output, the report's name; ends in the Files menu.
+inline SessionSteps writeReportSteps(const std::string& name) {
+    return {
+        {typeText("F"), shows("Select drive")},
+        {typeText("T"), shows("Enter output filename")},
+        {typeLine(name), hides("Text File Output")},
     };
 }
 

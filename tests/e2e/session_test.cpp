@@ -405,11 +405,9 @@ TEST_F(Session, WithLongNames) {
             {pressKey("Enter"), hides("Display Lists")},
         },
         tagListSteps('A'),
+        {{pressKey("Escape"), hides("dRop")}},
+        writeReportSteps("Report of the week.txt"),
         {
-            {pressKey("Escape"), hides("dRop")},
-            {typeText("F"), shows("Select drive")},
-            {typeText("T"), shows("Enter output filename")},
-            {typeLine("Report of the week.txt"), hides("Text File Output")},
             {typeText("D"), shows("delete (y/n)")},
             {typeText("Y"), shows("press any key")},
             {pressKey("Escape"), hides("Select drive")},
