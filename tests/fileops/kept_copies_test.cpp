@@ -101,6 +101,18 @@ protected:
         return events;
     }
 
+    // Of X.TXT's three copies only the one in directory kept is left, as it was.
+    void expectOnlyCopyIn(const std::string& kept) const {
+        for (const char* dir : {"A", "B", "C"}) {
+            const std::string path = std::string(dir) + "/X.TXT";
+            if (kept == dir) {
+                EXPECT_EQ(drive->contents(path), "a copy");
+            } else {
+                EXPECT_FALSE(drive->exists(path)) << path;
+            }
+        }
+    }
+
     std::unique_ptr<FixtureTree> drive, outside;
 };
 
@@ -121,9 +133,7 @@ TEST_F(KeepOne, AWholeGroupTaggedKeepsItsFirstCopyInTheChain) {
             deletionRow(10, mode.question),
         }));
         EXPECT_TRUE(rowsMatch(run.shot("done"), {deletionRow(11, "press any key"), deletionRow(12, "")}));
-        EXPECT_EQ(drive->contents("A/X.TXT"), "a copy");
-        EXPECT_FALSE(drive->exists("B/X.TXT"));
-        EXPECT_FALSE(drive->exists("C/X.TXT"));
+        expectOnlyCopyIn("A");
         EXPECT_EQ(deletedInCatalog(), (Paths{"C:\\C\\X.TXT", "C:\\B\\X.TXT"}));
         EXPECT_EQ(listPaths(), (std::vector<Paths>{{"C:\\A\\X.TXT"}}));
         EXPECT_EQ(fileEvents(), (Events{event("kept", "A/X.TXT"), event(mode.goneEvent, "B/X.TXT"),
@@ -145,9 +155,7 @@ TEST_F(KeepOne, ACopyTakenOutOfItsListRemainsAndEveryTaggedCopyGoes) {
         deletionRow(8, "C:\\C\\X.TXT"),
         deletionRow(9, "delete (y/n)"),
     }));
-    EXPECT_EQ(drive->contents("B/X.TXT"), "a copy");
-    EXPECT_FALSE(drive->exists("A/X.TXT"));
-    EXPECT_FALSE(drive->exists("C/X.TXT"));
+    expectOnlyCopyIn("B");
 }
 
 // Lists made behind the program's back over the scanned catalog, tagged: list A holds A and B,
@@ -169,9 +177,7 @@ TEST_F(KeepOne, TwoListsThatTogetherHoldTheGroupKeepItsFirstCopy) {
         deletionRow(8, "C:\\B\\X.TXT"),
         deletionRow(9, "delete (y/n)"),
     }));
-    EXPECT_EQ(drive->contents("A/X.TXT"), "a copy");
-    EXPECT_FALSE(drive->exists("B/X.TXT"));
-    EXPECT_FALSE(drive->exists("C/X.TXT"));
+    expectOnlyCopyIn("A");
 }
 
 // The groups hold for a list of another search: a First search for X.TXT, tagged alone.
@@ -189,9 +195,7 @@ TEST_F(KeepOne, AFirstLettersListThatHoldsAWholeGroupKeepsOneCopy) {
         deletionRow(9, "C:\\C\\X.TXT"),
         deletionRow(10, "delete (y/n)"),
     }));
-    EXPECT_EQ(drive->contents("A/X.TXT"), "a copy");
-    EXPECT_FALSE(drive->exists("B/X.TXT"));
-    EXPECT_FALSE(drive->exists("C/X.TXT"));
+    expectOnlyCopyIn("A");
 }
 
 // A copy erased through a list before is no copy that remains: list B (B alone) is erased
@@ -210,9 +214,7 @@ TEST_F(KeepOne, ACopyErasedBeforeLeavesTheRestOfItsGroupToKeepOne) {
         deletionRow(8, "C:\\C\\X.TXT"),
         deletionRow(9, "delete (y/n)"),
     }));
-    EXPECT_EQ(drive->contents("A/X.TXT"), "a copy");
-    EXPECT_FALSE(drive->exists("B/X.TXT"));
-    EXPECT_FALSE(drive->exists("C/X.TXT"));
+    expectOnlyCopyIn("A");
     EXPECT_EQ(fileEvents(), (Events{event("erased", "B/X.TXT"), event("kept", "A/X.TXT"), event("erased", "C/X.TXT")}));
 }
 
