@@ -6,11 +6,19 @@
 // name from its parent's descriptor, which stays open until its subdirectories are all opened.
 // Directories wait in one shared stack; each thread takes one at a time and puts back all the
 // subdirectories it found under one lock.
+//
+// Checked, it also does for every directory what the scan's read-ahead must do to trust a
+// listing: it opens the directory by its path from the tree's root, beneath it, through no link
+// and no other mount (openat2), asks the directory's times (statx) and each subdirectory's
+// identity (statx). What it takes beyond the bare lister is the cost of those checks alone.
 #pragma once
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sched.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -39,18 +47,22 @@ struct ListerCounts {
 
 class BareLister {
 public:
-    // Lists the tree at root; threads 0: one per core the process may run on.
-    ListerCounts run(const std::string& root, unsigned threads = 0) {
+    // Lists the tree at root; threads 0: one per core the process may run on; checked: with the
+    // read-ahead's checks of every directory.
+    ListerCounts run(const std::string& root, unsigned threads = 0, bool checked = false) {
         if (threads == 0) threads = affinityCores();
         int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) return {};
+        checked_ = checked;
+        root_ = std::make_shared<Parent>(fd);
         pending_.clear();
-        pending_.push_back({std::make_shared<Parent>(fd), "."});
+        pending_.push_back({root_, "."});
         busy_ = 0;
         std::vector<std::thread> pool;
         std::vector<ListerCounts> counts(threads);
         for (unsigned i = 0; i < threads; ++i) pool.emplace_back([this, &counts, i] { work(counts[i]); });
         for (std::thread& t : pool) t.join();
+        root_.reset();
         ListerCounts total;
         for (const ListerCounts& c : counts) {
             total.directories += c.directories;
@@ -68,6 +80,8 @@ private:
         Parent& operator=(const Parent&) = delete;
         int fd;
     };
+    // Unchecked, a directory is named from its parent; checked, by its path from the root
+    // (and parent is null).
     struct Pending {
         std::shared_ptr<Parent> parent;
         std::string name;
@@ -94,11 +108,23 @@ private:
         }
     }
 
-    static void list(const Pending& directory, char* buffer, std::vector<Pending>& found, ListerCounts& counts) {
-        int fd = openat(directory.parent->fd, directory.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int openDirectory(const Pending& directory) const {
+        if (!checked_) return openat(directory.parent->fd, directory.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        open_how how{};
+        how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_XDEV | RESOLVE_NO_MAGICLINKS;
+        int fd = static_cast<int>(syscall(SYS_openat2, root_->fd, directory.name.c_str(), &how, sizeof how));
+        struct statx times {};
+        if (fd >= 0) statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_MTIME | STATX_CTIME, &times);
+        return fd;
+    }
+
+    void list(const Pending& directory, char* buffer, std::vector<Pending>& found, ListerCounts& counts) const {
+        int fd = openDirectory(directory);
         if (fd < 0) return;
         ++counts.directories;
-        auto self = std::make_shared<Parent>(fd);
+        std::shared_ptr<Parent> self = checked_ ? nullptr : std::make_shared<Parent>(fd);
+        const std::string& path = directory.name;
         while (true) {
             long got = getdents64(fd, buffer, kBufferSize);
             if (got <= 0) break;
@@ -108,9 +134,17 @@ private:
                 const char* name = d->d_name;
                 if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
                 ++counts.entries;
-                if (d->d_type == DT_DIR) found.push_back({self, name});
+                if (d->d_type != DT_DIR) continue;
+                if (!checked_) {
+                    found.push_back({self, name});
+                    continue;
+                }
+                struct statx identity {};
+                statx(fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_INO, &identity);
+                found.push_back({nullptr, path == "." ? std::string(name) : path + "/" + name});
             }
         }
+        if (checked_) close(fd);
     }
 
     static constexpr std::size_t kBufferSize = 64 * 1024;
@@ -118,6 +152,8 @@ private:
     std::condition_variable ready_;
     std::vector<Pending> pending_;
     unsigned busy_ = 0;
+    bool checked_ = false;
+    std::shared_ptr<Parent> root_;
 };
 
 }  // namespace zelkor::bench

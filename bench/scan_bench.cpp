@@ -14,6 +14,10 @@
 // the figures are the median of the runs with their lowest and highest. The sides:
 //   - the bare lister (bare_lister.h): getdents64 and d_type alone, one thread per core the
 //     process may use; the yardstick of the goals;
+//   - the same lister checked as the read-ahead checks each directory (opened by its path
+//     beneath the root, its times and its subdirectories' identities asked), with as many
+//     threads and with the read-ahead's own workers' count: how much of the scan's time beyond
+//     the yardstick those checks and that count of threads explain;
 //   - `find DIR -printf '%f\n'`, `gdu -n DIR` and `fdfind -u . DIR`, printed beside it without
 //     goals (gdu and fdfind where installed: `apt-get install gdu fd-find`).
 // The scan is timed from the drive letter to "press any key" (the catalog built), each run in a
@@ -46,6 +50,7 @@
 #include "catalog/records.h"
 #include "platform/disk/disk.h"
 #include "platform/disk/listing/readahead.h"
+#include "platform/disk/worker_threads.h"
 #include "platform/machine/machine_setup.h"
 #include "figures.h"
 #include "support/program_run.h"
@@ -280,7 +285,16 @@ int main(int argc, char** argv) {
 
     bench::BareLister lister;
     const unsigned listerThreads = bench::affinityCores();
-    std::vector<double> listerCpu;
+    const unsigned readAheadThreads = platform::workerCount();
+    std::vector<double> listerCpu, checkedTimes, checkedFewerTimes;
+    bool checkedListedAll = true;  // the checked lister found what the bare one did
+    auto timeChecked = [&](unsigned threads, const bench::ListerCounts& bare) {
+        Clock::time_point start = Clock::now();
+        const bench::ListerCounts counts = lister.run(o.tree, threads, true);
+        const double took = seconds(Clock::now() - start);
+        checkedListedAll = checkedListedAll && counts.directories == bare.directories && counts.entries == bare.entries;
+        return took;
+    };
     auto timeLister = [&] {
         Clock::time_point start = Clock::now();
         double allStart = processSeconds();
@@ -296,6 +310,8 @@ int main(int argc, char** argv) {
     ScanFigures scan, listing;
     for (int run = 0; run < o.runs; ++run) {
         listerTimes.push_back(timeLister().first);
+        checkedTimes.push_back(timeChecked(listerThreads, listed));
+        checkedFewerTimes.push_back(timeChecked(readAheadThreads, listed));
         for (Tool& tool : tools) tool.times.push_back(timeCommand(tool.command));
         scan = bench::inChild<ScanFigures>([&o] { return scanThroughDialog(o); });
         listing = bench::inChild<ScanFigures>([&o] { return listTree(o); });
@@ -325,6 +341,14 @@ int main(int argc, char** argv) {
                 listerThreads, listed.directories, listed.entries);
     printTimes("  processor", listerCpu);
     std::printf("  of all its threads\n");
+    printTimes("  checked", checkedTimes);
+    std::printf("  = %.2f x the lister: each directory opened by its path beneath the root, its times and its "
+                "subdirectories' identities asked (the read-ahead's checks)\n",
+                spreadOf(checkedTimes).median / listerMedian);
+    printTimes("  checked", checkedFewerTimes);
+    std::printf("  = %.2f x the lister: the same with %u threads, as many as the read-ahead's workers start with\n",
+                spreadOf(checkedFewerTimes).median / listerMedian, readAheadThreads);
+    if (!checkedListedAll) std::printf("  the checked lister did not list every directory and entry the bare one did\n");
     for (const Tool& tool : tools) {
         printTimes(tool.name, tool.times);
         std::printf("  = %.2f x the lister\n", spreadOf(tool.times).median / listerMedian);
