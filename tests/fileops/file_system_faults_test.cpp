@@ -12,11 +12,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "platform/machine/console.h"
 #include "platform/machine/machine_services.h"
 #include "support/fixture_tree.h"
+#include "support/mount_namespace.h"
 #include "support/program_run.h"
 #include "support/program_state.h"
 #include "support/screen_match.h"
@@ -285,6 +287,46 @@ TEST(FileSystemFaults, AnEraseThatIsRefusedLeavesTheFileAndItsModeAndSaysWhether
         EXPECT_EQ(drive.contents("LOCKED/OTHER.TXT"), "not chosen");
         EXPECT_EQ(listPaths(), (Lists{{"C:\\LOCKED\\SECRET.TXT"}}));  // still there, so still found
     }
+}
+
+// A directory on the way that its owner closed after the scan: the file below it is still there,
+// so its erase is refused and said, and it keeps its records; it is never taken for a file gone.
+// Run as the tree's owner (another user than the superuser, whom no mode keeps out).
+TEST(FileSystemFaults, AFileBelowADirectoryClosedSinceTheScanIsRefusedNotTakenForGone) {
+    FixtureTree drive;
+    drive.file("SHUT/SUB/CHOSEN.TXT", "chosen");
+    auto deletion = [&drive] {
+        Script script;
+        script.type(" ");
+        scanDrive(script);
+        search(script, 'F', {"CHOSEN"});
+        tagLists(script, "A");
+        script.act([&drive] { ASSERT_EQ(chmod(drive.hostPath("SHUT").c_str(), 0), 0); });
+        script.type("FD").type("Y").shot("refused").escape();
+        script.act([&drive] { chmod(drive.hostPath("SHUT").c_str(), 0755); });
+        search(script, 'F', {"CHOSEN"});
+        RunResult run = runToExit(script, driveC(drive.root()));
+
+        EXPECT_TRUE(screenShows(run.shot("refused"), "not erased: C:\\SHUT\\SUB\\CHOSEN.TXT"))
+            << describeScreen(run.shot("refused"));
+        EXPECT_TRUE(deletedInCatalog().empty());
+        EXPECT_EQ(listPaths(), (Lists{{"C:\\SHUT\\SUB\\CHOSEN.TXT"}}));  // still there, so still found
+    };
+    if (geteuid() != 0) {
+        deletion();
+    } else {
+        constexpr uid_t kNobody = 65534;
+        ASSERT_EQ(lchown(drive.root().c_str(), kNobody, kNobody), 0);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(drive.root())) {
+            ASSERT_EQ(lchown(entry.path().c_str(), kNobody, kNobody), 0);
+        }
+        inOwnMountNamespace([&deletion] {
+            ASSERT_EQ(setresgid(kNobody, kNobody, kNobody), 0);
+            ASSERT_EQ(setresuid(kNobody, kNobody, kNobody), 0);
+            deletion();
+        });
+    }
+    EXPECT_EQ(drive.contents("SHUT/SUB/CHOSEN.TXT"), "chosen");
 }
 
 // A list longer than the files the deletion keeps in flight at once: each refusal is said where

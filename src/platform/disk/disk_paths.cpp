@@ -33,7 +33,8 @@ struct Step {
 // Opens the subdirectory a component names, on the drive's file system only, and only when it
 // is the very directory its name was first found as in this round: one renamed away and
 // replaced, or one that took the name after a listing, is not the one a catalogued path meant.
-// -1 with code kPathNotFound, or kTooManyOpenFiles when no descriptor was to be had for it.
+// -1 with code kPathNotFound, kAccessDenied when the host will not let it be entered (it is
+// still there, and so are its files), or kTooManyOpenFiles when no descriptor was to be had.
 int openSubdirectory(int parentFd, const DriveRoot& root, DirectoryNames& parentNames, std::string_view component,
                      DirectoryIdentity& identity, std::int16_t& code) {
     code = kPathNotFound;
@@ -50,6 +51,7 @@ int openSubdirectory(int parentFd, const DriveRoot& root, DirectoryNames& parent
     });
     if (fd < 0) {
         if (outOfDescriptors(errno)) code = kTooManyOpenFiles;
+        if (errno == EACCES || errno == EPERM) code = kAccessDenied;
         return -1;
     }
     struct statx sx {};
