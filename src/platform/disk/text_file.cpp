@@ -3,7 +3,8 @@
 // Every line goes to the host as it is written, so the code of each write is the truth about
 // it (a full disk shows at the line that did not fit). An existing file is not cut: the new
 // text goes into a new file beside it, which takes the old one's name only once it is whole and
-// synced; until then the old file is untouched, and a failure removes only the new one.
+// synced; until then the old file is untouched, and a failure removes only the new one. A report
+// under a new name is synced too before it counts as written.
 #include <fcntl.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -196,9 +197,10 @@ std::int16_t closeTextFile(TextFile* file) {
     std::int16_t code = file->failure;
     const bool beside = !file->besideName.empty();
     FileCalls& calls = fileCalls();
-    // Synced before the rename: a new report whose data the host has not written yet must not
-    // take the old one's name, or a crash could leave the name holding neither.
-    if (code == kDosOk && beside && calls.sync(file->fd) != 0) code = writeFailureCode(errno);
+    // Synced before it is said to be written: a disk that fails while the host writes the data
+    // out tells it only here. And before the rename: a new report whose data the host has not
+    // written yet must not take the old one's name, or a crash could leave the name holding neither.
+    if (code == kDosOk && calls.sync(file->fd) != 0) code = writeFailureCode(errno);
     if (calls.close(file->fd) != 0 && code == kDosOk) code = writeFailureCode(errno);
     if (code == kDosOk && beside &&
         renameat(file->directoryFd, file->besideName.c_str(), file->directoryFd, file->name.c_str()) != 0) {
