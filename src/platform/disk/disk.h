@@ -176,7 +176,7 @@ std::int16_t writeRecord(RecordFile* file, const std::uint8_t* record);
 std::int16_t closeRecordFile(RecordFile* file);
 
 // Text files: each line is written as given with CR LF. A name whose last component is not
-// there yet is created as typed. An existing file is replaced whole: the new text goes into a
+// there yet is created as typed, and synced at the close. An existing file is replaced whole: the new text goes into a
 // new file beside it (with the old one's mode), which is synced and then renamed over it at the
 // close, so a failure leaves the old file as it was; a file with more than one hard link is
 // written in place, since its other names must see the new text. A directory, a link, a mount
