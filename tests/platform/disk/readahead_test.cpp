@@ -29,6 +29,7 @@
 #include "platform/disk/readahead_fixture.h"
 #include "platform/disk/worker_threads.h"
 #include "support/descriptor_limit.h"
+#include "support/file_access.h"
 #include "support/fixture_tree.h"
 
 namespace zelkor::test {
@@ -300,6 +301,26 @@ TEST_F(ReadAheadTest, ADirectoryModifiedJustBeforeItWasReadIsListedByTheProgram)
     Lines alpha = listing("C:\\ALPHA\\");
     EXPECT_EQ(readAheadListingsTaken() - takenBefore, 2U);
     EXPECT_EQ(alpha, listingAfresh("C:\\ALPHA\\"));
+}
+
+// A directory that may be read but not searched (mode 644) names its entries, yet none of its
+// subdirectories can be looked at, let alone entered: the program cannot list it, and a worker
+// that reads it ahead must not hand over its files without the subdirectories, which the scan
+// would then leave out unsaid instead of counting the directory as not read.
+TEST_F(ReadAheadTest, ADirectoryThatMayNotBeSearchedIsListedAsTheProgramListsIt) {
+    PermissionsBind bind;
+    if (!bind.valid()) GTEST_SKIP() << "permissions cannot be made to bind: " << bind.reason();
+    ASSERT_EQ(chmod(host("alpha").c_str(), 0644), 0);
+    mapDriveC();  // the workers start without the superuser's overrides
+    listing("C:\\");
+    ASSERT_TRUE(readAheadReaches(3)) << "the worker never read ahead";
+    listing("C:\\HIDDEN~1\\");
+    listing("C:\\BETALO~1\\");
+    Lines alpha = listing("C:\\ALPHA\\");
+    Lines afresh = listingAfresh("C:\\ALPHA\\");
+    chmod(host("alpha").c_str(), 0755);
+    EXPECT_EQ(afresh, (Lines{"C:\\ALPHA\\ ends " + std::to_string(kAccessDenied)}));
+    EXPECT_EQ(alpha, afresh);
 }
 
 // The workers of the file services: none takes the break or the ending signals, which go to the

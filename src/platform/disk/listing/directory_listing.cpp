@@ -63,12 +63,16 @@ void sortByHostName(std::vector<ListedEntry>& entries, const char* names) {
 }
 
 // Examines an entry whose kind the directory does not make final: a directory must lie on
-// the drive's file system, and an entry of unknown kind gets its kind. False leaves it out.
-bool examineEntry(int fd, const char* name, const DriveRoot& root, ListedEntry& entry, DirectoryListing& listing) {
+// the drive's file system, and an entry of unknown kind gets its kind. False leaves it out; with
+// refused set, the directory may be read but not searched, and so cannot be listed at all: its
+// subdirectories would go unseen, and not one of its entries could be opened or erased.
+bool examineEntry(int fd, const char* name, const DriveRoot& root, ListedEntry& entry, DirectoryListing& listing,
+                  bool& refused) {
     struct statx sx {};
     unsigned int want = STATX_TYPE | STATX_MODE | STATX_INO | STATX_MNT_ID;
     if (statx(fd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, want, &sx) != 0) {
-        return false;  // gone since the directory was read
+        refused = errno == EACCES || errno == EPERM;
+        return false;  // else gone since the directory was read
     }
     if (S_ISDIR(sx.stx_mode)) {
         DirectoryIdentity identity{makedev(sx.stx_dev_major, sx.stx_dev_minor), sx.stx_ino};
@@ -125,8 +129,12 @@ std::int16_t readHostEntries(int fd, const DriveRoot& root, DirectoryListing& li
                 case DT_LNK: case DT_FIFO: case DT_SOCK: case DT_CHR: case DT_BLK:
                     entry.kind = EntryKind::other;
                     break;
-                default:
-                    if (!examineEntry(fd, name, root, entry, listing)) continue;
+                default: {
+                    bool refused = false;
+                    if (examineEntry(fd, name, root, entry, listing, refused)) break;
+                    if (refused) return kAccessDenied;
+                    continue;
+                }
             }
             entry.code = sortKeyOf({name, length});
             listing.names.append(name, length);
