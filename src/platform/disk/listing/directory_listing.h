@@ -100,7 +100,8 @@ void giveListingShortNames(const DirectoryListing& listing, NameRecords& records
 void applyShortNames(DirectoryListing& listing, const std::vector<ShortCode>& codes, NameRecords& records);
 
 // Reads the directory open at fd (its offset is rewound) and names its entries with the
-// directory's records. Codes: 0; kAccessDenied when the directory may not be read;
+// directory's records. Codes: 0; kAccessDenied when the directory may not be read, or may be
+// read but not searched (its subdirectories could not be examined);
 // kPathNotFound when it cannot be listed (removed, an I/O error).
 std::int16_t readDirectory(int fd, const DriveRoot& root, NameRecords& records, DirectoryListing& listing);
 
