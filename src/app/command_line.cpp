@@ -142,6 +142,8 @@ bool isOption(const char* arg, const char* name) {
 
 }  // namespace
 
+std::string shownArgument(std::string_view text) { return shown(text); }
+
 const char* machineUsage() {
     return "usage: zelkor [--drive X=DIR]... [--mouse] [--mono] [--max-dirs N] [--long-names]\n"
            "              [--trash] [--log FILE] [--same-content] [--linux] [--help] [--version]\n"

@@ -33,12 +33,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!configureMachine(setup, error)) {
-        std::fprintf(stderr, "zelkor: %s\n", error.c_str());
+        std::fprintf(stderr, "zelkor: %s\n", shownArgument(error).c_str());
         return 2;
     }
     auto terminal = openTerminalHost(TerminalOptions{setup.mouse, setup.mono}, error);
     if (!terminal) {
-        std::fprintf(stderr, "zelkor: %s\n", error.c_str());
+        std::fprintf(stderr, "zelkor: %s\n", shownArgument(error).c_str());
         return 2;
     }
     installHost(terminal.get());

@@ -178,6 +178,30 @@ TEST_F(TerminalRun, CtrlCEndsWithStatus130) {
     expectShellBack("130");
 }
 
+// A refusal found once the streams are known to be a terminal (a log that cannot be made, a
+// terminal type not known) shows what it names, as the option checks do: its line on the
+// terminal never acts on it.
+TEST_F(TerminalRun, ARefusalAtStartShowsWhatItNamesWithoutActingOnIt) {
+    const struct {
+        const char* name;
+        std::string prefix;   // before the program on the command line
+        std::string options;  // after --drive C=.
+        std::string says;
+    } cases[] = {
+        {"log", "", "--log \"$(printf 'gone/\\033]0;owned\\007\\033[2J.log')\"", "gone/\\x1B]0;owned\\x07\\x1B[2J.log"},
+        {"term", "TERM=\"$(printf 'no\\033[2Jterm')\" ", "", "no\\x1B[2Jterm"},
+    };
+    TmuxSession& t = openTerminal();
+    for (const auto& c : cases) {
+        const std::string err = std::string(c.name) + ".err";
+        t.runLine(zelkorLine(c.options + " 2>" + err, c.prefix) + "; " + finishedMark(std::string(c.name) + ".done"));
+        ASSERT_TRUE(waitUntilFinished(std::string(c.name) + ".done")) << c.name;
+        const std::string said = readFile(err);
+        EXPECT_EQ(said.find('\x1b'), std::string::npos) << c.name << ": " << ::testing::PrintToString(said);
+        EXPECT_NE(said.find(c.says), std::string::npos) << c.name << ": " << ::testing::PrintToString(said);
+    }
+}
+
 struct SignalCase {
     const char* name;
     int signal;
