@@ -3,6 +3,7 @@
 #include <cwchar>
 
 #include "platform/base/cp437.h"
+#include "platform/machine/screen_memory.h"
 #include "platform/terminal/presenter_frame.h"
 
 namespace zelkor::platform {
@@ -13,10 +14,13 @@ PlaneCell front[kPlaneCellCount];  // what the terminal holds, as the last frame
 
 // What the terminal can draw of a cell: its character and the marks its library knows as
 // combining; else a code page 437 glyph's ASCII stand-in, as the other presenter has it, or '?'
-// for each cell.
+// for each cell. A cell whose mark cannot be drawn, and the '?' of a character that cannot, go
+// out in the escape colour: a name never shows like another without the screen saying so.
 void drawPlaneCell(int column, int row, const PlaneCell& cell) {
     char32_t c = cell.glyph.character;
     bool drawable = terminalShowsUnicode() ? wcwidth(static_cast<wchar_t>(c)) == cell.width : c < 0x80;
+    const std::uint8_t escape = escapeAttribute(cell.attribute, videoMode() == kMonoVideoMode);
+    std::uint8_t attribute = cell.attribute;
     wchar_t text[kMostMarks + 2] = {};
     if (!drawable && cell.width == 1) {
         std::uint8_t code = 0;
@@ -31,15 +35,16 @@ void drawPlaneCell(int column, int row, const PlaneCell& cell) {
             if (mark == 0) break;
             bool combining = terminalShowsUnicode() && wcwidth(static_cast<wchar_t>(mark)) == 0;
             if (combining) text[n++] = static_cast<wchar_t>(mark);
+            else attribute = escape;
         }
     }
     if (drawable) {
-        drawGlyph(column, row, text, cell.attribute);
+        drawGlyph(column, row, text, attribute);
         return;
     }
     const wchar_t standIn[2] = {L'?', L'\0'};
     for (int half = 0; half < cell.width && column + half < kPlaneColumns; ++half) {
-        drawGlyph(column + half, row, standIn, cell.attribute);
+        drawGlyph(column + half, row, standIn, escape);
     }
 }
 

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <string>
+#include <vector>
 
+#include "platform/plane/character_classes.h"
 #include "platform/terminal/terminal_capture.h"
 
 namespace zelkor::test {
@@ -54,6 +57,51 @@ TEST(PlanePresenter, WideCharactersAndMarksGoOutWholeAndOnlyChangesAfterwards) {
     EXPECT_NE(change.find("Q "), std::string::npos) << ::testing::PrintToString(change);
     EXPECT_EQ(change.find("真"), std::string::npos);
     EXPECT_LT(change.size(), 64u) << ::testing::PrintToString(change);
+}
+
+// The bytes of a whole first frame of the plane.
+std::string frameBytes(const Plane& plane) {
+    TerminalCapture terminal;
+    EXPECT_TRUE(terminal.opened()) << terminal.error();
+    terminal.takeOutput();
+    platform::presentPlaneFrame(plane.cells, 1, 1, {});
+    return terminal.takeOutput();
+}
+
+// The first characters of a class that the terminal's library gives another width than the
+// plane does (its table is of an older Unicode), in the locale the presenter chose.
+std::vector<char32_t> unknownToTheTerminal(platform::CharacterClass kind, int planeWidth, std::size_t count) {
+    TerminalCapture terminal;  // takes the presenter's locale
+    std::vector<char32_t> found;
+    for (char32_t c = 0xA0; c <= 0x10FFFF && found.size() < count; ++c) {
+        if (platform::characterClass(c) == kind && wcwidth(static_cast<wchar_t>(c)) != planeWidth) found.push_back(c);
+    }
+    return found;
+}
+
+// What the terminal cannot draw as the plane holds it never goes out as if it were drawn: a
+// mark it does not know would vanish, and the name would show like the one without it; a
+// character it does not know shows as '?' in the escape colour, never in the text's own.
+TEST(PlanePresenter, WhatTheTerminalCannotDrawGoesOutInTheEscapeColour) {
+    const std::uint8_t escape = platform::escapeAttribute(0x1F, false);
+    std::vector<char32_t> marks = unknownToTheTerminal(platform::CharacterClass::mark, 0, 1);
+    std::vector<char32_t> wides = unknownToTheTerminal(platform::CharacterClass::wide, 2, 1);
+    if (marks.empty() && wides.empty()) GTEST_SKIP() << "the terminal's library knows every character the plane does";
+    if (!marks.empty()) {
+        Plane marked, bare, said;
+        marked.cells[0] = PlaneCell{Glyph{U'q', {marks[0]}}, 0x1F, 1};
+        bare.cells[0] = PlaneCell{Glyph{U'q', {}}, 0x1F, 1};
+        said.cells[0] = PlaneCell{Glyph{U'q', {}}, escape, 1};
+        EXPECT_NE(frameBytes(marked), frameBytes(bare)) << "U+" << std::hex << static_cast<unsigned>(marks[0]);
+        EXPECT_EQ(frameBytes(marked), frameBytes(said)) << "U+" << std::hex << static_cast<unsigned>(marks[0]);
+    }
+    if (!wides.empty()) {
+        Plane unknown, said;
+        unknown.wide(0, wides[0]);
+        said.cells[0] = PlaneCell{Glyph{U'?', {}}, escape, 1};
+        said.cells[1] = PlaneCell{Glyph{U'?', {}}, escape, 1};
+        EXPECT_EQ(frameBytes(unknown), frameBytes(said)) << "U+" << std::hex << static_cast<unsigned>(wides[0]);
+    }
 }
 
 TEST(PlanePresenter, ThePointerTakesBothHalvesOfAWideCharacter) {
