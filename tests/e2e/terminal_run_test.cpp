@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "menu_steps.h"
 #include "terminal_fixture.h"
 
 namespace zelkor::test {
@@ -225,6 +230,72 @@ TEST_P(SignalEnding, GivesTheTerminalBack) {
 INSTANTIATE_TEST_SUITE_P(Signals, SignalEnding,
                          ::testing::Values(SignalCase{"TERM", SIGTERM}, SignalCase{"HUP", SIGHUP},
                                            SignalCase{"INT", SIGINT}, SignalCase{"SEGV", SIGSEGV}),
+                         [](const auto& param) { return std::string(param.param.name); });
+
+// A file size limit refuses a write half way, as a full disk does: the report is said to be not
+// written and the program goes on. It must not end the program in the middle of the report,
+// which would leave the new file beside the old report, or half a report under a new name.
+struct SizeLimitCase {
+    const char* name;
+    bool replacing;  // an old report is there to be replaced
+};
+
+void PrintTo(const SizeLimitCase& c, std::ostream* out) { *out << c.name; }
+
+class ReportPastTheFileSizeLimit : public TerminalRun, public ::testing::WithParamInterface<SizeLimitCase> {};
+
+TEST_P(ReportPastTheFileSizeLimit, IsRefusedAndLeavesNoFileBehind) {
+    const bool replacing = GetParam().replacing;
+    // 200 lines of 22 bytes: past a limit of two 512-byte blocks (dash counts in those).
+    for (int i = 0; i < 200; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "bulk/BULK%04d.DAT", i);
+        writeFile(name, "x");
+    }
+    if (replacing) writeFile("OUT.TXT", "last week's report\r\n");
+    TmuxSession& t = openTerminal();
+    t.runLine(zelkorLine("", "ulimit -f 2; "));
+    waitForSplash();
+    SessionSteps steps = thenSteps({
+        scanDriveSteps('C'),
+        {
+            {typeText("S"), shows("First letters")},
+            {typeText("F"), shows("Enter string 1:")},
+            {typeLine("bulk"), shows("Enter string 2:")},
+            {pressKey("Enter"), shows("press any key")},
+            {pressKey("Escape"), hides("First letters")},
+        },
+        tagListFromMenuSteps('A'),
+        {
+            {typeText("F"), shows("Select drive")},
+            {typeText("T"), shows("Enter output filename")},
+        },
+    });
+    if (replacing) {
+        steps.push_back({typeLine("C:\\OUT.TXT"), shows("overwrite(y/n)")});
+        steps.push_back({typeText("Y"), shows("not written: write error")});
+    } else {
+        steps.push_back({typeLine("C:\\OUT.TXT"), shows("not written: write error")});
+    }
+    steps.push_back({typeText(" "), hides("Text File Output")});
+    EXPECT_TRUE(t.play(steps));
+    // What lies in the directory once the report is refused (or the program has ended in it).
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) entries.push_back(entry.path().filename());
+    std::sort(entries.begin(), entries.end());
+    std::vector<std::string> expected = {"before", "bulk"};
+    if (replacing) expected.insert(expected.begin(), "OUT.TXT");
+    EXPECT_EQ(entries, expected);
+    if (replacing) {
+        EXPECT_EQ(readFile("OUT.TXT"), "last week's report\r\n");
+    }
+    ASSERT_TRUE(t.play(quitSteps()));
+    t.sendLiteral("q");
+    expectShellBack("0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Reports, ReportPastTheFileSizeLimit,
+                         ::testing::Values(SizeLimitCase{"Replacing", true}, SizeLimitCase{"New", false}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

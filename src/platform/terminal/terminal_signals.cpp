@@ -17,9 +17,14 @@ namespace {
 
 // The break (Ctrl-C comes as SIGINT) and the requests to end; then what ends the program at once.
 constexpr int kBreakSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int kEndingSignals[] = {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ};
+constexpr int kEndingSignals[] = {SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS, SIGXCPU};
 constexpr int kNotedSignals[] = {SIGWINCH, SIGCONT};
-constexpr int kHandled = std::size(kBreakSignals) + std::size(kEndingSignals) + std::size(kNotedSignals);
+// The file size limit refuses a write half way, as a full disk does: ignored, the write fails
+// (EFBIG) and the report, the wipe or the log says so and takes back what it began. Ending the
+// program there would leave a report's new file beside the old one, or half a report.
+constexpr int kIgnoredSignals[] = {SIGXFSZ};
+constexpr int kHandled = std::size(kBreakSignals) + std::size(kEndingSignals) + std::size(kNotedSignals) +
+                         std::size(kIgnoredSignals);
 
 // Written by arming before any handler can run, read by the handlers.
 struct Restore {
@@ -106,6 +111,7 @@ bool armTerminalSignals(int inputFd, int outputFd, const termios& savedModes, co
     for (int signal : kBreakSignals) install(signal, breakSignal, SA_RESTART | SA_ONSTACK, previous[slot++]);
     for (int signal : kEndingSignals) install(signal, endingSignal, static_cast<int>(SA_RESETHAND | SA_ONSTACK), previous[slot++]);
     for (int signal : kNotedSignals) install(signal, notedSignal, SA_RESTART, previous[slot++]);
+    for (int signal : kIgnoredSignals) install(signal, SIG_IGN, 0, previous[slot++]);
     armed = true;
     return true;
 }
@@ -116,6 +122,7 @@ void disarmTerminalSignals() {
     for (int signal : kBreakSignals) sigaction(signal, &previous[slot++], nullptr);
     for (int signal : kEndingSignals) sigaction(signal, &previous[slot++], nullptr);
     for (int signal : kNotedSignals) sigaction(signal, &previous[slot++], nullptr);
+    for (int signal : kIgnoredSignals) sigaction(signal, &previous[slot++], nullptr);
     sigaltstack(&previousStack, nullptr);
     close(wakePipe[0]);
     close(wakePipe[1]);

@@ -17,8 +17,8 @@
 namespace zelkor::platform {
 
 // Installs the handlers for the break signals, the ending ones (SIGQUIT and the fatal ones such as
-// SIGSEGV and SIGABRT) and for SIGWINCH and SIGCONT. False when no wake-up pipe can
-// be had.
+// SIGSEGV and SIGABRT) and for SIGWINCH and SIGCONT; SIGXFSZ is ignored, so that a write past the
+// file size limit fails as a full disk's does. False when no wake-up pipe can be had.
 bool armTerminalSignals(int inputFd, int outputFd, const termios& savedModes, const std::string& restoreBytes);
 
 // Puts the handlers found at arming back and closes the wake-up pipe.
