@@ -19,7 +19,8 @@ PlaneCell front[kPlaneCellCount];  // what the terminal holds, as the last frame
 void drawPlaneCell(int column, int row, const PlaneCell& cell) {
     char32_t c = cell.glyph.character;
     bool drawable = terminalShowsUnicode() ? wcwidth(static_cast<wchar_t>(c)) == cell.width : c < 0x80;
-    const std::uint8_t escape = escapeAttribute(cell.attribute, videoMode() == kMonoVideoMode);
+    // Asked only of a cell that cannot be drawn as it is: most cells of a frame can.
+    auto escape = [&cell] { return escapeAttribute(cell.attribute, videoMode() == kMonoVideoMode); };
     std::uint8_t attribute = cell.attribute;
     wchar_t text[kMostMarks + 2] = {};
     if (!drawable && cell.width == 1) {
@@ -35,7 +36,7 @@ void drawPlaneCell(int column, int row, const PlaneCell& cell) {
             if (mark == 0) break;
             bool combining = terminalShowsUnicode() && wcwidth(static_cast<wchar_t>(mark)) == 0;
             if (combining) text[n++] = static_cast<wchar_t>(mark);
-            else attribute = escape;
+            else attribute = escape();
         }
     }
     if (drawable) {
@@ -43,8 +44,9 @@ void drawPlaneCell(int column, int row, const PlaneCell& cell) {
         return;
     }
     const wchar_t standIn[2] = {L'?', L'\0'};
+    const std::uint8_t standInAttribute = escape();
     for (int half = 0; half < cell.width && column + half < kPlaneColumns; ++half) {
-        drawGlyph(column + half, row, standIn, escape);
+        drawGlyph(column + half, row, standIn, standInAttribute);
     }
 }
 
