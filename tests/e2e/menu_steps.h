@@ -55,13 +55,19 @@ inline SessionSteps quitSteps() {
     return steps;
 }
 
-// From the main menu: Files, Text file output, the report's name; ends in the Files menu.
-inline SessionSteps writeReportSteps(const std::string& name) {
+// From the main menu: Files, Text file output; ends at the question for the report's name.
+inline SessionSteps openReportSteps() {
     return {
         {typeText("F"), shows("Select drive")},
         {typeText("T"), shows("Enter output filename")},
-        {typeLine(name), hides("Text File Output")},
     };
+}
+
+// The same, then the report's name; ends in the Files menu.
+inline SessionSteps writeReportSteps(const std::string& name) {
+    SessionSteps steps = openReportSteps();
+    steps.push_back({typeLine(name), hides("Text File Output")});
+    return steps;
 }
 
 inline SessionSteps thenSteps(std::initializer_list<SessionSteps> parts) {

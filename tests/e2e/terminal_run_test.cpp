@@ -266,10 +266,7 @@ TEST_P(ReportPastTheFileSizeLimit, IsRefusedAndLeavesNoFileBehind) {
             {pressKey("Escape"), hides("First letters")},
         },
         tagListFromMenuSteps('A'),
-        {
-            {typeText("F"), shows("Select drive")},
-            {typeText("T"), shows("Enter output filename")},
-        },
+        openReportSteps(),
     });
     if (replacing) {
         steps.push_back({typeLine("C:\\OUT.TXT"), shows("overwrite(y/n)")});
